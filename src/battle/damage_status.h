@@ -1,0 +1,7 @@
+// Damage to enemies and to the hero, status rules, screen effects.
+#pragma once
+
+namespace seirei {
+class Game;
+
+}  // namespace seirei

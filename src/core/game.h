@@ -1,0 +1,84 @@
+// One running game: the window's controls, the loop, the clock, the random
+// generator and every record of the game's state. Game code is free
+// functions taking Game&, named as the game's procedures (state_refresh,
+// danjyon_in, Button27Click).
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "battle/battle_state.h"
+#include "core/game_state.h"
+#include "core/random.h"
+#include "platform/platform.h"
+#include "town/town_state.h"
+#include "ui/ui_state.h"
+#include "vcl/event_loop.h"
+#include "vcl/form.h"
+#include "vcl/modal.h"
+#include "vcl/text.h"
+#include "world/world_state.h"
+
+namespace seirei {
+
+using vcl::sj;
+
+// A failure reading or writing a game file (missing, invalid number). It ends
+// the handler that met it; the window shows the error box.
+struct GameFileError : vcl::HandlerError {
+  using vcl::HandlerError::HandlerError;  // message in CP932
+};
+
+// What happened, line by line (UTF-8), for tests and seirei-script. Off in play.
+struct Trace {
+  bool on = false;
+  std::vector<std::string> lines;
+  void add(std::string line) {
+    if (on) lines.push_back(std::move(line));
+  }
+};
+
+class Game {
+ public:
+  Game(platform::Platform& sys, vcl::Modal& modal, std::filesystem::path game_dir,
+       Trace* trace = nullptr);
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  platform::Platform& sys;
+  vcl::Modal& modal;
+  vcl::Form form;
+  vcl::EventLoop loop;
+  std::filesystem::path dir;  // the game folder: dat/ and cg/ lie in it
+  Trace* trace;               // may be null
+  Rng rng;
+
+  // --- the game's state ---
+  tmy my;
+  td d;
+  std::array<tenemy, 100> enemy;
+  Tables tab;
+  World w;
+  UiState ui;
+  WorldState world;
+  BattleState battle;
+  TownState town;
+
+  // --- what every screen uses ---
+  vcl::Control& c(std::string_view name) { return form[name]; }
+  vcl::Timer& timer(std::string_view name) { return form.timer(name); }
+  int Random(int n) { return rng.Random(n); }
+  void repaint() { loop.repaint(); }
+  void sleep_ms(int ms) { loop.sleep_ms(ms); }  // repaint, then wait
+  std::filesystem::path dat_path(std::string_view file) const { return dir / "dat" / file; }
+  std::filesystem::path cg_path(std::string_view file) const { return dir / "cg" / file; }
+  void note(std::string line) {
+    if (trace) trace->add(std::move(line));
+  }
+};
+
+}  // namespace seirei

@@ -1,0 +1,52 @@
+// The one door to the operating system: clock and sleep, the window's
+// frame, input, wave channels and music. The SDL backend plays for real;
+// the headless backend keeps a virtual clock and records what was asked.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vcl/bitmap.h"
+#include "vcl/input.h"
+
+namespace platform {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- time ---
+  virtual std::uint64_t now_ms() = 0;
+  // Waits ms milliseconds. Keeps the OS window alive but dispatches no input:
+  // events made meanwhile stay queued for later.
+  virtual void delay_ms(int ms) = 0;
+  // Next input event, waiting at most timeout_ms (0 = poll); nullopt on timeout.
+  virtual std::optional<vcl::InputEvent> wait_event(int timeout_ms) = 0;
+  // Seed for the random generator, from the clock.
+  virtual std::uint32_t clock_seed() = 0;
+
+  // --- video ---
+  // False on the headless backend unless a test asks for pictures: then the
+  // game skips rendering frames nobody sees.
+  virtual bool wants_frames() const = 0;
+  virtual void present(const vcl::Bitmap& frame) = 0;
+  virtual void set_caption(std::string_view utf8) = 0;
+  // Visible client height in design pixels (the form's outer height 412 leaves 380).
+  virtual void set_client_height(int h) = 0;
+  // Text input (input method) on while an edit box has focus; rect in design pixels.
+  virtual void start_text_input(vcl::Rect where) = 0;
+  virtual void stop_text_input() = 0;
+
+  // --- sound ---
+  // Plays a wave file on channel 0..2, queued behind that channel's earlier sounds.
+  // Failures are silent.
+  virtual void wave_play(int channel, const std::filesystem::path& file) = 0;
+  // Starts looping MIDI music (replacing any), or stops it. Failures are silent.
+  virtual void music_play(const std::filesystem::path& file) = 0;
+  virtual void music_stop() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+// A pixel surface (RGB, 32 bits per pixel in memory) with the drawing
+// operations the game's canvases need.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct SDL_Surface;
+
+namespace vcl {
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(Color, Color) = default;
+};
+
+namespace colors {
+inline constexpr Color black{0, 0, 0};
+inline constexpr Color white{255, 255, 255};
+inline constexpr Color maroon{128, 0, 0};
+inline constexpr Color red{255, 0, 0};
+inline constexpr Color green{0, 128, 0};
+inline constexpr Color lime{0, 255, 0};
+inline constexpr Color olive{128, 128, 0};
+inline constexpr Color yellow{255, 255, 0};
+inline constexpr Color navy{0, 0, 128};
+inline constexpr Color blue{0, 0, 255};
+inline constexpr Color purple{128, 0, 128};
+inline constexpr Color fuchsia{255, 0, 255};
+inline constexpr Color teal{0, 128, 128};
+inline constexpr Color aqua{0, 255, 255};
+inline constexpr Color gray{128, 128, 128};
+inline constexpr Color silver{192, 192, 192};
+inline constexpr Color btn_face{212, 208, 200};  // the classic button face
+inline constexpr Color window_bg{64, 128, 128};  // the main window's background
+}  // namespace colors
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(Rect, Rect) = default;
+};
+
+enum class Face { PGothic, Gothic, Mincho };
+
+struct Font {
+  Face face = Face::PGothic;
+  int size = 12;  // pixels
+  bool bold = true;
+  Color color = colors::black;
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
+// Owns one SDL_Surface. Empty until created or loaded.
+class Bitmap {
+ public:
+  Bitmap() = default;
+  Bitmap(int w, int h);
+  Bitmap(Bitmap&&) noexcept;
+  Bitmap& operator=(Bitmap&&) noexcept;
+  Bitmap(const Bitmap& other);
+  Bitmap& operator=(const Bitmap& other);
+  ~Bitmap();
+
+  // Loads a BMP file; false (and the bitmap unchanged) when it cannot.
+  bool load_bmp(const std::filesystem::path& path);
+  bool save_png(const std::filesystem::path& path) const;
+
+  bool empty() const { return surface_ == nullptr; }
+  int width() const;
+  int height() const;
+  void resize(int w, int h);  // keeps the top-left content, new area white
+
+  // Canvas operations (coordinates in this bitmap's pixels).
+  void fill_rect(Rect r, Color c);
+  void frame_rect(Rect r, Color c);  // one-pixel outline inside r
+  // Stretch-copies src_rect of src into dst_rect of this bitmap (nearest).
+  void copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect);
+  // Draws CP932 text with its top-left at x, y; transparent background.
+  void text_out(int x, int y, std::string_view sjis, const Font& font);
+  Color pixel(int x, int y) const;
+  void set_pixel(int x, int y, Color c);
+
+  SDL_Surface* surface() const { return surface_; }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+};
+
+}  // namespace vcl

@@ -1,0 +1,79 @@
+// The controls the game window is made of. One plain record serves every
+// kind; each kind reads the fields it needs. The game changes fields
+// directly (visible, caption, font.color, ...) and the renderer draws what
+// it finds on the next repaint.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/bitmap.h"
+
+namespace vcl {
+
+enum class Kind {
+  Form,      // the window's client area (root)
+  GroupBox,  // a screen: framed, with a caption; clips its children
+  Button,    // push button
+  BitBtn,    // bitmap button (drawn like a button; glyph optional)
+  Label,     // text, word wrap, CR line breaks, transparency, alignment
+  Image,     // a picture with a drawable canvas
+  Shape,     // a rectangle outline (the acting-enemy frame)
+  Gauge,     // horizontal progress bar
+  TrackBar,  // horizontal slider
+  ListBox,   // list of CP932 lines, one selected
+  Edit,      // one-line edit box with a byte limit
+};
+
+enum class Align { Left, Right, Center };
+
+using MouseHandler = std::function<void(int x, int y)>;  // x, y local to the control
+
+struct Control {
+  std::string name;  // the designer name the game uses (map3, Button27, moji_l)
+  Kind kind = Kind::Label;
+  Control* parent = nullptr;
+  std::vector<Control*> children;  // in z-order: later ones lie on top
+
+  int left = 0, top = 0, width = 0, height = 0;  // relative to the parent
+  bool visible = true;
+  bool enabled = true;
+  std::string caption;  // CP932: caption of a box/button, text of a label or edit box
+
+  Font font;
+  Color color = colors::btn_face;  // background (labels, boxes, edit, list)
+  bool transparent = false;        // labels: draw no background
+  bool word_wrap = false;          // labels
+  bool auto_size = false;          // labels: size follows the text
+  Align alignment = Align::Left;   // labels
+
+  // Image: the canvas shown at the control's top-left (clipped to its size),
+  // or stretched over it when stretch is set.
+  Bitmap picture;
+  bool stretch = false;
+
+  // Gauge and track bar.
+  int min = 0, max = 100;
+  int progress = 0;  // gauge
+  Color fore_color = colors::navy;
+  int position = 0;  // track bar
+
+  // List box.
+  std::vector<std::string> items;  // CP932
+  int item_index = -1;
+
+  // Edit box.
+  int max_length = 0;       // bytes of CP932; 0 = no limit
+  std::string composition;  // input-method text not yet committed (UTF-8), drawn underlined
+
+  // Handlers, bound by the code that owns the screen.
+  std::function<void()> on_click;
+  std::function<void()> on_change;  // track bar moved, edit text changed
+  MouseHandler on_mouse_move, on_mouse_down, on_mouse_up;
+
+  Rect bounds() const { return {left, top, width, height}; }
+  void set_bounds(int l, int t, int w, int h) { left = l, top = t, width = w, height = h; }
+};
+
+}  // namespace vcl

@@ -1,0 +1,54 @@
+// Timers and the loop between handlers. Handlers run to completion; a wait
+// inside one (sleep_ms) repaints and blocks, and timer ticks missed meanwhile
+// are dropped rather than caught up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/platform.h"
+#include "vcl/bitmap.h"
+#include "vcl/form.h"
+
+namespace vcl {
+
+class EventLoop {
+ public:
+  EventLoop(platform::Platform& sys, Form& form);
+
+  // Renders the tree (when the platform wants frames) and presents it.
+  void repaint();
+  // repaint(), then wait ms on the platform clock. No input, no timers.
+  void sleep_ms(int ms);
+
+  // Fires every enabled timer that is due at the platform clock, once each;
+  // a timer late by more than its interval is rescheduled from now.
+  void fire_due_timers();
+  // Milliseconds until the next enabled timer is due (capped at cap_ms).
+  int ms_until_next_timer(int cap_ms) const;
+
+  // The real loop: timers, repaint when the tree changed, input; returns when
+  // a quit event was accepted by on_quit (true closes).
+  void run();
+  // A nested loop for modal boxes: runs timers and input until done() is true.
+  void run_until(const std::function<bool()>& done);
+
+  // Virtual clock (headless): advances ms, firing timers as they fall due.
+  void advance(int ms);
+
+  std::function<bool()> on_quit;  // FormClose; true lets the window close
+
+  Bitmap& frame() { return frame_; }
+  std::uint64_t last_signature() const { return drawn_signature_; }
+
+ private:
+  void step(int max_wait_ms);  // one turn of the loop
+
+  platform::Platform& sys_;
+  Form& form_;
+  Bitmap frame_;
+  std::uint64_t drawn_signature_ = 0;
+  bool quit_ = false;
+};
+
+}  // namespace vcl

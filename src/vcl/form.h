@@ -1,0 +1,101 @@
+// The window's control tree: owns every control and timer, finds them by
+// designer name, hit-tests by z-order and routes mouse and keyboard input.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vcl/control.h"
+#include "vcl/input.h"
+
+namespace vcl {
+
+// Thrown by a handler to end it with the window's error box (a game file
+// that cannot be read or written). The text is CP932.
+struct HandlerError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Timer {
+  std::string name;
+  int interval = 1000;  // ms
+  bool enabled = true;
+  std::function<void()> on_timer;
+  std::uint64_t next_due = 0;  // kept by the event loop
+};
+
+class Form {
+ public:
+  static constexpr int design_width = 709;
+  static constexpr int design_height = 562;
+
+  Form();
+
+  Control& root() { return *root_; }
+  const Control& root() const { return *root_; }
+
+  // Adds a control under parent (empty parent = the window). Names are unique;
+  // a duplicate aborts, since it is a fault of the screen tables.
+  Control& add(Kind kind, std::string_view name, std::string_view parent, Rect bounds,
+               std::string_view caption_sjis = {});
+
+  // The control of that name; an unknown name is a programming error and aborts
+  // with the name printed. find() returns nullptr instead.
+  Control& operator[](std::string_view name);
+  Control* find(std::string_view name);
+  const std::vector<std::unique_ptr<Control>>& all() const { return controls_; }
+
+  Timer& add_timer(std::string_view name, int interval_ms, bool enabled);
+  Timer& timer(std::string_view name);
+  std::vector<Timer>& timers() { return timers_; }
+
+  // Visible itself and every parent visible.
+  static bool showing(const Control& c);
+  // Position of c in window coordinates.
+  static Rect screen_rect(const Control& c);
+
+  // Topmost showing, enabled control under the window point (root if none).
+  Control* hit_test(int x, int y);
+
+  // Routes one input event: mouse move/down/up/click by hit testing,
+  // keyboard and text to the focused edit box. Runs the bound handlers.
+  void dispatch(const InputEvent& ev);
+
+  // Runs a handler; a HandlerError ends it and goes to on_handler_error.
+  void invoke(const std::function<void()>& handler);
+  std::function<void(const HandlerError&)> on_handler_error;
+
+  // Clicks a control as the player would: runs its on_click when it is showing
+  // and enabled. False when it is not clickable.
+  bool click(Control& c);
+
+  // The in-window modal box in front of everything while it waits: input goes
+  // to its controls only. Null when none is open.
+  Control* modal_root = nullptr;
+
+  Control* focus() const { return focus_; }
+  void set_focus(Control* c);
+  // Called when the focused edit box changes (the platform turns text input on/off).
+  std::function<void(Control*)> on_focus_change;
+
+  // A number that changes whenever anything the renderer draws may have changed;
+  // the event loop repaints only when it differs from the last one drawn.
+  std::uint64_t signature() const;
+
+ private:
+  std::unique_ptr<Control> root_holder_;
+  Control* root_;
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::unordered_map<std::string, Control*> by_name_;
+  std::vector<Timer> timers_;
+  Control* focus_ = nullptr;
+  Control* pressed_ = nullptr;  // control under the last mouse-down
+};
+
+}  // namespace vcl

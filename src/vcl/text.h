@@ -1,0 +1,30 @@
+// Text helpers. Everything the game shows or stores is a CP932 (Windows
+// Shift-JIS) byte string; sources are UTF-8 and are converted once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+// UTF-8 -> CP932. Characters CP932 cannot hold make the result empty (nullopt).
+std::optional<std::string> utf8_to_sjis(std::string_view utf8);
+
+// CP932 -> UTF-8. A lone lead byte at the end (a string cut between bytes on
+// purpose) or an invalid pair is dropped, never read past.
+std::string sjis_to_utf8(std::string_view sjis);
+
+// The CP932 form of a UTF-8 literal, converted once and kept for the run.
+// A literal that CP932 cannot hold is a programming error and aborts.
+const std::string& sj(std::string_view utf8);
+
+// True when byte b starts a two-byte CP932 character.
+constexpr bool is_lead_byte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Number of bytes of s that form whole characters within max_bytes.
+std::size_t sjis_fit(std::string_view s, std::size_t max_bytes);
+
+}  // namespace vcl
