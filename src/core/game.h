@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battle/battle_state.h"
+#include "battle/settle_state.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "platform/platform.h"
@@ -66,6 +67,7 @@ class Game {
   UiState ui;
   WorldState world;
   BattleState battle;
+  SettleState settle;
   TownState town;
 
   // --- what every screen uses ---
