@@ -3,6 +3,8 @@
 
 namespace seirei {
 
-struct BattleState {};
+struct BattleState {
+  int turns = 0;  // hero's actions since start-up (for the bench and the script tool)
+};
 
 }  // namespace seirei
