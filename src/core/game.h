@@ -16,6 +16,7 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "platform/platform.h"
+#include "platform/trace.h"
 #include "town/town_state.h"
 #include "ui/ui_state.h"
 #include "vcl/event_loop.h"
@@ -32,15 +33,6 @@ using vcl::sj;
 // the handler that met it; the window shows the error box.
 struct GameFileError : vcl::HandlerError {
   using vcl::HandlerError::HandlerError;  // message in CP932
-};
-
-// What happened, line by line (UTF-8), for tests and seirei-script. Off in play.
-struct Trace {
-  bool on = false;
-  std::vector<std::string> lines;
-  void add(std::string line) {
-    if (on) lines.push_back(std::move(line));
-  }
 };
 
 class Game {

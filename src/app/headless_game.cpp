@@ -1,0 +1,121 @@
+#include "app/headless_game.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/main_window.h"
+
+#ifndef SEIREI_GAME_DIR
+#define SEIREI_GAME_DIR ""
+#endif
+
+namespace seirei {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path make_temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "seirei-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  return pattern;
+}
+
+fs::path prepare(const HeadlessOptions& o, bool& own) {
+  if (!o.use_dir.empty()) {
+    own = false;
+    return o.use_dir;
+  }
+  own = true;
+  fs::path dir = make_temp_dir();
+  fs::create_directories(dir / "dat");
+  fs::create_directories(dir / "cg");
+  if (o.copy_from.empty()) {
+    write_blank_tables(dir);
+  } else {
+    for (const char* sub : {"dat", "cg"}) {
+      fs::path from = o.copy_from / sub;
+      if (!fs::is_directory(from)) continue;
+      for (const auto& e : fs::directory_iterator(from)) {
+        if (!e.is_regular_file() || e.path().filename() == "my.dat") continue;
+        fs::copy_file(e.path(), dir / sub / e.path().filename());
+      }
+    }
+  }
+  return dir;
+}
+
+}  // namespace
+
+void write_blank_tables(const fs::path& game_dir) {
+  fs::create_directories(game_dir / "dat");
+  for (const char* f : {"name.dat", "e_job.dat", "magic.dat", "magic_n.dat", "aiko.dat",
+                        "item.dat", "f.dat", "open.dat"})
+    std::ofstream(game_dir / "dat" / f, std::ios::binary);
+}
+
+fs::path HeadlessGame::built_game_dir() {
+  if (const char* env = std::getenv("SEIREI_GAME_DIR"); env && *env) return env;
+  return SEIREI_GAME_DIR;
+}
+
+HeadlessGame::HeadlessGame(const HeadlessOptions& options)
+    : sys(&trace), modal(&trace), g(sys, modal, prepare(options, own_dir_), &trace) {
+  trace.on = true;
+  build_window(g);
+  g.loop.on_quit = [this] { return FormClose(g); };
+  if (options.run_form_create) FormCreate(g);
+}
+
+HeadlessGame::~HeadlessGame() {
+  if (own_dir_) {
+    std::error_code ec;
+    fs::remove_all(g.dir, ec);
+  }
+}
+
+vcl::Control& HeadlessGame::clickable(std::string_view name) {
+  vcl::Control* c = g.form.find(name);
+  if (!c) throw std::runtime_error("no control named " + std::string(name));
+  if (!vcl::Form::showing(*c) || !c->enabled)
+    throw std::runtime_error(std::string(name) + " is not showing or not enabled");
+  if (g.form.modal_root) throw std::runtime_error("a modal box is open");
+  return *c;
+}
+
+void HeadlessGame::click(std::string_view name) { g.form.click(clickable(name)); }
+
+void HeadlessGame::move(std::string_view name, int x, int y) {
+  vcl::Control& c = clickable(name);
+  if (c.on_mouse_move) g.form.invoke([&] { c.on_mouse_move(x, y); });
+}
+
+void HeadlessGame::down(std::string_view name, int x, int y) {
+  vcl::Control& c = clickable(name);
+  if (c.on_mouse_down) g.form.invoke([&] { c.on_mouse_down(x, y); });
+}
+
+void HeadlessGame::up(std::string_view name, int x, int y) {
+  vcl::Control& c = clickable(name);
+  if (c.on_mouse_up) g.form.invoke([&] { c.on_mouse_up(x, y); });
+}
+
+void HeadlessGame::type(std::string_view name, std::string_view utf8) {
+  vcl::Control& c = clickable(name);
+  if (c.kind != vcl::Kind::Edit) throw std::runtime_error(std::string(name) + " is not an edit box");
+  g.form.set_focus(&c);
+  vcl::InputEvent ev;
+  ev.type = vcl::InputEvent::Type::TextInput;
+  ev.text = std::string(utf8);
+  g.form.dispatch(ev);
+}
+
+void HeadlessGame::close() {
+  if (FormClose(g)) {
+    FormDestroy(g);
+    closed = true;
+  }
+}
+
+}  // namespace seirei

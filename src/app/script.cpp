@@ -1,0 +1,437 @@
+#include "app/script.h"
+
+#include <charconv>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <variant>
+
+#include "app/headless_game.h"
+
+namespace seirei {
+
+namespace {
+
+using FieldRef = std::variant<std::monostate, int*, byte*, std::string*>;
+
+template <std::size_t N>
+FieldRef element(std::array<byte, N>& a, std::string_view index) {
+  std::size_t i = 0;
+  auto [p, err] = std::from_chars(index.data(), index.data() + index.size(), i);
+  if (err != std::errc() || p != index.data() + index.size() || i >= N) return {};
+  return &a[i];
+}
+
+// Splits "flag[203]" into "flag" and "203".
+bool split_index(std::string_view s, std::string_view& base, std::string_view& index) {
+  std::size_t open = s.find('['), close = s.find(']');
+  if (open == std::string_view::npos || close != s.size() - 1) return false;
+  base = s.substr(0, open);
+  index = s.substr(open + 1, close - open - 1);
+  return true;
+}
+
+
+struct MyField {
+  const char* name;
+  FieldRef (*get)(tmy&);
+};
+const MyField my_fields[] = {
+    {"name", [](tmy& m) -> FieldRef { return &m.name; }},
+    {"seirei_name", [](tmy& m) -> FieldRef { return &m.seirei_name; }},
+    {"hp", [](tmy& m) -> FieldRef { return &m.hp; }},
+    {"mp", [](tmy& m) -> FieldRef { return &m.mp; }},
+    {"max_hp", [](tmy& m) -> FieldRef { return &m.max_hp; }},
+    {"max_mp", [](tmy& m) -> FieldRef { return &m.max_mp; }},
+    {"seirei", [](tmy& m) -> FieldRef { return &m.seirei; }},
+    {"money", [](tmy& m) -> FieldRef { return &m.money; }},
+    {"lv", [](tmy& m) -> FieldRef { return &m.lv; }},
+    {"exp", [](tmy& m) -> FieldRef { return &m.exp; }},
+    {"star", [](tmy& m) -> FieldRef { return &m.star; }},
+    {"jumyou", [](tmy& m) -> FieldRef { return &m.jumyou; }},
+    {"luck", [](tmy& m) -> FieldRef { return &m.luck; }},
+    {"z_sun", [](tmy& m) -> FieldRef { return &m.z_sun; }},
+    {"z_water", [](tmy& m) -> FieldRef { return &m.z_water; }},
+    {"z_ma", [](tmy& m) -> FieldRef { return &m.z_ma; }},
+    {"z_ten", [](tmy& m) -> FieldRef { return &m.z_ten; }},
+    {"atk", [](tmy& m) -> FieldRef { return &m.atk; }},
+    {"mag", [](tmy& m) -> FieldRef { return &m.mag; }},
+    {"def", [](tmy& m) -> FieldRef { return &m.def; }},
+    {"max_def", [](tmy& m) -> FieldRef { return &m.max_def; }},
+    {"max_jumyou", [](tmy& m) -> FieldRef { return &m.max_jumyou; }},
+    {"pet_name", [](tmy& m) -> FieldRef { return &m.pet_name; }},
+    {"pet_str", [](tmy& m) -> FieldRef { return &m.pet_str; }},
+    {"pet_wis", [](tmy& m) -> FieldRef { return &m.pet_wis; }},
+    {"pet_life", [](tmy& m) -> FieldRef { return &m.pet_life; }},
+    {"pet_love", [](tmy& m) -> FieldRef { return &m.pet_love; }},
+    {"plant", [](tmy& m) -> FieldRef { return &m.plant; }},
+    {"speed", [](tmy& m) -> FieldRef { return &m.speed; }},
+    {"escape", [](tmy& m) -> FieldRef { return &m.escape; }},
+    {"die", [](tmy& m) -> FieldRef { return &m.die; }},
+    {"bgm_on", [](tmy& m) -> FieldRef { return &m.bgm_on; }},
+    {"play_time", [](tmy& m) -> FieldRef { return &m.play_time; }},
+    {"point", [](tmy& m) -> FieldRef { return &m.point; }},
+    {"dekopin", [](tmy& m) -> FieldRef { return &m.dekopin; }},
+    {"job", [](tmy& m) -> FieldRef { return &m.job; }},
+    {"combo", [](tmy& m) -> FieldRef { return &m.combo; }},
+    {"state", [](tmy& m) -> FieldRef { return &m.state; }},
+};
+
+struct DField {
+  const char* name;
+  FieldRef (*get)(td&);
+};
+const DField d_fields[] = {
+    {"name", [](td& d) -> FieldRef { return &d.name; }},
+    {"boss_line", [](td& d) -> FieldRef { return &d.boss_line; }},
+    {"distance", [](td& d) -> FieldRef { return &d.distance; }},
+    {"pos", [](td& d) -> FieldRef { return &d.pos; }},
+    {"rank", [](td& d) -> FieldRef { return &d.rank; }},
+    {"boss_name", [](td& d) -> FieldRef { return &d.boss_name; }},
+    {"boss_seirei_name", [](td& d) -> FieldRef { return &d.boss_seirei_name; }},
+    {"dest", [](td& d) -> FieldRef { return &d.dest; }},
+    {"boss_lv", [](td& d) -> FieldRef { return &d.boss_lv; }},
+    {"boss_max_hp", [](td& d) -> FieldRef { return &d.boss_max_hp; }},
+    {"boss_max_mp", [](td& d) -> FieldRef { return &d.boss_max_mp; }},
+    {"boss_zokusei", [](td& d) -> FieldRef { return &d.boss_zokusei; }},
+    {"boss_job", [](td& d) -> FieldRef { return &d.boss_job; }},
+    {"boss_seirei", [](td& d) -> FieldRef { return &d.boss_seirei; }},
+    {"ex_line", [](td& d) -> FieldRef { return &d.ex_line; }},
+    {"ex_name", [](td& d) -> FieldRef { return &d.ex_name; }},
+    {"ex_seirei_name", [](td& d) -> FieldRef { return &d.ex_seirei_name; }},
+    {"ex_lv", [](td& d) -> FieldRef { return &d.ex_lv; }},
+    {"ex_max_hp", [](td& d) -> FieldRef { return &d.ex_max_hp; }},
+    {"ex_max_mp", [](td& d) -> FieldRef { return &d.ex_max_mp; }},
+    {"ex_zokusei", [](td& d) -> FieldRef { return &d.ex_zokusei; }},
+    {"ex_job", [](td& d) -> FieldRef { return &d.ex_job; }},
+    {"ex_seirei", [](td& d) -> FieldRef { return &d.ex_seirei; }},
+};
+
+struct EField {
+  const char* name;
+  FieldRef (*get)(tenemy&);
+};
+const EField enemy_fields[] = {
+    {"name", [](tenemy& e) -> FieldRef { return &e.name; }},
+    {"seirei_name", [](tenemy& e) -> FieldRef { return &e.seirei_name; }},
+    {"lv", [](tenemy& e) -> FieldRef { return &e.lv; }},
+    {"hp", [](tenemy& e) -> FieldRef { return &e.hp; }},
+    {"mp", [](tenemy& e) -> FieldRef { return &e.mp; }},
+    {"max_hp", [](tenemy& e) -> FieldRef { return &e.max_hp; }},
+    {"max_mp", [](tenemy& e) -> FieldRef { return &e.max_mp; }},
+    {"zokusei", [](tenemy& e) -> FieldRef { return &e.zokusei; }},
+    {"job", [](tenemy& e) -> FieldRef { return &e.job; }},
+    {"seirei", [](tenemy& e) -> FieldRef { return &e.seirei; }},
+    {"state", [](tenemy& e) -> FieldRef { return &e.state; }},
+};
+
+struct WField {
+  const char* name;
+  FieldRef (*get)(World&);
+};
+const WField w_fields[] = {
+    {"msg_pos", [](World& w) -> FieldRef { return &w.msg_pos; }},
+    {"point_show", [](World& w) -> FieldRef { return &w.point_show; }},
+    {"extra_rate", [](World& w) -> FieldRef { return &w.extra_rate; }},
+    {"param_points", [](World& w) -> FieldRef { return &w.param_points; }},
+    {"waza_no", [](World& w) -> FieldRef { return &w.waza_no; }},
+    {"target", [](World& w) -> FieldRef { return &w.target; }},
+    {"enemy_turn", [](World& w) -> FieldRef { return &w.enemy_turn; }},
+    {"boss_fight", [](World& w) -> FieldRef { return &w.boss_fight; }},
+    {"extra_fight", [](World& w) -> FieldRef { return &w.extra_fight; }},
+    {"item_sel", [](World& w) -> FieldRef { return &w.item_sel; }},
+};
+
+template <class Table, class Rec>
+FieldRef lookup(const Table& table, Rec& rec, std::string_view name) {
+  for (const auto& f : table)
+    if (name == f.name) return f.get(rec);
+  return {};
+}
+
+FieldRef find_field(Game& g, std::string_view field) {
+  std::string_view base, index;
+  if (field.rfind("my.", 0) == 0) {
+    std::string_view f = field.substr(3);
+    if (split_index(f, base, index)) {
+      if (base == "flag") return element(g.my.flag, index);
+      if (base == "item_flag") return element(g.my.item_flag, index);
+      if (base == "item_got") return element(g.my.item_got, index);
+      if (base == "job_lv") return element(g.my.job_lv, index);
+      if (base == "job_exp") return element(g.my.job_exp, index);
+      if (base == "extra") return element(g.my.extra, index);
+      return {};
+    }
+    return lookup(my_fields, g.my, f);
+  }
+  if (field.rfind("d.", 0) == 0) return lookup(d_fields, g.d, field.substr(2));
+  if (field.rfind("w.", 0) == 0) return lookup(w_fields, g.w, field.substr(2));
+  if (field.rfind("enemy[", 0) == 0) {
+    std::size_t close = field.find("].");
+    if (close == std::string_view::npos) return {};
+    std::string_view num = field.substr(6, close - 6);
+    int slot = -1;
+    auto [p, err] = std::from_chars(num.data(), num.data() + num.size(), slot);
+    if (err != std::errc() || slot < 0 || slot > 99) return {};
+    return lookup(enemy_fields, g.enemy[slot], field.substr(close + 2));
+  }
+  return {};
+}
+
+void json_string(std::ostream& o, std::string_view utf8) {
+  o << '"';
+  for (unsigned char ch : utf8) {
+    switch (ch) {
+      case '"': o << "\\\""; break;
+      case '\\': o << "\\\\"; break;
+      case '\r': o << "\\r"; break;
+      case '\n': o << "\\n"; break;
+      case '\t': o << "\\t"; break;
+      default:
+        if (ch < 0x20) {
+          static const char hex[] = "0123456789abcdef";
+          o << "\\u00" << hex[ch >> 4] << hex[ch & 15];
+        } else {
+          o << static_cast<char>(ch);
+        }
+    }
+  }
+  o << '"';
+}
+
+void json_value(std::ostream& o, const FieldRef& f) {
+  if (auto* i = std::get_if<int*>(&f)) o << **i;
+  if (auto* b = std::get_if<byte*>(&f)) o << static_cast<int>(**b);
+  if (auto* s = std::get_if<std::string*>(&f)) json_string(o, vcl::sjis_to_utf8(**s));
+}
+
+template <class Table, class Rec>
+void json_record(std::ostream& o, const Table& table, Rec& rec) {
+  o << '{';
+  bool first = true;
+  for (const auto& f : table) {
+    if (!first) o << ',';
+    first = false;
+    json_string(o, f.name);
+    o << ':';
+    json_value(o, f.get(rec));
+  }
+}
+
+template <std::size_t N>
+void json_bytes(std::ostream& o, const char* name, const std::array<byte, N>& a) {
+  o << ",\"" << name << "\":[";
+  for (std::size_t i = 0; i < N; ++i) o << (i ? "," : "") << static_cast<int>(a[i]);
+  o << ']';
+}
+
+}  // namespace
+
+std::string dump_json(Game& g) {
+  std::ostringstream o;
+  o << "{\"my\":";
+  json_record(o, my_fields, g.my);
+  json_bytes(o, "flag", g.my.flag);
+  json_bytes(o, "item_flag", g.my.item_flag);
+  json_bytes(o, "item_got", g.my.item_got);
+  json_bytes(o, "job_lv", g.my.job_lv);
+  json_bytes(o, "job_exp", g.my.job_exp);
+  json_bytes(o, "extra", g.my.extra);
+  o << "},\"d\":";
+  json_record(o, d_fields, g.d);
+  o << "},\"w\":";
+  json_record(o, w_fields, g.w);
+  o << "},\"enemy\":[";
+  for (int i = 1; i <= 4; ++i) {
+    if (i > 1) o << ',';
+    json_record(o, enemy_fields, g.enemy[i]);
+    o << '}';
+  }
+  o << "],\"controls\":[";
+  bool first = true;
+  for (const auto& c : g.form.all()) {
+    if (!vcl::Form::showing(*c)) continue;
+    if (!first) o << ',';
+    first = false;
+    o << "{\"name\":";
+    json_string(o, c->name);
+    o << ",\"caption\":";
+    json_string(o, vcl::sjis_to_utf8(c->caption));
+    o << '}';
+  }
+  o << "]}";
+  return o.str();
+}
+
+bool set_field(Game& g, const std::string& field, const std::string& value) {
+  FieldRef f = find_field(g, field);
+  if (std::holds_alternative<std::monostate>(f)) return false;
+  if (auto* s = std::get_if<std::string*>(&f)) {
+    std::optional<std::string> sjis = vcl::utf8_to_sjis(value);
+    if (!sjis) return false;
+    **s = *sjis;
+    return true;
+  }
+  long long v = 0;
+  auto [p, err] = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (err != std::errc() || p != value.data() + value.size()) return false;
+  if (auto* i = std::get_if<int*>(&f)) {
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    **i = static_cast<int>(v);
+  }
+  if (auto* b = std::get_if<byte*>(&f)) {
+    if (v < 0 || v > 255) return false;
+    **b = static_cast<byte>(v);
+  }
+  return true;
+}
+
+namespace {
+
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+int parse_int(const std::string& s) {
+  int v = 0;
+  auto [p, err] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (err != std::errc() || p != s.data() + s.size() || s.empty())
+    throw ScriptError("not a number: " + s);
+  return v;
+}
+
+class Runner {
+ public:
+  Runner(std::ostream& out) : out_(out) {}
+
+  void run_line(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd.empty() || cmd[0] == '#') return;
+    std::string rest;
+    std::getline(in, rest);
+    std::size_t start = rest.find_first_not_of(" \t");
+    rest = start == std::string::npos ? "" : rest.substr(start);
+    std::vector<std::string> args;
+    {
+      std::istringstream a(rest);
+      for (std::string w; a >> w;) args.push_back(w);
+    }
+    auto need = [&](std::size_t n) {
+      if (args.size() != n) throw ScriptError(cmd + " takes " + std::to_string(n) + " argument(s)");
+    };
+
+    if (cmd == "game") {
+      if (h_) throw ScriptError("game must come before the first action");
+      need(1);
+      game_dir_ = args[0];
+      return;
+    }
+    if (cmd == "seed") {
+      need(1);
+      seed_ = static_cast<std::uint32_t>(parse_int(args[0]));
+      if (h_) h_->g.rng.seed(*seed_);
+      return;
+    }
+    Game& g = game();
+    if (cmd == "random") {
+      if (args.empty()) throw ScriptError("random takes at least one number");
+      for (const auto& a : args) g.rng.queue(parse_int(a));
+    } else if (cmd == "click") {
+      need(1);
+      h_->click(args[0]);
+    } else if (cmd == "move") {
+      need(1);
+      h_->move(args[0]);
+    } else if (cmd == "down") {
+      need(1);
+      h_->down(args[0]);
+    } else if (cmd == "up") {
+      need(1);
+      h_->up(args[0]);
+    } else if (cmd == "type") {
+      if (args.empty()) throw ScriptError("type takes a control and a text");
+      std::string text = rest.substr(rest.find(args[0]) + args[0].size());
+      std::size_t s = text.find_first_not_of(" \t");
+      h_->type(args[0], s == std::string::npos ? "" : text.substr(s));
+    } else if (cmd == "answer") {
+      if (args.empty()) throw ScriptError("answer takes yes or no");
+      for (const auto& a : args) {
+        if (a != "yes" && a != "no") throw ScriptError("answer takes yes or no, not " + a);
+        h_->answer(a == "yes");
+      }
+    } else if (cmd == "wait") {
+      need(1);
+      int ms = parse_int(args[0]);
+      if (ms < 0) throw ScriptError("wait takes milliseconds >= 0");
+      h_->wait(ms);
+    } else if (cmd == "set") {
+      if (args.size() < 2) throw ScriptError("set takes a field and a value");
+      std::string value = rest.substr(rest.find(args[0]) + args[0].size());
+      value = value.substr(value.find_first_not_of(" \t"));
+      if (!set_field(g, args[0], value)) throw ScriptError("cannot set " + args[0] + " to " + value);
+    } else if (cmd == "dump") {
+      need(0);
+      flush();
+      out_ << "dump: " << dump_json(g) << '\n';
+    } else if (cmd == "close") {
+      need(0);
+      h_->close();
+    } else {
+      throw ScriptError("unknown command: " + cmd);
+    }
+  }
+
+  void flush() {
+    if (!h_) return;
+    auto& lines = h_->trace.lines;
+    for (; printed_ < lines.size(); ++printed_) out_ << lines[printed_] << '\n';
+  }
+
+ private:
+  Game& game() {
+    if (!h_) {
+      HeadlessOptions o;
+      if (!game_dir_.empty())
+        o.use_dir = game_dir_;
+      else
+        o.copy_from = HeadlessGame::built_game_dir();
+      h_ = std::make_unique<HeadlessGame>(o);
+      if (seed_) h_->g.rng.seed(*seed_);
+    }
+    return h_->g;
+  }
+
+  std::ostream& out_;
+  std::unique_ptr<HeadlessGame> h_;
+  std::string game_dir_;
+  std::optional<std::uint32_t> seed_;
+  std::size_t printed_ = 0;
+};
+
+}  // namespace
+
+int run_script(std::istream& in, const std::string& script_name, std::ostream& out,
+               std::ostream& err) {
+  Runner r(out);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    try {
+      r.run_line(line);
+      r.flush();
+    } catch (const std::exception& e) {
+      r.flush();
+      err << script_name << ":" << number << ": " << e.what() << '\n';
+      return 2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace seirei

@@ -1,0 +1,272 @@
+#include "core/main_window.h"
+
+#include <algorithm>
+
+#include "battle/turn_flow.h"
+#include "core/game.h"
+#include "core/save_file.h"
+#include "core/start_screen.h"
+#include "ui/message_line.h"
+#include "ui/sound.h"
+#include "ui/status_panel.h"
+#include "world/dungeon_walk.h"
+#include "world/world_map.h"
+
+namespace seirei {
+
+using vcl::Kind;
+
+namespace {
+
+struct BoxDef {
+  const char* name;
+  const char* parent;
+  const char* caption;  // UTF-8
+  int left, top, width, height;
+  bool visible;
+};
+
+// Every screen of the window, with its place after start-up. Later entries
+// lie over earlier ones.
+constexpr BoxDef screens[] = {
+    {"map_box", "", "MAP", 360, 52, 189, 153, false},
+    {"spacial_box", "", "スペシャル・ダンジョン", 360, 52, 189, 153, false},
+    {"danjyon_box", "", "DANJYON", 360, 52, 189, 153, false},
+    {"battle_box", "", "BATTLE", 360, 52, 189, 153, false},
+    {"w_box", "", "こうげき", 552, 0, 153, 213, false},
+    {"m_box", "", "まほう", 552, 0, 153, 213, false},
+    {"t_box", "", "とくしゅ", 552, 0, 153, 213, false},
+    {"e_who_box", "", "ＷＨＯ", 552, 0, 153, 213, false},
+    {"shop_box", "", "しょっぷ", 552, 0, 153, 213, false},
+    {"about_box", "", "じゅくれんど", 552, 216, 153, 121, true},
+    {"item_box", "", "アイテム", 360, 0, 345, 205, false},
+    {"yado_box", "", "やどや", 156, 0, 201, 205, false},
+    {"dougu_box", "", "こびとのどうぐや", 156, 0, 201, 205, false},
+    {"ken_box", "", "SWORD SHOP", 156, 0, 201, 205, false},
+    {"card_box", "", "CARD SHOP", 156, 0, 201, 205, false},
+    {"toy_box", "", "おもちゃ屋さん", 156, 0, 549, 205, false},
+    {"star_box", "", "星屋", 0, 0, 549, 205, false},
+    {"wat_box", "", "MARA-WAT", 156, 0, 545, 205, false},
+    {"p_box", "", "FRIEND JAU", 0, 0, 153, 357, false},
+    {"my_box", "", "わがや", 0, 0, 705, 377, false},
+    {"help_box", "", "ＡＶＯＵＴ", 0, 0, 705, 377, false},
+    {"end_box", "", "", 0, 0, 705, 377, false},
+    {"start_box", "", "STARTER", 0, 0, 705, 377, true},
+    {"name_box", "start_box", "名前入力", 144, 152, 425, 217, false},
+    {"open_box", "", "", 0, 0, 711, 385, false},
+    {"GroupBox1", "", "ｄｅｂｕｇ　ｓｗｉｃｔｈ", 4, 380, 605, 93, false},
+};
+
+struct PictureDef {
+  const char* name;
+  const char* parent;
+  int left, top, width, height;
+  bool visible;
+  bool stretch;
+};
+
+// The pictures the start-up loads. The off-screen copies are hidden images.
+constexpr PictureDef pictures[] = {
+    {"cg_bak", "", 157, 4, 200, 200, false, false},
+    {"bakmap", "", 157, 4, 200, 200, false, false},
+    {"bak", "", 0, 0, 64, 64, false, false},
+    {"bak2", "", 0, 0, 64, 64, false, false},
+    {"bak3", "", 0, 0, 64, 64, false, false},
+    {"bak4", "", 0, 0, 64, 64, false, false},
+    {"bak5", "", 0, 0, 64, 64, false, false},
+    {"f_bak", "", 0, 0, 640, 64, false, false},
+    {"jau_cg", "p_box", 6, 200, 140, 140, true, false},
+    {"cg_f", "toy_box", 8, 20, 160, 160, true, false},
+    {"end_cg", "end_box", 4, 8, 541, 365, true, true},
+};
+
+void build_home_pictures(Game& g) {
+  // The figure pictures, painting frames and memorial pictures of the home;
+  // which are visible is the home screen's business.
+  for (int k = 1; k <= 16; ++k) {
+    int col = (k - 1) % 8, row = (k - 1) / 8;
+    g.form.add(Kind::Image, "Image" + std::to_string(k), "my_box",
+               {360 + col * 42, 20 + row * 70, 64, 64});
+  }
+  for (int k = 20; k <= 25; ++k)
+    g.form.add(Kind::Image, "pic" + std::to_string(k), "my_box",
+               {360 + (k - 20) * 56, 160, 50, 90});
+  for (int k = 26; k <= 31; ++k)
+    g.form.add(Kind::Image, "memory" + std::to_string(k), "my_box",
+               {360 + (k - 26) * 56, 260, 50, 40});
+}
+
+// One guarded group of pictures: the first file that fails ends the group.
+struct PictureGroup {
+  Game& g;
+  bool ok = true;
+  void load(const char* control, std::string_view file) {
+    if (!ok) return;
+    vcl::Control* c = g.form.find(control);
+    if (!c || !c->picture.load_bmp(g.cg_path(file))) ok = false;
+  }
+};
+
+void mark_off(Game& g) {
+  for (const char* name : {"mark", "mark2"})
+    if (vcl::Control* m = g.form.find(name)) {
+      m->left = -100;
+      m->top = -100;
+    }
+}
+
+}  // namespace
+
+void build_window(Game& g) {
+  vcl::Control& root = g.form.root();
+  root.color = vcl::colors::window_bg;
+  root.font = {vcl::Face::PGothic, 12, true, vcl::colors::black};
+  root.on_mouse_move = [&g](int, int) { FormMouseMove(g); };
+
+  g.form.add(Kind::Image, "cg", "", {157, 4, 200, 200});
+  build_status_panel(g);
+  for (const BoxDef& b : screens) {
+    vcl::Control& box =
+        g.form.add(Kind::GroupBox, b.name, b.parent, {b.left, b.top, b.width, b.height},
+                   sj(b.caption));
+    box.visible = b.visible;
+  }
+  for (const PictureDef& p : pictures) {
+    vcl::Control& c = g.form.add(Kind::Image, p.name, p.parent, {p.left, p.top, p.width, p.height});
+    c.visible = p.visible;
+    c.stretch = p.stretch;
+  }
+  build_home_pictures(g);
+  g.c("my_box").on_mouse_move = [&g](int, int) {
+    if (vcl::Control* f = g.form.find("f_moji")) f->caption.clear();
+  };
+  // The form, the target chooser and the attack menu share the form's mouse move.
+  g.c("e_who_box").on_mouse_move = [&g](int, int) { FormMouseMove(g); };
+  g.c("w_box").on_mouse_move = [&g](int, int) { FormMouseMove(g); };
+
+  build_start_screen(g);
+  build_message_line(g);
+  build_world_map(g);
+  build_dungeon_walk(g);
+  build_battle_screens(g);
+
+  // Timers, with the intervals of the form.
+  g.form.add_timer("Timer2", 10, true).on_timer = [&g] { state_refresh(g); };
+  g.form.add_timer("Timer7", 10, true).on_timer = [&g] { Timer7Timer(g); };
+  g.form.add_timer("Timer1", 75, true).on_timer = [&g] {
+    if (vcl::Control* m = g.form.find("mark")) m->visible = !m->visible;
+  };
+  g.form.add_timer("Timer3", 50, true);   // the pet clock
+  g.form.add_timer("Timer4", 100, true);  // the bonus-point text
+  g.form.add_timer("Timer5", 70000, true).on_timer = [&g] {
+    g.my.play_time = std::min(g.my.play_time + 1, 999999);
+  };
+  g.form.add_timer("Timer6", 10, false);  // the opening scroll
+}
+
+void FormCreate(Game& g) {
+  // 1. The two channels' first waves are opened on demand by the mixer.
+  // 2.
+  g.rng.seed(g.sys.clock_seed());
+  // 3. A bad save or table stops the preparation here, with the error box.
+  try {
+    data_load(g);
+  } catch (const vcl::HandlerError& e) {
+    g.modal.error(e.what());
+    return;
+  }
+  g.my.name.clear();
+  g.my.money = 0;
+  // 4. The screens already stand at their places (build_window).
+  // 5. Six groups, each guarded on its own.
+  {
+    PictureGroup a{g};
+    a.load("cg", "map.bmp");
+    a.load("cg_bak", "map.bmp");
+  }
+  {
+    PictureGroup b{g};
+    for (const char* n : {"bak", "bak2", "bak3", "bak4"}) b.load(n, "unit19.bmp");
+    b.load("bak5", "char-1.bmp");
+    b.load("jau_cg", "jau.bmp");
+  }
+  {
+    PictureGroup c{g};
+    c.load("bakmap", "map.bmp");
+  }
+  {
+    PictureGroup d{g};
+    d.load("f_bak", "f.bmp");
+  }
+  {
+    PictureGroup e{g};
+    e.load("cg_f", "map.bmp");
+    if (e.ok) {
+      vcl::Bitmap& p = g.c("cg_f").picture;
+      p.fill_rect({0, 0, 160, 160}, {0, 128, 128});
+      p.resize(160, 160);
+    }
+  }
+  {
+    PictureGroup f{g};
+    for (const char* n : {"Image1", "Image2", "Image3", "Image5", "Image6", "Image4", "Image7",
+                          "Image8", "Image9", "Image10"})
+      f.load(n, "unit19.bmp");
+    for (int k = 11; k <= 16; ++k)
+      f.load(("Image" + std::to_string(k)).c_str(), "boss" + std::to_string(k + 2) + ".bmp");
+    for (int k = 20; k <= 25; ++k) f.load(("pic" + std::to_string(k)).c_str(), "pic_box.bmp");
+    for (int k = 26; k <= 31; ++k)
+      f.load(("memory" + std::to_string(k)).c_str(), "em" + std::to_string(k) + ".bmp");
+    f.load("end_cg", "title.bmp");
+  }
+  // 6. The ten figure cells of f.bmp.
+  const vcl::Bitmap& cells = g.c("f_bak").picture;
+  if (!cells.empty())
+    for (int k = 1; k <= 10; ++k) {
+      vcl::Bitmap& dst = g.c("Image" + std::to_string(k)).picture;
+      if (!dst.empty()) dst.copy_rect({0, 0, 64, 64}, cells, {64 * (k - 1), 0, 64, 64});
+    }
+  // 7.
+  mark_off(g);
+  // 8. The outer height of 412 leaves the top 380 rows of the client area.
+  g.sys.set_client_height(380);
+  // 9.
+  bgm_play(g, "claping.mid");
+  // 10.
+  if (vcl::Control* p = g.form.find("point_add_l")) p->caption.clear();
+  // 11.
+  g.w.extra_rate = 30;
+}
+
+void FormMouseMove(Game& g) {
+  if (vcl::Control* f = g.form.find("f_moji")) f->caption.clear();
+  if (!g.c("e_who_box").visible) {
+    g.w.waza_no = 0;
+  } else {
+    if (vcl::Control* m = g.form.find("mark")) {
+      m->left = -100;
+      m->top = -100;
+    }
+    for (const char* n : {"e_state", "e_state2", "e_state3", "e_state4"})
+      if (vcl::Control* l = g.form.find(n)) l->transparent = true;
+  }
+}
+
+bool FormClose(Game& g) {
+  if (g.c("start_box").visible || g.c("open_box").visible) return true;
+  try {
+    data_save(g);
+  } catch (const vcl::HandlerError& e) {
+    g.modal.error(e.what());
+    return false;
+  }
+  g.modal.message(sj("ＡＵＴＯセーブ完了\r\rまたね★"));
+  return true;
+}
+
+void FormDestroy(Game& g) {
+  // The mixer frees its waves itself; nothing can fail here.
+  g.sys.music_stop();
+}
+
+}  // namespace seirei

@@ -1,0 +1,20 @@
+// The main window: its screens, the start-up pictures, the timers, the
+// start-up preparation and the teardown.
+#pragma once
+
+namespace seirei {
+class Game;
+
+// Creates every control of the window (the screens, then what each screen's
+// owner adds) and binds the timers. Runs once, before FormCreate.
+void build_window(Game& g);
+
+// The start-up preparation, in its order: sounds, seed, data_load, screen
+// positions, pictures, figure cells, markers, window height, music.
+void FormCreate(Game& g);
+void FormMouseMove(Game& g);
+// Closing the window: the auto-save. False keeps the window open.
+bool FormClose(Game& g);
+void FormDestroy(Game& g);
+
+}  // namespace seirei

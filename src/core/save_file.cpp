@@ -1,0 +1,138 @@
+#include "core/save_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/game.h"
+#include "core/tables.h"
+
+namespace seirei {
+
+namespace {
+
+// Visits every saved field in file order; the same walk loads and saves, so
+// the two can never disagree on the order.
+template <class Io>
+void walk(tmy& my, Io& io) {
+  io.text(my.name);
+  io.text(my.seirei_name);
+  for (int* v : {&my.hp, &my.mp, &my.max_hp, &my.max_mp, &my.seirei, &my.money, &my.lv, &my.exp,
+                 &my.star, &my.jumyou, &my.luck})
+    io.num(*v);
+  for (byte& b : my.flag) io.byte_(b);
+  for (int* v : {&my.z_sun, &my.z_water, &my.z_ma, &my.z_ten, &my.atk, &my.mag, &my.def,
+                 &my.max_def, &my.max_jumyou})
+    io.num(*v);
+  for (byte& b : my.item_flag) io.byte_(b);
+  io.text(my.pet_name);
+  for (int* v : {&my.pet_str, &my.pet_wis, &my.pet_life, &my.pet_love, &my.plant}) io.num(*v);
+  for (byte& b : my.item_got) io.byte_(b);
+  io.num(my.speed);
+  io.num(my.escape);
+  io.num(my.die);
+  io.byte_(my.bgm_on);
+  io.num(my.play_time);
+  io.num(my.dekopin);  // the file keeps dekopin before point
+  io.num(my.point);
+  io.byte_(my.job);
+  for (int c = 0; c < 100; ++c) {
+    io.byte_(my.job_lv[c]);
+    io.byte_(my.job_exp[c]);
+  }
+  for (byte& b : my.extra) io.byte_(b);
+  io.num(my.combo);
+}
+
+struct Writer {
+  std::string out;
+  void line(std::string_view s) {
+    out += s;
+    out += "\r\n";
+  }
+  void text(std::string& s) { line(s); }
+  void num(int& v) { line(std::to_string(v)); }
+  void byte_(byte& b) { line(std::to_string(b)); }
+};
+
+struct Reader {
+  LineReader r;
+  void text(std::string& s) { s = r.text(); }
+  void num(int& v) { v = r.number(); }
+  void byte_(byte& b) { b = r.byte_value(); }
+};
+
+[[noreturn]] void fail(const std::filesystem::path& path, std::string_view what) {
+  throw GameFileError("dat/" + path.filename().string() + ": " + std::string(what) + " (" +
+                      std::strerror(errno) + ")");
+}
+
+}  // namespace
+
+std::string save_text(const tmy& my) {
+  Writer w;
+  tmy copy = my;
+  walk(copy, w);
+  return std::move(w.out);
+}
+
+void load_save_text(tmy& my, std::string data) {
+  Reader rd{LineReader(std::move(data), "dat/my.dat")};
+  walk(my, rd);
+}
+
+void data_load(Game& g) {
+  std::filesystem::path path = g.dat_path("my.dat");
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    load_save_text(g.my, read_game_file(path, "dat/my.dat"));
+  } else {
+    // No save yet: the first game starts from an empty record.
+    load_save_text(g.my, std::string());
+  }
+  load_tables(g.tab, g.dir / "dat");
+}
+
+void write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::path tmp = path;
+  tmp += ".new";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail(path, "cannot be written");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      errno = saved;
+      fail(path, "cannot be written");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    fail(path, "cannot be written");
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    fail(path, "cannot be replaced");
+  }
+  // The rename itself must reach the disk too.
+  int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void data_save(Game& g) { write_file_atomically(g.dat_path("my.dat"), save_text(g.my)); }
+
+}  // namespace seirei

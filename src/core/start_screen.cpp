@@ -1,0 +1,174 @@
+#include "core/start_screen.h"
+
+#include "core/game.h"
+#include "core/save_file.h"
+#include "ui/sound.h"
+
+namespace seirei {
+
+using vcl::Kind;
+
+namespace {
+
+struct Def {
+  Kind kind;
+  const char* name;
+  const char* parent;
+  int left, top, width, height;
+  const char* caption;  // UTF-8
+  void (*click)(Game&);
+};
+
+// The start screen as the player sees it; the name box lies over its lower half.
+constexpr Def controls[] = {
+    {Kind::Label, "start_title_l", "start_box", 40, 40, 620, 40, "ミルフィオ４", nullptr},
+    {Kind::Button, "Button39", "start_box", 200, 100, 140, 33, "コンティニュー", Button39Click},
+    {Kind::Button, "Button1", "start_box", 360, 100, 160, 33, "初期化して最初からプレイ",
+     Button1Click},
+    {Kind::Label, "name_l", "name_box", 16, 24, 393, 16,
+     "▼主人公の名前を入力してください（全角５文字以内）", nullptr},
+    {Kind::Edit, "name_e", "name_box", 16, 48, 161, 24, "", nullptr},
+    {Kind::Button, "Button64", "name_box", 192, 46, 105, 27, "NAME AUTO", Button64Click},
+    {Kind::Button, "Button65", "name_box", 304, 46, 105, 27, "NAME DEFAULT", Button65Click},
+    {Kind::Button, "Button63", "name_box", 304, 176, 105, 29, "OK", Button63Click},
+    {Kind::Button, "Button82", "name_box", 16, 176, 153, 29, "初期化を中断する", Button82Click},
+    {Kind::Button, "first_b", "GroupBox1", 8, 16, 75, 25, "マップへ", first_bClick},
+    {Kind::Label, "sp_l_l", "GroupBox1", 96, 20, 120, 13, "", nullptr},
+};
+
+// 92 two-byte pieces: full-width katakana or pairs of half-width ones.
+constexpr const char* syllables =
+    "アイウエオカキクケコサシスセソナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲンガギグゲゴ"
+    "ザジズゼゾダヂヅデドバビブベボパピプペポﾁｬｷｬｼｬﾋｬﾋｭﾋｮｷｭｷｮｼｭｼｮﾁｭﾁｮﾐｬﾐｭﾐｮｱｯｲｯﾃｰｸｰﾏｰﾁｰﾉｯﾉｰﾗｰﾅｯﾐｰ";
+
+}  // namespace
+
+void build_start_screen(Game& g) {
+  for (const Def& d : controls) {
+    vcl::Control& c =
+        g.form.add(d.kind, d.name, d.parent, {d.left, d.top, d.width, d.height}, sj(d.caption));
+    if (d.click) c.on_click = [&g, f = d.click] { f(g); };
+  }
+  vcl::Control& title = g.c("start_title_l");
+  title.font = {vcl::Face::Mincho, 32, true, vcl::colors::teal};
+  title.transparent = true;
+  title.alignment = vcl::Align::Center;
+  g.c("name_l").transparent = true;
+  vcl::Control& edit = g.c("name_e");
+  edit.max_length = 10;
+  edit.color = vcl::colors::white;
+  g.c("first_b").visible = false;
+}
+
+std::string make_name(Game& g) {
+  std::string name = g.tab.names[g.Random(300)];
+  if (g.Random(100) == 1 || name.empty()) {
+    const std::string& pieces = sj(syllables);
+    name.clear();
+    for (int i = 0; i < 4; ++i) {
+      std::size_t u = static_cast<std::size_t>(g.Random(96));
+      if (2 * u + 1 < pieces.size()) name += pieces.substr(2 * u, 2);  // 92..95 add nothing
+    }
+  }
+  return name;
+}
+
+void Button39Click(Game& g) {
+  se_play(g, "1.wav");
+  bgm_play(g, "not");
+  data_load(g);
+  g.c("start_box").visible = false;
+  g.c("map_box").visible = true;
+}
+
+void new_game_values(Game& g) {
+  tmy& my = g.my;
+  my.max_hp = 60;
+  my.max_mp = 5;
+  my.luck = 0;
+  my.z_sun = my.z_water = my.z_ma = my.z_ten = my.atk = my.mag = my.def = 0;
+  my.jumyou = 130;
+  my.lv = 1;
+  g.w.param_points = 5;
+  g.w.extra_rate = 30;
+  my.seirei = 15;
+  my.seirei_name = sj("天命");
+  my.flag[2] = 1;
+  for (int t = 2; t <= 99; ++t) my.flag[2 * t] = 0;
+  for (int t = 1; t <= 99; ++t) my.flag[2 * t + 1] = 0;
+  for (int i = 200; i <= 1068; ++i) my.flag[i] = 0;
+  my.item_got.fill(0);
+  my.item_flag.fill(0);
+  my.extra.fill(0);
+  my.star = 0;
+  my.max_def = 999;
+  my.max_jumyou = 150;
+  my.exp = 0;
+  my.money = g.Random(100);
+  my.pet_name.clear();
+  my.pet_love = 1;
+  my.plant = 0;
+  my.play_time = 0;
+  my.bgm_on = 0;
+  my.point = 0;
+  my.combo = 0;
+  my.dekopin = 0;
+  my.speed = 600;
+  my.escape = 0;
+  my.die = 0;
+  my.flag[68] = 10;
+  my.flag[70] = 10;
+  for (int c = 1; c <= 99; ++c) my.job_lv[c] = my.job_exp[c] = 0;
+  my.job = 0;
+  my.name = sj("天馬ひとみ");
+}
+
+void Button1Click(Game& g) {
+  if (!g.modal.confirm(sj("本当に初期化しますか？\r（初期化するとこれまでのデータは消えます）")))
+    return;
+  se_play(g, "1.wav");
+  g.c("name_box").visible = true;
+  new_game_values(g);
+}
+
+void Button63Click(Game& g) {
+  std::string name = g.c("name_e").caption;
+  if (name.empty()) {
+    se_play(g, "off1.wav");
+    g.modal.message(sj("名前を入力してください"));
+    return;
+  }
+  se_play(g, "1.wav");
+  if (!g.modal.confirm(sj("「") + name + sj("」：いいですか？"))) return;
+  bgm_play(g, "not");
+  g.my.name = name;
+  g.c("name_box").visible = false;
+  g.my.hp = g.my.max_hp;
+  g.my.mp = g.my.max_mp;
+  g.my.jumyou = 100 + g.Random(30);
+  g.c("first_b").visible = true;
+  g.c("start_box").visible = false;
+  g.c("map_box").visible = true;
+}
+
+void Button64Click(Game& g) {
+  se_play(g, "1.wav");
+  g.c("name_e").caption = make_name(g);
+}
+
+void Button65Click(Game& g) {
+  se_play(g, "1.wav");
+  g.c("name_e").caption = sj("天馬ひとみ");
+}
+
+void Button82Click(Game& g) {
+  g.c("name_box").visible = false;
+  data_load(g);
+}
+
+void first_bClick(Game& g) {
+  se_play(g, "1.wav");
+  g.c("map_box").visible = true;
+}
+
+}  // namespace seirei

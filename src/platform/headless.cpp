@@ -1,0 +1,72 @@
+#include "platform/headless.h"
+
+#include "platform/trace.h"
+#include "vcl/text.h"
+
+namespace platform {
+
+namespace {
+void add(seirei::Trace* trace, std::string line) {
+  if (trace) trace->add(std::move(line));
+}
+std::string flat(std::string_view sjis) {
+  // One trace line per box: CR line breaks shown as "\r".
+  std::string out;
+  for (char ch : vcl::sjis_to_utf8(sjis)) {
+    if (ch == '\r')
+      out += "\\r";
+    else if (ch != '\n')
+      out += ch;
+  }
+  return out;
+}
+}  // namespace
+
+std::optional<vcl::InputEvent> HeadlessPlatform::wait_event(int timeout_ms) {
+  delay_ms(timeout_ms);
+  return std::nullopt;
+}
+
+void HeadlessPlatform::present(const vcl::Bitmap& frame) {
+  ++presents;
+  if (frames_) last_frame = frame;
+}
+
+void HeadlessPlatform::wave_play(int channel, const std::filesystem::path& file) {
+  add(trace_, "se: ch" + std::to_string(channel) + " " + file.filename().string());
+}
+
+void HeadlessPlatform::music_play(const std::filesystem::path& file) {
+  music = file.filename().string();
+  add(trace_, "bgm: " + music);
+}
+
+void HeadlessPlatform::music_stop() {
+  music.clear();
+  add(trace_, "bgm: stop");
+}
+
+void ScriptModal::message(std::string_view sjis) {
+  ++boxes;
+  add(trace_, "box: " + flat(sjis) + " -> OK");
+}
+
+bool ScriptModal::confirm(std::string_view sjis) {
+  ++boxes;
+  if (answers.empty()) {
+    add(trace_, "box: " + flat(sjis) + " -> (no answer)");
+    throw NoAnswerError("a Yes/No box came with no answer queued: " + flat(sjis));
+  }
+  bool yes = answers.front();
+  answers.pop_front();
+  add(trace_, "box: " + flat(sjis) + (yes ? " -> yes" : " -> no"));
+  return yes;
+}
+
+void ScriptModal::error(std::string_view sjis) {
+  ++boxes;
+  last_error = flat(sjis);
+  add(trace_, "error: " + last_error);
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// The headless backend: a virtual clock, no window, no sound device. It
+// records what the game asked for (sounds, music) on the trace, and the
+// modal boxes are answered from a queue.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "vcl/bitmap.h"
+#include "vcl/modal.h"
+
+#include "platform/trace.h"
+
+namespace platform {
+
+class HeadlessPlatform : public Platform {
+ public:
+  explicit HeadlessPlatform(seirei::Trace* trace = nullptr) : trace_(trace) {}
+
+  std::uint64_t now_ms() override { return clock_; }
+  void delay_ms(int ms) override {
+    if (ms > 0) clock_ += static_cast<std::uint64_t>(ms);
+  }
+  std::optional<vcl::InputEvent> wait_event(int timeout_ms) override;
+  std::uint32_t clock_seed() override { return 1; }
+
+  bool wants_frames() const override { return frames_; }
+  void present(const vcl::Bitmap& frame) override;
+  void set_caption(std::string_view utf8) override { caption = std::string(utf8); }
+  void set_client_height(int h) override { client_height = h; }
+  void start_text_input(vcl::Rect) override { text_input = true; }
+  void stop_text_input() override { text_input = false; }
+
+  void wave_play(int channel, const std::filesystem::path& file) override;
+  void music_play(const std::filesystem::path& file) override;
+  void music_stop() override;
+
+  // Keeps every presented frame's copy in last_frame (golden pictures).
+  void set_wants_frames(bool on) { frames_ = on; }
+  vcl::Bitmap last_frame;
+  int presents = 0;
+
+  std::string caption;
+  int client_height = 562;
+  bool text_input = false;
+  std::string music;  // what is playing ("" when stopped)
+
+ private:
+  seirei::Trace* trace_;
+  std::uint64_t clock_ = 0;
+  bool frames_ = false;
+};
+
+// Modal boxes answered from a queue (Yes/No); message and error boxes
+// need no answer. Every box is written to the trace.
+class ScriptModal : public vcl::Modal {
+ public:
+  explicit ScriptModal(seirei::Trace* trace = nullptr) : trace_(trace) {}
+  void message(std::string_view sjis) override;
+  bool confirm(std::string_view sjis) override;
+  void error(std::string_view sjis) override;
+
+  std::deque<bool> answers;
+  int boxes = 0;
+  std::string last_error;  // UTF-8
+
+ private:
+  seirei::Trace* trace_;
+};
+
+// A Yes/No box came with no answer queued.
+struct NoAnswerError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace platform
