@@ -1,0 +1,154 @@
+#include "ui/message_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "core/game.h"
+#include "ui/help_screen.h"
+#include "ui/layout.h"
+#include "ui/sound.h"
+
+namespace seirei {
+
+namespace {
+using vcl::Kind;
+namespace col = vcl::colors;
+
+constexpr vcl::Color points_band{0, 64, 128};
+
+// The message line, the points label, the markers of the battle and the
+// three buttons at the top right.
+const ControlRow kRows[] = {
+    {Kind::Label,
+     "moji_l",
+     "",
+     {156, 208, 201, 157},
+     "どこへ行きますか？",
+     {.face = vcl::Face::Mincho, .size = 16, .text = col::teal, .back = col::white, .wrap = true}},
+    {Kind::Label,
+     "point_add_l",
+     "",
+     {156, 364, 201, 13},
+     "",
+     {.size = 13, .text = col::white, .back = points_band}},
+    {Kind::Label,
+     "mark",
+     "",
+     {-100, -100, 16, 16},
+     "▼",
+     {.size = 16, .text = col::red, .transparent = true}},
+    {Kind::Shape, "mark2", "", {-100, -100, 100, 100}, "", {.text = col::white}},
+    {Kind::BitBtn, "BitBtn3", "", {552, 4, 75, 25}, "ＡVＯＵＴ", {}},
+    {Kind::BitBtn, "BitBtn5", "", {630, 4, 75, 25}, "ペット", {}},
+    {Kind::BitBtn, "BitBtn1", "", {630, 32, 75, 25}, "アイテム", {}},
+};
+
+vcl::Control& moji(Game& g) {
+  if (!g.ui.moji_l) g.ui.moji_l = &g.c("moji_l");
+  return *g.ui.moji_l;
+}
+
+vcl::Control& points_label(Game& g) {
+  if (!g.ui.point_add_l) g.ui.point_add_l = &g.c("point_add_l");
+  return *g.ui.point_add_l;
+}
+
+bool tracing(const Game& g) {
+  return g.trace && g.trace->on;
+}
+
+// One trace line per message: CR breaks written as \r.
+std::string trace_line(std::string_view sjis) {
+  std::string out = "msg: ";
+  for (char ch : vcl::sjis_to_utf8(sjis)) {
+    if (ch == '\r')
+      out += "\\r";
+    else if (ch != '\n')
+      out += ch;
+  }
+  return out;
+}
+
+void append_number(std::string& s, long long v) {
+  std::array<char, 24> buf;
+  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+  s.append(buf.data(), end);
+}
+}  // namespace
+
+void build_message_line(Game& g) {
+  add_controls(g, kRows);
+  // The combo counter lies over the points label's band.
+  if (vcl::Control* combo = g.form.find("combo_l")) {
+    auto& kids = g.form.root().children;
+    auto it = std::find(kids.begin(), kids.end(), combo);
+    if (it != kids.end()) std::rotate(it, it + 1, kids.end());
+  }
+  build_help_screen(g);
+}
+
+void msg(Game& g, std::string_view text) {
+  if (tracing(g)) g.note(trace_line(text));
+  // A copy: the text may be the caption of the label it is typed into.
+  const std::string shown(text);
+  vcl::Control& label = moji(g);
+  const std::int64_t n = static_cast<std::int64_t>(shown.size());
+  // Two bytes a step, whatever the character boundaries: half of a
+  // double-byte character may show for one step.
+  while (n + 1 >= 2 * static_cast<std::int64_t>(g.w.msg_pos)) {
+    const auto k = std::min<std::int64_t>(2 * static_cast<std::int64_t>(g.w.msg_pos), n);
+    label.caption.assign(shown, 0, static_cast<std::size_t>(k));
+    ++g.w.msg_pos;
+    g.sleep_ms(10);  // repaints first
+  }
+  g.w.msg_pos = 0;
+  g.sleep_ms(std::max(0, g.my.speed));
+}
+
+void point_add(Game& g, int n, std::string_view label) {
+  se_play2(g, "2.wav");
+  long long v = n;  // 64 bits: the product of two ints always fits
+  if (g.my.combo >= 1) v *= g.my.combo;
+  if (v > 99999) v = 99999;
+  v = std::max<long long>(v, INT_MIN);  // no lower cap, but never wrap
+  g.my.point = static_cast<int>(
+      std::clamp<long long>(static_cast<long long>(g.my.point) + v, INT_MIN, INT_MAX));
+
+  std::string& text = points_label(g).caption;
+  text.assign("     ");
+  if (v >= 0) text += sj("＋");
+  append_number(text, v);
+  if (!label.empty()) {
+    text += ',';
+    text += label;
+  }
+  g.w.point_show = 60;
+}
+
+void Timer7Timer(Game& g) {
+  std::string& text = points_label(g).caption;
+  if (g.w.point_show < 0) {
+    text.clear();
+    return;
+  }
+  --g.w.point_show;
+  switch (g.w.point_show) {
+    case 58:
+    case 56:
+    case 54:
+    case 52:
+    case 50:
+      // Slide left by one byte, keeping at most 30 bytes.
+      if (!text.empty()) text.erase(0, 1);
+      if (text.size() > 30) text.resize(30);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace seirei
