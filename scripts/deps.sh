@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the game needs are installed. As root it
+# installs what is missing with apt-get; as another user it prints the one
+# command to run and stops.
+set -euo pipefail
+
+packages_play=(g++ cmake make pkg-config python3
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho timgm6mb-soundfont)
+packages_test=(libgtest-dev libgmock-dev libbenchmark-dev)
+
+want=("${packages_play[@]}")
+if [ "${1:-}" = test ]; then want+=("${packages_test[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || true
+  apt-get install -y -qq "${missing[@]}"
+else
+  echo "Some packages are missing. Run:"
+  echo "  sudo apt-get install ${missing[*]}"
+  exit 1
+fi

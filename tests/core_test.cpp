@@ -1,0 +1,550 @@
+// The save file, the tables' line rules, the start screen and the window's
+// start-up, on the headless game.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/headless_game.h"
+#include "core/main_window.h"
+#include "core/save_file.h"
+#include "core/start_screen.h"
+#include "core/tables.h"
+
+namespace seirei {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+int count_lines(const std::string& text) {
+  int n = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '\r' && text[i + 1] == '\n') ++n;
+  return n;
+}
+
+// A record with a distinct value in every saved field.
+tmy sample_record() {
+  tmy my;
+  my.name = sj("天馬ひとみ");
+  my.seirei_name = sj("ｾｶﾝﾄﾞ精霊");
+  int v = -7;
+  for (int* f : {&my.hp, &my.mp, &my.max_hp, &my.max_mp, &my.seirei, &my.money, &my.lv, &my.exp,
+                 &my.star, &my.jumyou, &my.luck, &my.z_sun, &my.z_water, &my.z_ma, &my.z_ten,
+                 &my.atk, &my.mag, &my.def, &my.max_def, &my.max_jumyou, &my.pet_str, &my.pet_wis,
+                 &my.pet_life, &my.pet_love, &my.plant, &my.speed, &my.escape, &my.die,
+                 &my.play_time, &my.point, &my.dekopin, &my.combo})
+    *f = v += 1001;
+  my.money = 2000000000;
+  my.point = -2147483647 - 1;
+  for (std::size_t i = 0; i < my.flag.size(); ++i) my.flag[i] = static_cast<byte>(i * 7);
+  for (std::size_t i = 0; i < my.item_flag.size(); ++i) my.item_flag[i] = static_cast<byte>(i + 3);
+  for (std::size_t i = 0; i < my.item_got.size(); ++i) my.item_got[i] = static_cast<byte>(i * 3);
+  for (int c = 0; c < 100; ++c) {
+    my.job_lv[c] = static_cast<byte>(c);
+    my.job_exp[c] = static_cast<byte>(255 - c);
+  }
+  for (int i = 0; i < 10; ++i) my.extra[i] = static_cast<byte>(i % 2);
+  my.pet_name = sj("ジャウ");
+  my.bgm_on = 1;
+  my.job = 6;
+  my.state = 3;
+  return my;
+}
+
+TEST(SaveFile, RoundTripKeepsEveryFieldButTheStatus) {
+  tmy saved = sample_record();
+  std::string text = save_text(saved);
+  EXPECT_EQ(count_lines(text), save_file_lines);
+  tmy loaded;
+  loaded.state = 0;
+  load_save_text(loaded, text);
+  EXPECT_EQ(save_text(loaded), text);
+  EXPECT_EQ(loaded.state, 0);  // not in the file
+  EXPECT_EQ(loaded.name, saved.name);
+  EXPECT_EQ(loaded.money, 2000000000);
+  EXPECT_EQ(loaded.flag, saved.flag);
+  EXPECT_EQ(loaded.job_exp, saved.job_exp);
+}
+
+TEST(SaveFile, LinesAreInTheFileOrder) {
+  tmy my;
+  my.name = "A";
+  my.dekopin = 11;
+  my.point = 22;
+  my.combo = 33;
+  my.flag[300] = 1;
+  std::istringstream lines(save_text(my));
+  std::vector<std::string> v;
+  for (std::string l; std::getline(lines, l);) v.push_back(l.substr(0, l.size() - 1));
+  ASSERT_EQ(v.size(), 2185u);
+  EXPECT_EQ(v[0], "A");
+  EXPECT_EQ(v[313], "1");       // line 314: flag[300]
+  EXPECT_EQ(v[1971], "11");     // line 1972: dekopin before point
+  EXPECT_EQ(v[1972], "22");
+  EXPECT_EQ(v[2184], "33");     // line 2185: combo
+}
+
+TEST(SaveFile, ByteFieldKeepsTheLowEightBits) {
+  std::string text = save_text(tmy{});
+  // Line 14 is flag[0].
+  std::size_t at = 0;
+  for (int i = 0; i < 13; ++i) at = text.find("\r\n", at) + 2;
+  text.replace(at, text.find("\r\n", at) - at, "300");
+  tmy my;
+  load_save_text(my, text);
+  EXPECT_EQ(my.flag[0], 44);
+}
+
+TEST(SaveFile, ShortFileLeavesTheRestEmpty) {
+  tmy my = sample_record();
+  load_save_text(my, "X\r\n\r\n5\r\n");
+  EXPECT_EQ(my.name, "X");
+  EXPECT_EQ(my.seirei_name, "");
+  EXPECT_EQ(my.hp, 5);
+  EXPECT_EQ(my.mp, 0);
+  EXPECT_EQ(my.combo, 0);
+}
+
+struct LineCase {
+  const char* name;
+  std::string data;
+  std::vector<int> expect;  // numbers read in order
+  bool error;
+  int error_line;
+};
+
+TEST(LineReader, NumberRules) {
+  const LineCase cases[] = {
+      {"plain", "12\r\n-3\r\n", {12, -3}, false, 0},
+      {"blank then words", "12 apples\r\n7\r\n", {12, 7}, false, 0},
+      {"leading blanks", "   42\r\n", {42}, false, 0},
+      {"empty line skipped", "\r\n\r\n9\r\n4\r\n", {9, 4}, false, 0},
+      {"end of file gives 0", "5\r\n", {5, 0, 0}, false, 0},
+      {"tab ends", "8\tx\r\n", {8}, false, 0},
+      {"letters glued", "12abc\r\n", {}, true, 1},
+      {"not a number", "1\r\nfoo\r\n", {1}, true, 2},
+      {"too large", "99999999999\r\n", {}, true, 1},
+      {"lone LF", "3\n4\n", {3, 4}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineReader r(c.data, "dat/t.dat");
+    std::size_t read = 0;
+    try {
+      for (; read < c.expect.size(); ++read) EXPECT_EQ(r.number(), c.expect[read]);
+      if (c.error) {
+        r.number();
+        ADD_FAILURE() << "no error";
+      }
+    } catch (const GameFileError& e) {
+      EXPECT_TRUE(c.error) << e.what();
+      std::string what = e.what();
+      EXPECT_NE(what.find("dat/t.dat line " + std::to_string(c.error_line)), std::string::npos)
+          << what;
+      EXPECT_NE(what.find("not a number"), std::string::npos);
+    }
+  }
+}
+
+TEST(LineReader, TextsAreWholeLinesAndEmptyPastTheEnd) {
+  LineReader r("  a b \r\n\r\nend", "x");
+  EXPECT_EQ(r.text(), "  a b ");
+  EXPECT_EQ(r.text(), "");
+  EXPECT_EQ(r.text(), "end");
+  EXPECT_EQ(r.text(), "");
+  EXPECT_EQ(r.number(), 0);
+}
+
+TEST(Tables, RecordsAndRowsLandWhereTheyBelong) {
+  HeadlessGame h;
+  fs::path dat = h.dir() / "dat";
+  write_file(dat / "magic_n.dat", "first\r\nsecond\r\n");
+  write_file(dat / "item.dat", "Cake\r\nsweet\r\n3\r\n20\r\nTea\r\n\r\n\r\n5 extra\r\n7\r\n");
+  write_file(dat / "magic.dat", "m0\r\n0\r\n999\r\n2\r\n");
+  load_tables(h.g.tab, dat);
+  EXPECT_EQ(h.g.tab.magic_n[1], "first");  // row 1 is technique 1
+  EXPECT_EQ(h.g.tab.magic_n[2], "second");
+  EXPECT_EQ(h.g.tab.item[0].name, "Cake");
+  EXPECT_EQ(h.g.tab.item[0].param, 20);
+  // An empty line where a number is due is skipped: the values shift.
+  EXPECT_EQ(h.g.tab.item[1].name, "Tea");
+  EXPECT_EQ(h.g.tab.item[1].type, 5);
+  EXPECT_EQ(h.g.tab.item[1].param, 7);
+  EXPECT_EQ(h.g.tab.item[768].name, "");
+  EXPECT_EQ(h.g.tab.magic[0].power, 999);
+}
+
+TEST(Tables, MissingOrBadTableStopsWithTheErrorBox) {
+  HeadlessGame h;
+  h.g.tab.names[0] = "old";
+  fs::remove(h.dir() / "dat" / "aiko.dat");
+  write_file(h.dir() / "dat" / "name.dat", "fresh\r\n");
+  EXPECT_THROW(data_load(h.g), GameFileError);
+  EXPECT_EQ(h.g.tab.names[0], "fresh");  // read before the error stays
+
+  h.trace.lines.clear();
+  h.g.c("start_box").visible = true;
+  h.click("Button39");  // continue: the error box, and the start screen stays
+  EXPECT_TRUE(h.g.c("start_box").visible);
+  EXPECT_FALSE(h.g.c("map_box").visible);
+  EXPECT_NE(h.modal.last_error.find("dat/aiko.dat"), std::string::npos);
+}
+
+// --- the lifecycle ---
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmy saved = sample_record();
+    saved.money = 777;
+    saved.name = sj("ルナ");
+    write_file(h.dir() / "dat" / "my.dat", save_text(saved));
+    data_load(h.g);
+    h.g.my.name.clear();
+    h.g.my.money = 0;
+    saved_text = read_file(h.dir() / "dat" / "my.dat");
+  }
+  HeadlessGame h;
+  std::string saved_text;
+};
+
+TEST_F(Lifecycle, StartScreenShowsNoNameAndNoMoneyUntilContinue) {
+  EXPECT_TRUE(h.g.c("start_box").visible);
+  h.click("Button39");
+  EXPECT_EQ(h.g.my.money, 777);
+  EXPECT_EQ(h.g.my.name, sj("ルナ"));
+  EXPECT_FALSE(h.g.c("start_box").visible);
+  EXPECT_TRUE(h.g.c("map_box").visible);
+  EXPECT_EQ(h.trace.lines.back(), "bgm: stop");
+}
+
+TEST_F(Lifecycle, NewGameAsksAndNoKeepsEverything) {
+  h.answer(false);
+  h.click("Button1");
+  EXPECT_FALSE(h.g.c("name_box").visible);
+  EXPECT_EQ(h.trace.lines.back(),
+            "box: 本当に初期化しますか？\\r（初期化するとこれまでのデータは消えます） -> no");
+}
+
+TEST_F(Lifecycle, NewGameValuesThenConfirmedName) {
+  tmy before = h.g.my;
+  h.answer(true);
+  h.click("Button1");
+  ASSERT_TRUE(h.g.c("name_box").visible);
+  const tmy& my = h.g.my;
+  EXPECT_EQ(my.name, sj("天馬ひとみ"));
+  EXPECT_EQ(my.max_hp, 60);
+  EXPECT_EQ(my.seirei, 15);
+  EXPECT_EQ(my.flag[2], 1);
+  EXPECT_EQ(my.flag[68], 10);
+  EXPECT_EQ(my.flag[70], 10);
+  EXPECT_EQ(my.flag[4], 0);
+  EXPECT_EQ(my.flag[3], 0);
+  EXPECT_EQ(my.flag[600], 0);  // the pet goes with a new game
+  EXPECT_EQ(my.flag[0], before.flag[0]);
+  EXPECT_EQ(my.flag[1], before.flag[1]);
+  EXPECT_EQ(my.job_lv[0], before.job_lv[0]);
+  EXPECT_EQ(my.job_lv[1], 0);
+  EXPECT_EQ(my.pet_str, before.pet_str);
+  EXPECT_EQ(my.speed, 600);
+  EXPECT_LT(my.money, 100);
+
+  // An empty name is refused.
+  h.g.c("name_e").caption.clear();
+  h.click("Button63");
+  EXPECT_EQ(h.trace.lines.back(), "box: 名前を入力してください -> OK");
+  EXPECT_TRUE(h.g.c("name_box").visible);
+
+  h.type("name_e", "ミオ");
+  h.g.rng.queue(29);
+  h.answer(true);
+  h.click("Button63");
+  EXPECT_EQ(h.g.my.name, sj("ミオ"));
+  EXPECT_EQ(h.g.my.hp, 60);
+  EXPECT_EQ(h.g.my.jumyou, 129);
+  EXPECT_TRUE(h.g.c("map_box").visible);
+  EXPECT_FALSE(h.g.c("start_box").visible);
+  EXPECT_TRUE(h.g.c("first_b").visible);
+  EXPECT_FALSE(vcl::Form::showing(h.g.c("first_b")));  // its box stays hidden
+}
+
+TEST_F(Lifecycle, AbandoningRestoresEverySavedValue) {
+  h.answer(true);
+  h.click("Button1");
+  h.click("Button82");
+  EXPECT_FALSE(h.g.c("name_box").visible);
+  EXPECT_TRUE(h.g.c("start_box").visible);
+  EXPECT_EQ(save_text(h.g.my), saved_text);
+  EXPECT_EQ(h.g.my.name, sj("ルナ"));
+}
+
+TEST_F(Lifecycle, ClosingFromTheNameBoxLeavesTheSaveUnchanged) {
+  h.answer(true);
+  h.click("Button1");
+  h.close();
+  EXPECT_TRUE(h.closed);
+  EXPECT_EQ(read_file(h.dir() / "dat" / "my.dat"), saved_text);
+}
+
+TEST_F(Lifecycle, ClosingWhilePlayingSavesAndSaysGoodbye) {
+  h.click("Button39");
+  h.g.my.money = 1234;
+  h.close();
+  EXPECT_TRUE(h.closed);
+  EXPECT_EQ(h.trace.lines.back(), "box: ＡＵＴＯセーブ完了\\r\\rまたね★ -> OK");
+  tmy back;
+  load_save_text(back, read_file(h.dir() / "dat" / "my.dat"));
+  EXPECT_EQ(back.money, 1234);
+  EXPECT_EQ(count_lines(read_file(h.dir() / "dat" / "my.dat")), 2185);
+}
+
+TEST_F(Lifecycle, AFailedSaveKeepsTheOldFileAndTheWindowOpen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  h.click("Button39");
+  h.g.my.money = 1;
+  fs::path dat = h.dir() / "dat";
+  ::chmod(dat.c_str(), 0555);
+  h.close();
+  ::chmod(dat.c_str(), 0755);
+  EXPECT_FALSE(h.closed);
+  EXPECT_EQ(read_file(dat / "my.dat"), saved_text);
+  EXPECT_NE(h.trace.lines.back().find("error: dat/my.dat"), std::string::npos);
+}
+
+TEST(SaveFile, AMissingSaveLoadsAsAnEmptyRecord) {
+  HeadlessGame h;
+  ASSERT_FALSE(fs::exists(h.dir() / "dat" / "my.dat"));
+  EXPECT_NO_THROW(data_load(h.g));
+  EXPECT_EQ(h.g.my.hp, 0);
+  EXPECT_EQ(h.g.my.name, "");
+  EXPECT_TRUE(h.g.c("start_box").visible);
+}
+
+TEST(SaveFile, AWriteFailureLeavesTheOldFileWhole) {
+  HeadlessGame h;
+  fs::path file = h.dir() / "dat" / "my.dat";
+  write_file(file, "old");
+  fs::create_directory(h.dir() / "dat" / "my.dat.new");  // the new file cannot be made
+  EXPECT_THROW(data_save(h.g), GameFileError);
+  EXPECT_EQ(read_file(file), "old");
+}
+
+// A save killed at any instant leaves the old file or the new one, whole.
+TEST(SaveFile, KilledMidWriteLeavesOldOrNew) {
+  HeadlessGame h;
+  fs::path file = h.dir() / "dat" / "my.dat";
+  tmy a = sample_record(), b = sample_record();
+  b.name = "NEW";
+  std::string old_text = save_text(a), new_text = save_text(b);
+  std::mt19937 rnd(7);
+  for (int round = 0; round < 40; ++round) {
+    write_file(file, old_text);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) write_file_atomically(file, new_text);
+    }
+    ::usleep(std::uniform_int_distribution<int>(0, 3000)(rnd));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string now = read_file(file);
+    EXPECT_TRUE(now == old_text || now == new_text) << "round " << round << ": " << now.size();
+  }
+}
+
+TEST(StartScreen, NameButtons) {
+  HeadlessGame h;
+  h.answer(true);
+  h.click("Button1");
+  h.g.tab.names[5] = sj("ネム");
+  h.g.rng.queue(5);
+  h.g.rng.queue(0);  // not the 1-in-100 draw
+  h.click("Button64");
+  EXPECT_EQ(h.g.c("name_e").caption, sj("ネム"));
+  h.click("Button65");
+  EXPECT_EQ(h.g.c("name_e").caption, sj("天馬ひとみ"));
+}
+
+TEST(StartScreen, MakeNameBuildsSyllablesForAnEmptyRowOrOneInAHundred) {
+  HeadlessGame h;
+  h.g.tab.names[3] = sj("ネム");
+  struct Case {
+    std::vector<int> draws;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {{3, 0}, "ネム"},
+      {{3, 1, 0, 1, 2, 3}, "アイウエ"},
+      {{4, 0, 91, 46, 95, 92}, "ﾐｰﾁｬ"},  // an empty row; 92..95 add nothing
+  };
+  for (const auto& c : cases) {
+    for (int d : c.draws) h.g.rng.queue(d);
+    EXPECT_EQ(make_name(h.g), sj(c.expect));
+    EXPECT_EQ(h.g.rng.queued(), 0u);
+  }
+}
+
+// --- start-up ---
+
+// A 24-bit BMP of one colour.
+std::string bmp(int w, int h) {
+  int row = (w * 3 + 3) & ~3;
+  int size = 54 + row * h;
+  std::string b(static_cast<std::size_t>(size), '\0');
+  auto put = [&](int at, int v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int i = 54; i < size; ++i) b[i] = static_cast<char>(0x80);
+  return b;
+}
+
+TEST(StartUp, AMissingPictureEndsOnlyItsGroup) {
+  fs::path dir = fs::temp_directory_path() / ("seirei-pictures-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "cg");
+  write_blank_tables(dir);
+  std::vector<std::string> files = {"map.bmp", "unit19.bmp", "char-1.bmp", "jau.bmp",
+                                    "pic_box.bmp", "title.bmp"};
+  for (int k = 13; k <= 18; ++k)
+    if (k != 15) files.push_back("boss" + std::to_string(k) + ".bmp");
+  for (int k = 26; k <= 31; ++k) files.push_back("em" + std::to_string(k) + ".bmp");
+  for (const auto& f : files) write_file(dir / "cg" / f, bmp(64, 64));
+  write_file(dir / "cg" / "f.bmp", bmp(640, 64));
+  {
+    HeadlessOptions o;
+    o.copy_from = dir;
+    HeadlessGame h(o);
+    for (int k = 1; k <= 12; ++k)
+      EXPECT_FALSE(h.g.c("Image" + std::to_string(k)).picture.empty()) << k;
+    for (const char* n : {"Image13", "Image16", "pic20", "pic25", "memory26", "end_cg"})
+      EXPECT_TRUE(h.g.c(n).picture.empty()) << n;
+    for (const char* n : {"cg", "cg_bak", "bak4", "bak5", "jau_cg", "bakmap", "f_bak"})
+      EXPECT_FALSE(h.g.c(n).picture.empty()) << n;
+    EXPECT_EQ(h.g.c("cg_f").picture.width(), 160);
+    EXPECT_EQ(h.g.c("cg_f").picture.pixel(5, 5), (vcl::Color{0, 128, 128}));
+  }
+  {
+    // Without char-1.bmp its group stops there: jau_cg stays empty too.
+    fs::remove(dir / "cg" / "char-1.bmp");
+    HeadlessOptions o;
+    o.copy_from = dir;
+    HeadlessGame h(o);
+    EXPECT_FALSE(h.g.c("bak4").picture.empty());
+    EXPECT_TRUE(h.g.c("bak5").picture.empty());
+    EXPECT_TRUE(h.g.c("jau_cg").picture.empty());
+    EXPECT_FALSE(h.g.c("bakmap").picture.empty());
+  }
+  fs::remove_all(dir);
+}
+
+TEST(StartUp, WindowTimersAndMusic) {
+  HeadlessGame h;
+  EXPECT_EQ(h.sys.client_height, 380);
+  EXPECT_EQ(h.sys.music, "claping.mid");
+  EXPECT_EQ(h.g.w.extra_rate, 30);
+  struct T {
+    const char* name;
+    int interval;
+    bool enabled;
+  };
+  for (const T& t : {T{"Timer1", 75, true}, T{"Timer2", 10, true}, T{"Timer3", 50, true},
+                     T{"Timer4", 100, true}, T{"Timer5", 70000, true}, T{"Timer6", 10, false},
+                     T{"Timer7", 10, true}}) {
+    EXPECT_EQ(h.g.timer(t.name).interval, t.interval) << t.name;
+    EXPECT_EQ(h.g.timer(t.name).enabled, t.enabled) << t.name;
+  }
+  h.g.my.play_time = 999998;
+  h.wait(140000);
+  EXPECT_EQ(h.g.my.play_time, 999999);  // counted and capped
+}
+
+TEST(StartUp, ABadSaveSkipsTheRestOfThePreparation) {
+  fs::path dir = fs::temp_directory_path() / ("seirei-badsave-" + std::to_string(::getpid()));
+  write_blank_tables(dir);
+  write_file(dir / "dat" / "my.dat", "name\r\nspirit\r\nlots\r\n");
+  HeadlessOptions o;
+  o.use_dir = dir;
+  HeadlessGame h(o);
+  EXPECT_NE(h.modal.last_error.find("dat/my.dat line 3: not a number: lots"), std::string::npos)
+      << h.modal.last_error;
+  EXPECT_EQ(h.sys.client_height, 562);  // the height step did not run
+  EXPECT_EQ(h.sys.music, "");
+  EXPECT_EQ(h.g.my.name, "name");  // not cleared
+  fs::remove_all(dir);
+}
+
+TEST(Screens, EveryScreenStandsAtItsPlace) {
+  HeadlessGame h;
+  struct S {
+    const char* name;
+    vcl::Rect r;
+    const char* caption;
+    bool visible;
+  };
+  const S screens[] = {
+      {"start_box", {0, 0, 705, 377}, "STARTER", true},
+      {"name_box", {144, 152, 425, 217}, "名前入力", false},
+      {"open_box", {0, 0, 711, 385}, "", false},
+      {"map_box", {360, 52, 189, 153}, "MAP", false},
+      {"spacial_box", {360, 52, 189, 153}, "スペシャル・ダンジョン", false},
+      {"w_box", {552, 0, 153, 213}, "こうげき", false},
+      {"e_who_box", {552, 0, 153, 213}, "ＷＨＯ", false},
+      {"about_box", {552, 216, 153, 121}, "じゅくれんど", true},
+      {"item_box", {360, 0, 345, 205}, "アイテム", false},
+      {"toy_box", {156, 0, 549, 205}, "おもちゃ屋さん", false},
+      {"wat_box", {156, 0, 545, 205}, "MARA-WAT", false},
+      {"p_box", {0, 0, 153, 357}, "FRIEND JAU", false},
+      {"help_box", {0, 0, 705, 377}, "ＡＶＯＵＴ", false},
+      {"GroupBox1", {4, 380, 605, 93}, "ｄｅｂｕｇ　ｓｗｉｃｔｈ", false},
+  };
+  for (const S& s : screens) {
+    const vcl::Control& c = h.g.c(s.name);
+    EXPECT_EQ(c.bounds(), s.r) << s.name;
+    EXPECT_EQ(c.caption, sj(s.caption)) << s.name;
+    EXPECT_EQ(c.visible, s.visible) << s.name;
+  }
+  EXPECT_EQ(h.g.c("cg").bounds(), (vcl::Rect{157, 4, 200, 200}));
+  EXPECT_EQ(h.g.c("name_e").max_length, 10);
+}
+
+TEST(Screens, FormMouseMoveClearsThePointedTechniqueOrTheMarker) {
+  HeadlessGame h;
+  h.g.w.waza_no = 5;
+  FormMouseMove(h.g);
+  EXPECT_EQ(h.g.w.waza_no, 0);
+  h.g.c("e_who_box").visible = true;
+  h.g.w.waza_no = 5;
+  FormMouseMove(h.g);
+  EXPECT_EQ(h.g.w.waza_no, 5);
+}
+
+}  // namespace
+}  // namespace seirei
