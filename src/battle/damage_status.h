@@ -2,10 +2,25 @@
 // per-turn status rules, and the screen effects of hits, heals and summons.
 #pragma once
 
+#include <climits>
 #include <string_view>
+
+#include "vcl/bitmap.h"
 
 namespace seirei {
 class Game;
+
+// Battle arithmetic is done in 64 bits and brought back to 32 bits here, so a
+// huge spirit count or Hp saturates instead of wrapping.
+constexpr int sat32(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// Slot k's quadrant of the battle picture cg (slot 0: the whole picture).
+constexpr vcl::Rect quadrant(int k) {
+  if (k < 1 || k > 4) return {0, 0, 200, 200};
+  return {(k == 2 || k == 4) ? 100 : 0, k >= 3 ? 100 : 0, 100, 100};
+}
 
 // Damage from the hero's side to enemy[target]: attribute and stat bonuses,
 // the slot blinks, Hp falls (no floor), "<a>ダメージ与えた".
