@@ -1,0 +1,972 @@
+// The world map, entering a destination, the dungeon walk and its events,
+// on the headless game with forced random draws.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/headless_game.h"
+#include "core/start_screen.h"
+#include "world/dungeon_events.h"
+#include "world/dungeon_walk.h"
+#include "world/world_map.h"
+
+namespace seirei {
+namespace {
+
+std::string utf8(const std::string& sjis) {
+  return vcl::sjis_to_utf8(sjis);
+}
+
+// The trace line of a message (line breaks are written as \r there).
+std::string m(std::string_view text) {
+  std::string out = "msg: ";
+  for (char ch : text) {
+    if (ch == '\r')
+      out += "\\r";
+    else
+      out += ch;
+  }
+  return out;
+}
+
+struct World : ::testing::Test {
+  HeadlessGame h;
+  Game& g = h.g;
+
+  void SetUp() override {
+    new_game_values(g);
+    g.my.name = sj("ミカ");
+    g.my.hp = g.my.max_hp = 100;
+    g.my.mp = g.my.max_mp = 100;
+    g.c("start_box").visible = false;
+    g.c("map_box").visible = true;
+  }
+
+  // Enters destination n the way the map does, and forgets the trace so far.
+  void enter(int n) {
+    danjyon_in(g, n);
+    h.trace.lines.clear();
+  }
+  void queue(std::initializer_list<int> draws) {
+    for (int v : draws) g.rng.queue(v);
+  }
+  std::vector<std::string> msgs() const {
+    std::vector<std::string> out;
+    for (const std::string& l : h.trace.lines)
+      if (l.rfind("msg: ", 0) == 0) out.push_back(l);
+    return out;
+  }
+  std::string last_msg() const {
+    std::vector<std::string> all = msgs();
+    return all.empty() ? std::string() : all.back();
+  }
+  bool shows(std::string_view name) { return vcl::Form::showing(g.c(name)); }
+  void name_item(int i, std::string_view utf8_name, int type = 0) {
+    g.tab.item[i].name = sj(utf8_name);
+    g.tab.item[i].type = type;
+  }
+};
+
+// ---------------------------------------------------------------- the map
+
+std::vector<std::string> shown_children(Game& g, std::string_view box) {
+  std::vector<std::string> out;
+  for (const vcl::Control* c : g.c(box).children)
+    if (c->visible) out.push_back(c->name);
+  return out;
+}
+
+TEST_F(World, NewGameMapShowsOnlyTheFirstDungeonHomeAndShop) {
+  h.wait(20);  // the status refresh
+  EXPECT_EQ(shown_children(g, "map_box"),
+            (std::vector<std::string>{"map2", "Button23", "Button14"}));
+  EXPECT_EQ(utf8(g.c("map2").caption), "ダンジョン・ミサ");
+  EXPECT_EQ(g.c("Button14").font.color, vcl::colors::navy);
+  EXPECT_EQ(shown_children(g, "spacial_box"), (std::vector<std::string>{"Button62"}));
+}
+
+TEST_F(World, StarStoreWideCoversNarrowOnlyWithTheFlag) {
+  g.my.star = 99;
+  h.wait(20);
+  EXPECT_FALSE(g.c("map0").visible);
+  EXPECT_FALSE(g.c("map1").visible);
+
+  g.my.flag[200] = 1;
+  g.my.star = 80;
+  h.wait(20);
+  ASSERT_TRUE(g.c("map0").visible);
+  ASSERT_TRUE(g.c("map1").visible);
+  vcl::Rect at = vcl::Form::screen_rect(g.c("map0"));
+  EXPECT_EQ(vcl::Form::screen_rect(g.c("map1")), at);
+  EXPECT_EQ(g.form.hit_test(at.x + 5, at.y + 5), &g.c("map1"));
+}
+
+TEST_F(World, SpecialistArenasNeedBothFlags) {
+  g.my.star = 60;  // the special box
+  g.my.flag[209] = 1;
+  g.my.flag[212] = 1;
+  h.wait(20);
+  EXPECT_FALSE(g.c("map9").visible);
+  EXPECT_FALSE(g.c("map12").visible);
+  g.my.flag[203] = 1;
+  g.my.flag[207] = 1;
+  h.wait(20);
+  EXPECT_TRUE(g.c("map9").visible);
+  EXPECT_TRUE(g.c("map12").visible);
+}
+
+TEST_F(World, StarStoreOpensNarrowAndWideAndClosesBackToTheMap) {
+  h.trace.lines.clear();
+  map0Click(g);
+  vcl::Control& star = g.c("star_box");
+  EXPECT_TRUE(star.visible);
+  EXPECT_FALSE(g.c("map_box").visible);
+  EXPECT_EQ(star.width, 201);
+  EXPECT_EQ(star.left, 156);
+  EXPECT_EQ(g.c("s_out").left, 124);
+  EXPECT_EQ(g.c("s_out").top, 172);
+  h.click("s_out");
+  EXPECT_FALSE(star.visible);
+  EXPECT_TRUE(g.c("map_box").visible);
+
+  map1Click(g);
+  EXPECT_EQ(star.width, 549);
+  EXPECT_EQ(star.left, 0);
+  EXPECT_EQ(g.c("s_out").left, 464);
+  EXPECT_EQ(g.c("s_out").top, 12);
+  EXPECT_TRUE(star.visible);
+  EXPECT_FALSE(g.c("map_box").visible);
+  EXPECT_EQ(std::count(h.trace.lines.begin(), h.trace.lines.end(), "se: ch0 1.wav"), 3);
+}
+
+TEST_F(World, SpecialBoxOpensAndGoesBack) {
+  g.c("map_spacial").visible = true;
+  h.click("map_spacial");
+  EXPECT_FALSE(g.c("map_box").visible);
+  EXPECT_TRUE(g.c("spacial_box").visible);
+
+  g.c("map21").visible = true;
+  h.click("map21");
+  EXPECT_EQ(last_msg(), m("ここは永久に閉店中・・・・開くことはない"));
+  EXPECT_TRUE(g.c("spacial_box").visible);  // the closed shop changes nothing
+
+  h.click("Button62");
+  EXPECT_FALSE(g.c("spacial_box").visible);
+  EXPECT_TRUE(g.c("map_box").visible);
+}
+
+TEST_F(World, BossFigureOpensItsFightOnlyWhileOwnedAndUnbeaten) {
+  g.c("map_box").visible = false;
+  g.c("my_box").visible = true;
+  vcl::Control& figure = g.c("Image13");
+  figure.visible = true;
+  for (byte state : {0, 2}) {
+    g.my.item_flag[12] = state;
+    h.click("Image13");
+    EXPECT_TRUE(g.c("my_box").visible);
+    EXPECT_FALSE(g.c("danjyon_box").visible);
+  }
+  g.my.item_flag[12] = 1;
+  h.click("Image13");
+  EXPECT_EQ(g.d.dest, 15);
+  EXPECT_EQ(g.d.distance, 2);
+  EXPECT_FALSE(g.c("my_box").visible);
+  EXPECT_TRUE(g.c("danjyon_box").visible);
+}
+
+// ------------------------------------------------------- the destinations
+
+struct ExpectedFoe {
+  const char* name = nullptr;  // null: the row has none
+  const char* seirei_name = nullptr;
+  const char* line = nullptr;
+  std::array<int, 6> nums{};  // lv, max Hp, max Mp, attribute, job, spirits
+};
+struct ExpectedDestination {
+  int n;
+  const char* name;
+  int distance, rank;
+  ExpectedFoe boss, extra;
+};
+
+const ExpectedDestination destination_table[] = {
+    {2,
+     "ダンジョン・ミサ",
+     30,
+     0,
+     {"カルロ", "鬼の棒", "この丘に何用だ・・・・", {10, 180, 10, 4, 6, 44}},
+     {"聖戦士・祖国", "祖国", "Ｍ様は私達の希望だよ。", {20, 250, 20, 4, 12, 88}}},
+    {3,
+     "木星収容所",
+     60,
+     1,
+     {"ガニュメート",
+      "牢",
+      "ここはゴート管理下の収容所だ、立ち去れ・・・・",
+      {20, 400, 13, 3, 3, 55}},
+     {"聖戦士・月光", "月光", "僕らはＭ様に仕える聖なる騎士・・・・", {40, 600, 120, 4, 16, 110}}},
+    {4,
+     "ゴート機構",
+     40,
+     2,
+     {"バンバ・エンヤ", "七賢者", "あなた、何者？・・・・", {30, 600, 20, 0, 11, 66}},
+     {"聖戦士・滅びの人",
+      "滅びの人",
+      "真実はＭ様と共にだ。永遠に・・・・",
+      {60, 800, 40, 1, 22, 110}}},
+    {5,
+     "魔王星",
+     50,
+     2,
+     {"魔王", "魔王", "来たか。天界の使者！！！", {40, 800, 24, 3, 13, 77}},
+     {"聖戦士・魔王", "魔王", "俺はＭ様に救われた・・・・", {80, 900, 24, 3, 13, 100}}},
+    {6,
+     "天界",
+     40,
+     3,
+     {"ジレンマ", "虎", "同じ天界使者として、おまえを殺す・・・・！", {50, 1000, 30, 2, 19, 99}},
+     {"聖戦士・別れの曲",
+      "別れの曲",
+      "私の本当の姿は、今の姿ではない・・・・",
+      {100, 1500, 30, 2, 19, 120}}},
+    {7,
+     "地球塔パゴダ",
+     50,
+     3,
+     {"メフィスト",
+      "パイプ",
+      "全生命を星に変えればどうなるか知っているのか・・・！",
+      {60, 2999, 40, 3, 20, 150}},
+     {"ロマンシア",
+      "ﾛﾏﾝｼｱの傷",
+      "おまえがスターダンスの末裔とは・・・天界に味方するなどと！",
+      {120, 2999, 20, 2, 20, 150}}},
+    {8,
+     "地球塔地下",
+     199,
+     4,
+     {"ビンタ・キング", "Mの形見", "力を求める者よ、ならば戦え！", {99, 9999, 999, 0, 24, 199}},
+     {"レフト・キング",
+      "左右伝説",
+      "なぜ天界を支持する？宇宙が滅んでもいいのか！！",
+      {199, 9999, 40, 2, 24, 200}}},
+    {9,
+     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ1",
+     2,
+     4,
+     {"スターダスト",
+      "星屑",
+      "我が名はスターダスト、３３人いると言うのスペシャリストの１人なり",
+      {100, 3000, 999, 1, 20, 199}},
+     {}},
+    {10,
+     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ2",
+     2,
+     4,
+     {"ｳﾞｧﾝﾊﾟｲｱ･ｳﾞﾗｯﾃﾞｨ･ｽﾀｰ",
+      "白血文書",
+      "我が名はｳﾞｧﾝﾊﾟｲｱ･ｳﾞﾗｯﾃﾞｨ･ｽﾀｰ、３３人いると言うのスペシャリストの１人なり",
+      {150, 6000, 999, 2, 20, 199}},
+     {}},
+    {11,
+     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ3",
+     2,
+     4,
+     {"ｼｭｰﾃｨﾝｸﾞ･ﾌﾗﾜｰ",
+      "白き花弁",
+      "我が名はｼｭｰﾃｨﾝｸﾞ･ﾌﾗﾜｰ、３３人いると言うのスペシャリストの１人なり",
+      {200, 9000, 999, 3, 20, 199}},
+     {}},
+    {12,
+     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ4",
+     2,
+     4,
+     {"スターダンス",
+      "鳥使い",
+      "我が名はスターダンス、３３人いると言うのスペシャリストの１人なり",
+      {300, 15000, 999, 4, 20, 199}},
+     {}},
+    {13,
+     "ヂャウとの戦い",
+     2,
+     4,
+     {"ヂャウ最終形態", "ﾁﾞｬｳﾁﾞｬｳ", "ヂャーヂャーヂャウヂャウ！！！", {150, 5000, 444, 4, 23, 99}},
+     {}},
+    {14,
+     "ビクトリーとの戦い",
+     2,
+     4,
+     {"ビクトリー", "ﾋﾞｸﾄﾘｰ", "にゃあああーーーんんんん！！！！！", {200, 7777, 100, 1, 23, 150}},
+     {}},
+    {15,
+     "オーロラとの戦い",
+     2,
+     4,
+     {"オーロラ", "アサシン", "俺たち兄妹をなめると恐いぜ？？？", {200, 5000, 300, 0, 16, 300}},
+     {}},
+    {16,
+     "ｵｸﾀﾋﾞｱﾝとの戦い",
+     2,
+     4,
+     {"ｵｸﾀﾋﾞｱﾝ", "愛する人", "フフフ・・・・", {400, 9999, 999, 4, 20, 300}},
+     {}},
+    {17,
+     "Ｍとの戦い",
+     2,
+     4,
+     {"Ｍ", "悪魔のﾐｻｲﾙ", "これがノーストリリアの力！！！！", {999, 15000, 999, 0, 24, 300}},
+     {}},
+    {18,
+     "ハジメロボットとの戦い",
+     2,
+     4,
+     {"ﾊｼﾞﾒﾛﾎﾞｯﾄ",
+      "竹原剣",
+      "わおおおおおおおおおおおおおおお！！！",
+      {9999, 99999, 9999, 1, 26, 500}},
+     {}},
+    {19,
+     "グーグーの島",
+     22,
+     4,
+     {"グーグーチャイルド",
+      "月ベッド",
+      "ふわふわベッドが欲しいよね",
+      {999, 99999, 9999, 1, 25, 999}},
+     {"アリラン", "ヒルダ", "・・・・・・・・・", {1999, 9999, 20, 1, 24, 300}}},
+    {20,
+     " 最果て400光年",
+     400,
+     4,
+     {"ネフティロ", "ｱﾝﾄﾞﾛｲﾄﾞ", "我は読心ロボット、思うが侭なり", {9999, 999999, 9999, 2, 20, 999}},
+     {"ｽﾃﾌｧﾆｱ", "万古", "私の力であなたをとめて見せる！", {19999, 99999, 30, 2, 24, 499}}},
+};
+
+void expect_foe(const ExpectedFoe& e, const std::string& name, const std::string& seirei_name,
+                const std::string& line, std::array<int, 6> nums) {
+  EXPECT_EQ(utf8(name), e.name);
+  EXPECT_EQ(utf8(seirei_name), e.seirei_name);
+  EXPECT_EQ(utf8(line), e.line);
+  EXPECT_EQ(nums, e.nums);
+}
+
+TEST_F(World, EveryDestinationFillsItsRecord) {
+  const ExpectedFoe* extra = nullptr;  // the last Extra enemy entered
+  for (const ExpectedDestination& row : destination_table) {
+    SCOPED_TRACE(row.n);
+    g.d.pos = 77;
+    enter(row.n);
+    const td& d = g.d;
+    EXPECT_EQ(d.dest, row.n);
+    EXPECT_EQ(d.pos, 1);
+    EXPECT_EQ(utf8(d.name), row.name);
+    EXPECT_EQ(d.distance, row.distance);
+    EXPECT_EQ(d.rank, row.rank);
+    expect_foe(
+        row.boss, d.boss_name, d.boss_seirei_name, d.boss_line,
+        {d.boss_lv, d.boss_max_hp, d.boss_max_mp, d.boss_zokusei, d.boss_job, d.boss_seirei});
+    // Rows without an Extra enemy keep the one of the destination before.
+    if (row.extra.name) extra = &row.extra;
+    ASSERT_NE(extra, nullptr);
+    expect_foe(*extra, d.ex_name, d.ex_seirei_name, d.ex_line,
+               {d.ex_lv, d.ex_max_hp, d.ex_max_mp, d.ex_zokusei, d.ex_job, d.ex_seirei});
+  }
+}
+
+TEST_F(World, ArenaAfterTheFirstDungeonKeepsItsExtraEnemy) {
+  enter(2);
+  enter(9);
+  EXPECT_EQ(utf8(g.d.ex_name), "聖戦士・祖国");
+}
+
+TEST_F(World, EnteringAnimatesTypesWithoutReadingWaitAndShowsTheDungeon) {
+  g.c("cg").picture = vcl::Bitmap(200, 200);
+  g.c("cg").picture.fill_rect({0, 0, 200, 200}, vcl::colors::white);
+  g.c("spacial_box").visible = true;
+  h.trace.lines.clear();
+  std::uint64_t t0 = h.now();
+  h.click("map2");
+
+  std::string text = "････ミカはダンジョン・ミサに侵入した";
+  EXPECT_EQ(msgs(), std::vector<std::string>{m(text)});
+  EXPECT_EQ(h.trace.lines.front(), "se: ch0 walk.wav");
+  // 26 frames of 1 ms, then the typing: (bytes + 1) div 2 + 1 steps of 10 ms.
+  int bytes = static_cast<int>(sj(text).size());
+  EXPECT_EQ(h.now() - t0, 26u + 10u * ((bytes + 1) / 2 + 1));
+  EXPECT_EQ(g.my.speed, 600);
+  for (auto [x, y] : {std::pair{0, 0}, {100, 100}, {199, 199}})
+    EXPECT_EQ(g.c("cg").picture.pixel(x, y), vcl::colors::black);
+  EXPECT_FALSE(g.c("map_box").visible);
+  EXPECT_FALSE(g.c("spacial_box").visible);
+  EXPECT_TRUE(g.c("d_state").visible);
+  EXPECT_TRUE(g.c("danjyon_box").visible);
+}
+
+TEST_F(World, LastDestinationKeepsTheLeadingSpaceOfItsName) {
+  enter(20);
+  g.c("map_box").visible = true;
+  danjyon_in(g, 20);
+  EXPECT_EQ(last_msg(), m("････ミカは 最果て400光年に侵入した"));
+}
+
+// ---------------------------------------------------------------- walking
+
+struct Walk : World {
+  void SetUp() override {
+    World::SetUp();
+    enter(2);  // 30 km, rank 0
+  }
+};
+
+TEST_F(Walk, AStepOfNothingAnimatesAndMoves) {
+  g.my.jumyou = 50;
+  std::uint64_t t0 = h.now();
+  queue({0});
+  h.click("Button27");
+  EXPECT_EQ(g.d.pos, 2);
+  EXPECT_EQ(g.my.jumyou, 49);
+  EXPECT_EQ(h.now() - t0, 26u);  // 26 frames of 1 ms, no event
+  EXPECT_EQ(g.rng.queued(), 0u);
+}
+
+TEST_F(Walk, RollOf56ShowsTheEventButtonsAfterTheirFlash) {
+  struct Case {
+    int roll;
+    const char* button;  // null: nothing there
+  };
+  const Case cases[] = {{0, nullptr},   {9, "sira_b"},    {12, "sira_b"},   {13, "wana_b"},
+                        {14, "wana_b"}, {15, "d_wana_b"}, {16, "d_wana_b"}, {17, "sira2_b"},
+                        {18, nullptr},  {55, nullptr}};
+  g.c("cg").picture = vcl::Bitmap(200, 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.roll);
+    g.d.pos = 5;
+    for (const char* b : {"sira_b", "sira2_b", "wana_b", "d_wana_b"}) g.c(b).visible = false;
+    g.c("cg").picture.fill_rect({0, 0, 200, 200}, vcl::colors::white);
+    std::uint64_t t0 = h.now();
+    queue({c.roll});
+    h.click("Button27");
+    EXPECT_EQ(g.d.pos, 6);
+    EXPECT_TRUE(shows("danjyon_box"));
+    for (const char* b : {"sira_b", "sira2_b", "wana_b", "d_wana_b"})
+      EXPECT_EQ(g.c(b).visible, c.button && std::string(c.button) == b) << b;
+    // The corridor's 26 ms, and a flash's 22 frames of 1 ms that leave the scene black.
+    EXPECT_EQ(h.now() - t0, c.button ? 48u : 26u);
+    if (c.button) EXPECT_EQ(g.c("cg").picture.pixel(0, 0), vcl::colors::black);
+  }
+}
+
+TEST_F(Walk, AnEventWalkedPastIsLost) {
+  g.c("sira_b").visible = true;
+  queue({0});
+  h.click("Button27");
+  EXPECT_FALSE(g.c("sira_b").visible);
+}
+
+TEST_F(Walk, ExtraRateClimbsBackToThirty) {
+  for (auto [before, after] : {std::pair{1, 2}, {29, 30}, {30, 30}}) {
+    g.w.extra_rate = before;
+    queue({0});
+    h.click("Button27");
+    EXPECT_EQ(g.w.extra_rate, after);
+  }
+}
+
+TEST_F(Walk, LifespanStepAtZeroCostsHpAndSpiritsButNeverBelowOne) {
+  struct Case {
+    int jumyou, hp, seirei;
+    int want_jumyou, want_hp, want_seirei;
+    bool warning;
+  };
+  const Case cases[] = {
+      {5, 10, 10, 4, 10, 10, false}, {2, 10, 10, 1, 10, 10, false}, {1, 10, 10, 0, 9, 9, true},
+      {0, 1, 1, 0, 1, 1, true},      {0, 0, 5, 0, 1, 4, true},      {-3, 7, 1, 0, 6, 1, true},
+  };
+  for (bool back : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.jumyou << (back ? " back" : " on"));
+      g.d.pos = 10;
+      g.my.jumyou = c.jumyou;
+      g.my.hp = c.hp;
+      g.my.seirei = c.seirei;
+      if (!back) queue({0});
+      h.click(back ? "Button16" : "Button27");
+      // The retreat refreshes the panel; the Hp floor here is the walk's own.
+      EXPECT_EQ(g.my.jumyou, c.want_jumyou);
+      EXPECT_EQ(g.my.hp, c.want_hp);
+      EXPECT_EQ(g.my.seirei, c.want_seirei);
+      EXPECT_EQ(g.c("moji_l2").visible, c.warning);
+      if (c.warning) EXPECT_EQ(utf8(g.c("moji_l2").caption), "寿命が0です＞Hp,精霊-1");
+    }
+  }
+}
+
+TEST_F(Walk, TrapSpringsInsteadOfAStep) {
+  g.c("wana_b").visible = true;
+  queue({2});  // dodged
+  h.click("Button27");
+  EXPECT_EQ(g.d.pos, 1);
+  EXPECT_FALSE(g.c("wana_b").visible);
+  EXPECT_EQ(msgs(), (std::vector<std::string>{m("トラップ！！"), m("ミカは素早くかわした。")}));
+
+  queue({0});
+  h.click("Button27");
+  EXPECT_EQ(g.d.pos, 2);
+}
+
+TEST_F(Walk, TrapBoxSpringsInsteadOfAStep) {
+  g.c("d_wana_b").visible = true;
+  queue({2});
+  h.click("Button27");
+  EXPECT_EQ(g.d.pos, 1);
+  EXPECT_FALSE(g.c("d_wana_b").visible);
+  EXPECT_EQ(msgs().front(), m("トラップ！！"));
+}
+
+TEST_F(Walk, RetreatHidesATrapUnsprungAndRollsNothing) {
+  g.d.pos = 5;
+  g.w.extra_rate = 3;
+  g.c("wana_b").visible = true;
+  int hp = g.my.hp;
+  std::uint64_t t0 = h.now();
+  h.click("Button16");
+  EXPECT_EQ(g.d.pos, 4);
+  EXPECT_FALSE(g.c("wana_b").visible);
+  EXPECT_EQ(g.my.hp, hp);
+  EXPECT_EQ(g.w.extra_rate, 3);
+  EXPECT_TRUE(msgs().empty());
+  EXPECT_EQ(h.now(), t0);  // the backward corridor has no waits
+}
+
+TEST_F(Walk, RetreatFromTheFirstKilometreLeavesForTheMap) {
+  g.c("cg").picture = vcl::Bitmap(200, 200);
+  g.c("bakmap").picture = vcl::Bitmap(200, 200);
+  g.c("bakmap").picture.fill_rect({0, 0, 200, 200}, vcl::colors::green);
+  h.click("Button16");
+  EXPECT_EQ(g.d.pos, 0);
+  EXPECT_TRUE(g.c("map_box").visible);
+  EXPECT_FALSE(g.c("danjyon_box").visible);
+  EXPECT_FALSE(g.c("d_state").visible);
+  EXPECT_EQ(last_msg(), m("････ミカはダンジョン・ミサから地上へ出た"));
+  EXPECT_EQ(g.my.speed, 600);
+  for (auto [x, y] : {std::pair{0, 0}, {100, 100}, {199, 199}})
+    EXPECT_EQ(g.c("cg").picture.pixel(x, y), vcl::colors::green);
+}
+
+TEST_F(Walk, LeavingForgetsAnEventNotTaken) {
+  g.c("sira_b").visible = true;
+  danjyon_out(g);
+  g.c("map_box").visible = true;
+  danjyon_in(g, 2);
+  EXPECT_FALSE(g.c("sira_b").visible);
+}
+
+// Encounters and bosses hand over to the real battle setups.
+struct Battle : Walk {
+  void SetUp() override {
+    Walk::SetUp();
+    g.my.hp = g.my.max_hp = 9999;
+    g.my.def = 99;
+    g.my.lv = 1;
+  }
+};
+
+TEST_F(Battle, EncounterRollsOrdinaryOrExtraEnemies) {
+  queue({1, 1});  // an encounter; Random(30) is not 0
+  h.click("Button27");
+  EXPECT_FALSE(g.c("danjyon_box").visible);
+  EXPECT_FALSE(g.c("d_state").visible);
+  EXPECT_EQ(g.w.extra_fight, 0);
+  EXPECT_EQ(g.enemy[1].state, 0);
+}
+
+TEST_F(Battle, RumourMakesTheNextEncounterAnExtraOneHalfTheTime) {
+  g.w.extra_rate = 1;
+  queue({8, 0});  // the rate is 2 by then; Random(2) = 0
+  h.click("Button27");
+  EXPECT_EQ(g.w.extra_rate, 2);
+  EXPECT_EQ(g.w.extra_fight, 1);
+  EXPECT_EQ(g.enemy[1].name, g.d.ex_name);
+}
+
+TEST_F(Battle, LastKilometreMeetsTheBossWithoutARoll) {
+  g.d.pos = 29;
+  h.click("Button27");
+  EXPECT_EQ(g.d.pos, 30);
+  EXPECT_EQ(g.w.boss_fight, 1);
+  EXPECT_EQ(g.enemy[1].name, g.d.boss_name);
+  EXPECT_FALSE(g.c("danjyon_box").visible);
+  EXPECT_EQ(g.my.flag[200], 0);
+}
+
+TEST_F(Battle, ReachingTheLastStoryBossOpensTheStarStore) {
+  g.c("map_box").visible = true;
+  enter(7);
+  g.d.distance = 2;  // straight to the boss
+  h.click("Button27");
+  EXPECT_EQ(g.my.flag[200], 1);
+}
+
+TEST_F(Battle, ArenaGoesStraightToTheBoss) {
+  g.c("map_box").visible = true;
+  enter(9);
+  h.click("Button27");
+  EXPECT_EQ(g.w.boss_fight, 1);
+  EXPECT_EQ(g.enemy[1].name, g.d.boss_name);
+}
+
+// ----------------------------------------------------------------- events
+
+TEST_F(Walk, DisarmingATrap) {
+  struct Case {
+    int roll, exp, hp;
+    int want_exp, want_hp;
+    std::vector<std::string> said;
+  };
+  const std::string start = m("カチャカチャ\r↓\r↓\r↓");
+  const std::string won = m("↓\r↓\r↓\rワナの解除に成功した！");
+  const std::string lost = m("↓\r↓\r失敗！！");
+  const Case cases[] = {
+      {1, 0, 50, 10, 50, {start, won, m("経験値を10取得した")}},
+      {4, 95, 50, 100, 50, {start, won, m("経験値を10取得した")}},
+      {1, 100, 50, 100, 50, {start, won, m("経験値を10取得した")}},
+      {0, 40, 50, 40, 40, {start, lost, m("Hpが10減った")}},
+      {0, 40, 5, 40, 1, {start, lost, m("Hpが10減った")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.roll << " " << c.exp << " " << c.hp);
+    h.trace.lines.clear();
+    g.my.exp = c.exp;
+    g.my.hp = c.hp;
+    g.c("wana_b").visible = true;
+    queue({c.roll});
+    h.click("wana_b");
+    EXPECT_EQ(g.my.exp, c.want_exp);
+    EXPECT_EQ(g.my.hp, c.want_hp);
+    EXPECT_EQ(msgs(), c.said);
+    EXPECT_FALSE(g.c("wana_b").visible);
+    EXPECT_EQ(g.d.pos, 1);
+  }
+}
+
+TEST_F(Walk, TrapAndTrapBoxOutcomes) {
+  struct Case {
+    bool box;
+    int roll;
+    int hp, mp, exp, money, seirei;
+    const char* said;
+  };
+  // From Hp 41, Mp 21, exp 51, money 500, spirits 61; the money roll draws 5.
+  const Case cases[] = {
+      {false, 0, 20, 21, 51, 500, 61, "ミカは足をケガした。\r↓\rHpが半分になってしまった"},
+      {false, 1, 41, 10, 51, 500, 61, "ミカは頭をケガした。\r↓\rMpが半分になってしまった"},
+      {false, 2, 41, 21, 51, 500, 61, "ミカは素早くかわした。"},
+      {false, 3, 41, 21, 25, 500, 61, "ミカは腕をケガした。\r↓\r経験値が半分になってしまった"},
+      {false, 4, 41, 21, 51, 485, 61, "ミカはつまづいた。\r↓\rお金を15円落としてしまった"},
+      {false, 5, 41, 21, 51, 500, 30, "ミカは胸をケガした。\r↓\r精霊達が半分減少した"},
+      {true, 0, 13, 21, 51, 500, 61, "ミカは足を大ケガした。\r↓\rHpが1/3になってしまった"},
+      {true, 1, 41, 7, 51, 500, 61, "ミカは頭を大ケガした。\r↓\rMpが1/3になってしまった"},
+      {true, 2, 41, 21, 51, 500, 61, "ミカは素早くかわした。"},
+      {true, 3, 41, 21, 17, 500, 61, "ミカは腕を大ケガした。\r↓\r経験値が1/3になってしまった"},
+      {true, 4, 41, 21, 51, 470, 61, "ミカはつまづいた。\r↓\rお金を30円落としてしまった"},
+      {true, 5, 41, 21, 51, 500, 20, "ミカは胸を大ケガした。\r↓\r精霊達が2/3減少した"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.box ? "box " : "trap ") << c.roll);
+    h.trace.lines.clear();
+    g.my.hp = 41, g.my.mp = 21, g.my.exp = 51, g.my.money = 500, g.my.seirei = 61;
+    queue({c.roll});
+    if (c.roll == 4) queue({5});
+    c.box ? d_wana_spring(g) : wana_spring(g);
+    EXPECT_EQ(g.my.hp, c.hp);
+    EXPECT_EQ(g.my.mp, c.mp);
+    EXPECT_EQ(g.my.exp, c.exp);
+    EXPECT_EQ(g.my.money, c.money);
+    EXPECT_EQ(g.my.seirei, c.seirei);
+    EXPECT_EQ(msgs(), (std::vector<std::string>{m("トラップ！！"), m(c.said)}));
+  }
+}
+
+TEST_F(Walk, TrapAtOneHpLeavesZeroAndTheWalkGoesOn) {
+  g.my.hp = 1;
+  g.c("wana_b").visible = true;
+  queue({0});
+  h.click("Button27");
+  EXPECT_EQ(g.my.hp, 0);
+  queue({0});
+  h.click("Button27");
+  EXPECT_EQ(g.d.pos, 2);
+}
+
+TEST_F(Walk, TrapMoneyMayDropBelowZeroUntilTheRefresh) {
+  g.my.money = 10;
+  queue({4, 89});  // 2 x 99 yen
+  d_wana_spring(g);
+  EXPECT_EQ(last_msg(), m("ミカはつまづいた。\r↓\rお金を198円落としてしまった"));
+  h.wait(20);
+  EXPECT_EQ(g.my.money, 0);
+}
+
+TEST_F(Walk, OpeningATrapBox) {
+  name_item(7, "薬草");
+  name_item(515, "星の石");
+  g.my.lv = 10;
+  const std::string start = m("ガチャリ・・・\r↓\r↓\r↓");
+  const std::string opened = m("↓\r↓\r↓\rトラップ箱の解除に成功した！");
+  struct Case {
+    std::vector<int> draws;  // Random(5), the item, Random(10), ...
+    bool owns_7, owns_515;
+    int stars, money, points;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {{1, 7, 0}, true, false, 0, 0, 0, {start, opened, m("【薬草】を見つけた！")}},
+      {{3, 7, 5}, true, false, 0, 0, 0, {start, opened, m("【薬草】を見つけた！")}},
+      {{1, 7, 6, 3},
+       false,
+       true,
+       0,
+       0,
+       777,
+       {start, opened, m("レアitem＞\r【星の石】を見つけた！")}},
+      {{1, 7, 7, 4}, false, false, 0, 108, 0, {start, opened, m("お金108円を手に入れた！")}},
+      {{1, 7, 8, 0}, false, false, 0, 100, 0, {start, opened, m("お金100円を手に入れた！")}},
+      {{1, 7, 9}, false, false, 1, 0, 0, {start, opened, m("なんと星を1個見つけた！")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.draws[2]);
+    h.trace.lines.clear();
+    g.my.flag[307] = g.my.flag[815] = 0;
+    g.my.star = g.my.money = g.my.point = 0;
+    for (int v : c.draws) g.rng.queue(v);
+    g.c("d_wana_b").visible = true;
+    h.click("d_wana_b");
+    EXPECT_EQ(g.my.flag[307], c.owns_7);
+    EXPECT_EQ(g.my.flag[815], c.owns_515);
+    EXPECT_EQ(g.my.star, c.stars);
+    EXPECT_EQ(g.my.money, c.money);
+    EXPECT_EQ(g.my.point, c.points);
+    EXPECT_EQ(msgs(), c.said);
+    EXPECT_FALSE(g.c("d_wana_b").visible);
+  }
+}
+
+TEST_F(Walk, TrapBoxRareItemAlreadyOwnedGivesAStar) {
+  name_item(7, "薬草");
+  name_item(515, "星の石");
+  g.my.flag[815] = 1;
+  queue({1, 7, 6});
+  for (int k = 0; k < 254; ++k) g.rng.queue(3);  // the owned rare row, kept at last
+  d_wana_bClick(g);
+  EXPECT_EQ(g.my.star, 1);
+  EXPECT_EQ(last_msg(), m("なんと星を1個見つけた！"));
+  EXPECT_EQ(g.rng.queued(), 0u);
+}
+
+TEST_F(Walk, TrapBoxGreatFailureCostsMpDownToOne) {
+  for (auto [mp, want] : {std::pair{50, 30}, {20, 1}, {0, 1}}) {
+    h.trace.lines.clear();
+    g.my.mp = mp;
+    queue({0});
+    d_wana_bClick(g);
+    EXPECT_EQ(g.my.mp, want);
+    EXPECT_EQ(msgs(), (std::vector<std::string>{m("ガチャリ・・・\r↓\r↓\r↓"), m("↓\r↓\r大失敗！！"),
+                                                m("Mpが20減った")}));
+  }
+}
+
+TEST_F(Walk, Searching) {
+  name_item(7, "薬草");
+  g.my.lv = 10;
+  g.my.hp = 3, g.my.mp = 4;
+  const std::string start = m("ゴソゴソ\r↓\r↓\r↓");
+  const std::string found = m("↓\r↓\r↓\r何かを発見した！");
+  struct Case {
+    std::vector<int> draws;  // the item, Random(12), ...
+    bool owns_7;
+    int stars, money, seirei, hp;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {{7, 0}, true, 0, 0, 15, 3, {start, found, m("【薬草】を手に入れた")}},
+      {{7, 5}, true, 0, 0, 15, 3, {start, found, m("【薬草】を手に入れた")}},
+      {{7, 6, 3}, false, 0, 0, 23, 3, {start, found, m("精霊達を見つけた！\r精霊が8増えた")}},
+      {{7, 7, 3}, false, 0, 103, 15, 3, {start, found, m("お金103円を手に入れた")}},
+      {{7, 8, 9}, false, 0, 109, 15, 3, {start, found, m("お金109円を手に入れた")}},
+      {{7, 9}, false, 1, 0, 15, 3, {start, found, m("なんと星を1個見つけた！")}},
+      {{7, 10}, false, 0, 0, 15, 3, {start, m("↓\r↓\r何も無かった････")}},
+      {{7, 11}, false, 0, 0, 15, 100, {start, m("↓\r↓\r「天使の泉」"), m("Hp,Mpを回復した")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.draws[1]);
+    h.trace.lines.clear();
+    g.my.flag[307] = 0;
+    g.my.star = g.my.money = 0;
+    g.my.seirei = 15;
+    g.my.hp = 3;
+    for (int v : c.draws) g.rng.queue(v);
+    g.c("sira_b").visible = true;
+    h.click("sira_b");
+    EXPECT_EQ(g.my.flag[307], c.owns_7);
+    EXPECT_EQ(g.my.star, c.stars);
+    EXPECT_EQ(g.my.money, c.money);
+    EXPECT_EQ(g.my.seirei, c.seirei);
+    EXPECT_EQ(g.my.hp, c.hp);
+    EXPECT_EQ(msgs(), c.said);
+    EXPECT_FALSE(g.c("sira_b").visible);
+  }
+  EXPECT_EQ(g.my.mp, 100);  // the spring filled it too
+}
+
+TEST_F(Walk, ItemDrawSkipsEmptyRowsAndCards) {
+  name_item(7, "薬草");
+  name_item(8, "カード", 111);
+  queue({3, 8, 7, 0});  // an empty row, a card, then the herb; Random(12) = 0
+  sira_bClick(g);
+  EXPECT_EQ(g.my.flag[307], 1);
+  EXPECT_EQ(g.rng.queued(), 0u);
+}
+
+TEST_F(Walk, OwnedItemIsRedrawn253TimesThenKept) {
+  name_item(7, "薬草");
+  name_item(9, "毒消し");
+  g.my.flag[307] = 1;
+  for (int k = 0; k < 254; ++k) g.rng.queue(7);
+  g.rng.queue(9);  // one draw too many: never reached
+  sira_bClick(g);
+  EXPECT_EQ(g.rng.queued(), 1u);
+  EXPECT_EQ(g.my.flag[309], 0);
+  EXPECT_EQ(last_msg(), m("↓\r↓\r何も無かった････"));
+  g.rng.clear_queue();
+
+  // One redraw fewer finds the other row.
+  for (int k = 0; k < 253; ++k) g.rng.queue(7);
+  queue({9, 0});
+  sira_bClick(g);
+  EXPECT_EQ(g.my.flag[309], 1);
+}
+
+// With nothing the draw accepts, the events end with nothing found instead
+// of drawing for ever.
+TEST_F(Walk, EmptyItemPoolsFindNothing) {
+  const std::string nothing = m("↓\r↓\r何も無かった････");
+  struct Pool {
+    const char* what;
+    void (*fill)(Game&);
+  };
+  const Pool pools[] = {
+      {"blank table", [](Game&) {}},
+      {"cards only",
+       [](Game& g) {
+         for (int i = 0; i < 256; ++i) g.tab.item[i] = {sj("カード"), "", 111, 0};
+       }},
+      {"all owned",
+       [](Game& g) {
+         for (int i = 0; i < 256; ++i) {
+           g.tab.item[i] = {sj("薬草"), "", 0, 0};
+           g.my.flag[300 + i] = 1;
+         }
+       }},
+  };
+  for (const Pool& p : pools) {
+    SCOPED_TRACE(p.what);
+    g.tab = Tables{};
+    g.my.flag.fill(0);
+    p.fill(g);
+    g.my.star = g.my.money = 0;
+    g.my.seirei = 15;
+    h.trace.lines.clear();
+    sira_bClick(g);
+    EXPECT_EQ(last_msg(), nothing);
+    queue({1});  // the trap box opens
+    d_wana_bClick(g);
+    EXPECT_EQ(last_msg(), nothing);
+    EXPECT_EQ(g.my.star, 0);
+    EXPECT_EQ(g.my.money, 0);
+    EXPECT_EQ(g.my.seirei, 15);
+  }
+  int kept = findable_item(g);  // all owned: the draw keeps one in the end
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(g.my.flag[300 + kept], 1);
+  g.tab = Tables{};
+  EXPECT_EQ(findable_item(g), -1);
+  EXPECT_EQ(rare_item(g), -1);
+}
+
+TEST_F(Walk, TrapBoxWithNoRareRowsFindsNothing) {
+  name_item(7, "薬草");
+  queue({1, 7, 6});
+  d_wana_bClick(g);
+  EXPECT_EQ(last_msg(), m("↓\r↓\r何も無かった････"));
+  EXPECT_EQ(g.my.flag[307], 0);
+  EXPECT_EQ(g.my.star, 0);
+}
+
+TEST_F(Walk, ReadingSigns) {
+  const std::string start =
+      m("ジロジロ\r・・・・・・・・・・\r・・・・・・・・・・\r・・・・・・・・・・");
+  g.my.jumyou = 20;
+  struct Case {
+    std::vector<int> draws;
+    int pos, want_pos, jumyou, extra_rate;
+    std::vector<std::string> said;
+  };
+  const std::string shortcut = m("『こっちに近道があるよ！』\r\r　　　　　　　　林より");
+  const Case cases[] = {
+      {{0, 0}, 5, 15, 20, 30, {start, shortcut, m("10Km先に進むことができた！")}},
+      {{6, 9}, 18, 29, 20, 30, {start, shortcut, m("11Km先に進むことができた！")}},
+      {{3, 9}, 19, 29, 20, 30, {start, shortcut, m("10Km先に進むことができた！")}},
+      {{0}, 20, 20, 20, 30, {start, m("何も書いていなかった・・・・")}},
+      {{7, 10},
+       5,
+       5,
+       35,
+       30,
+       {start, m("『旅人よ、ここで療養すべし』\r\r　　　　　　　　林より"),
+        m("【寿命】が15回復した！")}},
+      {{9},
+       5,
+       5,
+       20,
+       30,
+       {start, m("『へのへのもへじ』\r\r　　　　　　　　林より"),
+        m("ただの落書きのようだ・・・・")}},
+      {{11},
+       5,
+       5,
+       20,
+       1,
+       {start, m("『この近くに、「聖戦士・祖国」がいるらしい』\r\r　　　　　　　　林より")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.draws[0] << " at " << c.pos);
+    h.trace.lines.clear();
+    g.d.pos = c.pos;
+    g.my.jumyou = 20;
+    g.w.extra_rate = 30;
+    for (int v : c.draws) g.rng.queue(v);
+    g.c("sira2_b").visible = true;
+    h.click("sira2_b");
+    EXPECT_EQ(g.d.pos, c.want_pos);
+    EXPECT_EQ(g.my.jumyou, c.jumyou);
+    EXPECT_EQ(g.w.extra_rate, c.extra_rate);
+    EXPECT_EQ(msgs(), c.said);
+    EXPECT_FALSE(g.c("sira2_b").visible);
+  }
+}
+
+TEST_F(Walk, SearchOrSignNeverSpringsATrap) {
+  name_item(7, "薬草");
+  g.c("wana_b").visible = true;
+  g.c("sira_b").visible = true;
+  int hp = g.my.hp;
+  queue({7, 10});
+  h.click("sira_b");
+  EXPECT_TRUE(g.c("wana_b").visible);
+  EXPECT_EQ(g.my.hp, hp);
+}
+
+}  // namespace
+}  // namespace seirei
