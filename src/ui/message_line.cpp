@@ -9,44 +9,12 @@
 
 #include "core/game.h"
 #include "ui/help_screen.h"
-#include "ui/layout.h"
 #include "ui/sound.h"
+#include "ui/status_panel.h"
 
 namespace seirei {
 
 namespace {
-using vcl::Kind;
-namespace col = vcl::colors;
-
-constexpr vcl::Color points_band{0, 64, 128};
-
-// The message line, the points label, the markers of the battle and the
-// three buttons at the top right.
-const ControlRow kRows[] = {
-    {Kind::Label,
-     "moji_l",
-     "",
-     {156, 208, 201, 157},
-     "どこへ行きますか？",
-     {.face = vcl::Face::Mincho, .size = 16, .text = col::teal, .back = col::white, .wrap = true}},
-    {Kind::Label,
-     "point_add_l",
-     "",
-     {156, 364, 201, 13},
-     "",
-     {.size = 13, .text = col::white, .back = points_band}},
-    {Kind::Label,
-     "mark",
-     "",
-     {-100, -100, 16, 16},
-     "▼",
-     {.size = 16, .text = col::red, .transparent = true}},
-    {Kind::Shape, "mark2", "", {-100, -100, 100, 100}, "", {.text = col::white}},
-    {Kind::BitBtn, "BitBtn3", "", {552, 4, 75, 25}, "ＡVＯＵＴ", {}},
-    {Kind::BitBtn, "BitBtn5", "", {630, 4, 75, 25}, "ペット", {}},
-    {Kind::BitBtn, "BitBtn1", "", {630, 32, 75, 25}, "アイテム", {}},
-};
-
 vcl::Control& moji(Game& g) {
   if (!g.ui.moji_l) g.ui.moji_l = &g.c("moji_l");
   return *g.ui.moji_l;
@@ -81,13 +49,9 @@ void append_number(std::string& s, long long v) {
 }  // namespace
 
 void build_message_line(Game& g) {
-  add_controls(g, kRows);
-  // The combo counter lies over the points label's band.
-  if (vcl::Control* combo = g.form.find("combo_l")) {
-    auto& kids = g.form.root().children;
-    auto it = std::find(kids.begin(), kids.end(), combo);
-    if (it != kids.end()) std::rotate(it, it + 1, kids.end());
-  }
+  // moji_l and point_add_l stand in the status panel's table, under the
+  // screens; here go the contents of about_box and help_box.
+  build_proficiency_panel(g);
   build_help_screen(g);
 }
 

@@ -6,7 +6,7 @@
 namespace seirei {
 class Game;
 
-void build_message_line(Game& g);  // moji_l, point_add_l
+void build_message_line(Game& g);  // fills about_box and help_box
 // Types text (CP932) two bytes every 10 ms, then waits my.speed.
 void msg(Game& g, std::string_view text);
 void point_add(Game& g, int n, std::string_view label = {});

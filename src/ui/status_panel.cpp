@@ -30,83 +30,62 @@ constexpr Look enemy_label{.face = vcl::Face::Gothic,
                            .wrap = true,
                            .visible = false};
 constexpr Look panel_text{.transparent = true};
-constexpr Look job_text{.text = col::white, .transparent = true};
+constexpr Look on_black_right{.text = col::white, .back = col::black, .align = Align::Right};
 
-// The permanent status controls around the scene picture, then the
-// proficiency panel inside about_box.
+constexpr vcl::Color points_band{0, 64, 128};
+
+// The permanent controls around the scene picture, in z-order: they lie
+// over cg and under every screen.
+// clang-format off
 const ControlRow kRows[] = {
-    {Kind::Label,
-     "state_l",
-     "",
-     {360, 208, 189, 157},
-     "",
+    {Kind::Label, "moji_l", "", {156, 208, 201, 157}, "どこへ行きますか？",
+     {.face = vcl::Face::Mincho, .size = 16, .text = col::teal, .back = col::white, .wrap = true}},
+    {Kind::Label, "state_l", "", {360, 208, 189, 157}, "",
      {.face = vcl::Face::Gothic, .size = 13, .text = col::white, .back = col::black, .wrap = true}},
     {Kind::Gauge, "hp_l", "", {388, 247, 157, 13}, "", {}},
     {Kind::Gauge, "mp_l", "", {388, 272, 157, 13}, "", {}},
-    {Kind::Label,
-     "star_l",
-     "",
-     {460, 208, 89, 13},
-     "",
+    {Kind::Label, "star_l", "", {460, 208, 89, 13}, "",
      {.text = col::yellow, .transparent = true, .align = Align::Right}},
-    {Kind::Label,
-     "state_state",
-     "",
-     {360, 324, 45, 13},
-     "",
-     {.text = col::red, .transparent = true}},
+    {Kind::Label, "state_state", "", {360, 324, 45, 13}, "", {.text = col::red, .transparent = true}},
     {Kind::Label, "z_l", "", {360, 364, 189, 13}, "", {.text = col::aqua, .back = z_band}},
     {Kind::Label, "okane_l", "", {552, 360, 49, 15}, "お金：", on_black},
-    {Kind::Label,
-     "state_l2",
-     "",
-     {600, 360, 105, 17},
-     "",
-     {.text = col::white, .back = col::black, .align = Align::Right}},
+    {Kind::Label, "state_l2", "", {600, 360, 105, 17}, "", on_black_right},
     {Kind::Label, "tensu_l", "", {5, 361, 42, 15}, "点数:", on_black},
-    {Kind::Label,
-     "point_l",
-     "",
-     {44, 361, 109, 17},
-     "",
-     {.text = col::white, .back = col::black, .align = Align::Right}},
-    {Kind::Label,
-     "combo_l",
-     "",
-     {286, 362, 75, 15},
-     "",
+    {Kind::Label, "point_l", "", {44, 361, 109, 17}, "", on_black_right},
+    {Kind::Label, "point_add_l", "", {156, 364, 201, 13}, "",
+     {.size = 13, .text = col::white, .back = points_band}},
+    {Kind::Label, "combo_l", "", {286, 362, 75, 15}, "",
      {.text = col::lime, .transparent = true, .align = Align::Right}},
-    {Kind::Label, "job_n_l", "", {553, 342, 152, 13}, "", job_text},
-    {Kind::Label,
-     "job_l",
-     "",
-     {553, 342, 149, 13},
-     "",
+    {Kind::Label, "job_n_l", "", {553, 342, 152, 13}, "", {.text = col::white, .transparent = true}},
+    {Kind::Label, "job_l", "", {553, 342, 149, 13}, "",
      {.text = col::white, .back = col::black, .visible = false}},
     {Kind::Label, "e_state", "", {2, 4, 152, 84}, "", enemy_label},
     {Kind::Label, "e_state2", "", {2, 92, 152, 84}, "", enemy_label},
     {Kind::Label, "e_state3", "", {2, 180, 152, 84}, "", enemy_label},
     {Kind::Label, "e_state4", "", {2, 268, 152, 84}, "", enemy_label},
-    {Kind::Label,
-     "d_state",
-     "",
-     {160, 168, 193, 33},
-     "",
+    {Kind::Label, "d_state", "", {160, 168, 193, 33}, "",
      {.text = col::yellow, .transparent = true, .wrap = true, .visible = false}},
     {Kind::Label, "die_l", "", {600, 408, 105, 56}, "", {.text = col::white, .transparent = true}},
-    // about_box ("じゅくれんど", 153 × 121)
+    {Kind::Label, "mark", "", {-100, -100, 16, 16}, "▼",
+     {.size = 16, .text = col::red, .transparent = true}},
+    {Kind::Shape, "mark2", "", {-100, -100, 100, 100}, "", {.text = col::white}},
+    // The help screen, the pet panel and the inventory.
+    {Kind::BitBtn, "BitBtn3", "", {552, 4, 75, 25}, "ＡVＯＵＴ", {}},
+    {Kind::BitBtn, "BitBtn5", "", {630, 4, 75, 25}, "ペット", {}},
+    {Kind::BitBtn, "BitBtn1", "", {630, 32, 75, 25}, "アイテム", {}},
+};
+
+// The proficiency panel: about_box ("じゅくれんど", 153 × 121).
+const ControlRow kAboutRows[] = {
     {Kind::Label, "w_name", "about_box", {8, 16, 140, 28}, "", {.transparent = true, .wrap = true}},
     {Kind::Label, "w_lv", "about_box", {8, 48, 40, 13}, "", panel_text},
     {Kind::Gauge, "w_exp2", "about_box", {48, 48, 60, 13}, "", {.visible = false}},
     {Kind::Label, "w_exp", "about_box", {112, 48, 36, 13}, "", panel_text},
     {Kind::Label, "w_about", "about_box", {8, 66, 140, 13}, "", panel_text},
-    {Kind::Label,
-     "w_about2",
-     "about_box",
-     {8, 82, 140, 36},
-     "",
+    {Kind::Label, "w_about2", "about_box", {8, 82, 140, 36}, "",
      {.size = 11, .transparent = true, .wrap = true}},
 };
+// clang-format on
 
 // Appends pieces to a caption in place; the caption keeps its capacity, so
 // rebuilding a text of the same length allocates nothing.
@@ -562,12 +541,17 @@ void build_status_panel(Game& g) {
   add_controls(g, kRows);
   g.c("hp_l").fore_color = col::red;
   g.c("mp_l").fore_color = hp_orange;
-  g.c("w_exp2").max = 9;
   vcl::Control& job_l = g.c("job_l");
   auto hide = [&job_l](int, int) { job_l.visible = false; };
+  // The class experience shows only while the button is held on the class.
   g.c("job_n_l").on_mouse_down = [&job_l](int, int) { job_l.visible = true; };
   g.c("job_n_l").on_mouse_up = hide;
   job_l.on_mouse_up = hide;
+}
+
+void build_proficiency_panel(Game& g) {
+  add_controls(g, kAboutRows);
+  g.c("w_exp2").max = 9;
 }
 
 void state_refresh(Game& g) {

@@ -5,8 +5,12 @@
 namespace seirei {
 class Game;
 
-// Adds the permanent labels of the panel and the contents of about_box.
+// Adds every permanent control of the window (labels, gauges, the message
+// line, the points label, the markers, the three top-right buttons); they lie
+// over cg and under the screens.
 void build_status_panel(Game& g);
+// The contents of about_box (called once the screens exist).
+void build_proficiency_panel(Game& g);
 void state_refresh(Game& g);
 
 }  // namespace seirei

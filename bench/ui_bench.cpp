@@ -1,0 +1,106 @@
+// The status refresh (100 passes a second) and the message line's steps.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "app/headless_game.h"
+#include "ui/message_line.h"
+#include "ui/status_panel.h"
+
+namespace {
+std::atomic<long long> allocations{0};
+}  // namespace
+
+// Counts every allocation of the process, so a pass can show it made none.
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace seirei {
+namespace {
+
+// Every label filled: a hero in a battle against four enemies, a technique
+// pointed at in the menu, a class and a destination.
+void fill(Game& g) {
+  tmy& my = g.my;
+  my.name = sj("天馬ひとみ");
+  my.seirei_name = sj("天命");
+  my.max_hp = 999, my.hp = 512, my.max_mp = 300, my.mp = 120;
+  my.seirei = 123456, my.money = 98765, my.lv = 321, my.exp = 55, my.star = 42;
+  my.max_jumyou = 150, my.jumyou = 140, my.luck = 50, my.atk = 60, my.mag = 70, my.def = 80;
+  my.max_def = 999, my.z_sun = 10, my.z_water = 20, my.z_ma = 30, my.z_ten = 40;
+  my.point = 12345678, my.combo = 12, my.job = 3, my.job_lv[3] = 2, my.job_exp[3] = 17;
+  my.escape = 5, my.speed = 0;
+  for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9}) my.flag[2 * t] = 5;
+  for (int e = 291; e <= 299; ++e) my.flag[300 + e] = 1;
+  for (int k = 1; k <= 4; ++k) {
+    tenemy& e = g.enemy[k];
+    e.name = sj("スライム") + std::to_string(k);
+    e.seirei_name = sj("ﾐﾆ精霊");
+    e.lv = 10 * k, e.max_hp = e.hp = 300, e.max_mp = e.mp = 40, e.zokusei = k % 5;
+    e.job = k, e.seirei = 77, e.state = k;
+    g.tab.e_job[static_cast<std::size_t>(k)] = sj("剣士");
+  }
+  for (int l = 0; l < 10; ++l) g.tab.magic[20 + l].name = sj("弓矢狼の技");
+  g.tab.magic_n[3] = sj("弓矢狼");
+  g.tab.magic[20].about = sj("遠くから射る");
+  g.w.waza_no = 3;
+  g.d.name = sj("木星収容所"), g.d.distance = 30, g.d.pos = 12;
+}
+
+void BM_StateRefreshUnchanged(benchmark::State& state) {
+  HeadlessGame h;
+  fill(h.g);
+  state_refresh(h.g);  // first pass builds every caption
+  const long long before = allocations.load();
+  for (auto _ : state) state_refresh(h.g);
+  state.counters["allocs_per_pass"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_StateRefreshUnchanged);
+
+// The hero's Hp and an enemy's change every pass: two captions rebuilt.
+void BM_StateRefreshHpChanging(benchmark::State& state) {
+  HeadlessGame h;
+  fill(h.g);
+  state_refresh(h.g);
+  int i = 0;
+  for (auto _ : state) {
+    h.g.my.hp = 500 + (++i & 7);
+    h.g.enemy[2].hp = 290 + (i & 7);
+    state_refresh(h.g);
+  }
+}
+BENCHMARK(BM_StateRefreshHpChanging);
+
+// One message of 40 bytes with the window rendered at each of its 21 steps
+// (the headless clock makes the 10 ms waits free): time per step.
+void BM_MessageStepRendered(benchmark::State& state) {
+  HeadlessGame h;
+  h.sys.set_wants_frames(true);
+  h.g.c("start_box").visible = false;
+  h.g.my.speed = 0;
+  const std::string text = sj("ダンジョンの中では時々白く光る事がある");  // 38 bytes
+  const std::string forty = text + "!!";
+  for (auto _ : state) msg(h.g, forty);
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(forty.size() / 2 + 1));
+  state.counters["us_per_step"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(forty.size() / 2 + 1),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+}
+BENCHMARK(BM_MessageStepRendered)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace seirei
+
+BENCHMARK_MAIN();
