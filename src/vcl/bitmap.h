@@ -85,8 +85,15 @@ class Bitmap {
 
   SDL_Surface* surface() const { return surface_; }
 
+  // Changes whenever the pixels may have changed (every drawing call, load,
+  // resize, assignment): the window's repaint test reads it. Code that writes
+  // to surface() directly calls touch() afterwards.
+  std::uint64_t generation() const { return generation_; }
+  void touch();
+
  private:
   SDL_Surface* surface_ = nullptr;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace vcl

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vcl/bitmap.h"
+#include "vcl/input.h"
 
 namespace vcl {
 
@@ -24,7 +25,15 @@ enum class Kind {
   TrackBar,  // horizontal slider
   ListBox,   // list of CP932 lines, one selected
   Edit,      // one-line edit box with a byte limit
+  Panel,     // a raised 3D panel (the frame of the window's own boxes)
 };
+
+// Labels, images, shapes and gauges are drawn on their parent, so they always
+// lie under the parent's boxes, buttons, lists, track bars and edit boxes,
+// whatever order they were added in. Form::add keeps `children` in that order.
+constexpr bool is_windowed(Kind k) {
+  return k != Kind::Label && k != Kind::Image && k != Kind::Shape && k != Kind::Gauge;
+}
 
 enum class Align { Left, Right, Center };
 
@@ -41,27 +50,31 @@ struct Control {
   bool enabled = true;
   std::string caption;  // CP932: caption of a box/button, text of a label or edit box
 
+  // Form::add starts a control with its parent's font, and a label with its
+  // parent's colour (an edit box, list box and gauge start white).
   Font font;
-  Color color = colors::btn_face;  // background (labels, boxes, edit, list)
+  Color color = colors::btn_face;  // background (labels, boxes, edit, list, gauge)
   bool transparent = false;        // labels: draw no background
   bool word_wrap = false;          // labels
-  bool auto_size = false;          // labels: size follows the text
-  Align alignment = Align::Left;   // labels
+  bool auto_size = false;  // labels: size follows the text (right-aligned keep their right edge)
+  Align alignment = Align::Left;  // labels
 
   // Image: the canvas shown at the control's top-left (clipped to its size),
   // or stretched over it when stretch is set.
   Bitmap picture;
   bool stretch = false;
 
-  // Gauge and track bar.
+  // Gauge and track bar. A shape's outline is drawn in font.color.
   int min = 0, max = 100;
-  int progress = 0;  // gauge
+  int progress = 0;       // gauge
+  bool show_text = true;  // gauge: the percentage in the middle
   Color fore_color = colors::navy;
   int position = 0;  // track bar
 
   // List box.
   std::vector<std::string> items;  // CP932
   int item_index = -1;
+  int top_index = 0;  // first line shown (the list scrolls to keep item_index in view)
 
   // Edit box.
   int max_length = 0;       // bytes of CP932; 0 = no limit
@@ -71,9 +84,17 @@ struct Control {
   std::function<void()> on_click;
   std::function<void()> on_change;  // track bar moved, edit text changed
   MouseHandler on_mouse_move, on_mouse_down, on_mouse_up;
+  std::function<void(Key)> on_key_down;  // the window (root) and the modal box get keys
 
   Rect bounds() const { return {left, top, width, height}; }
   void set_bounds(int l, int t, int w, int h) { left = l, top = t, width = w, height = h; }
+
+  // The image's drawable canvas: an empty picture first becomes a white
+  // bitmap of the control's size, as a fresh image's canvas does.
+  Bitmap& canvas() {
+    if (picture.empty()) picture = Bitmap(width > 0 ? width : 1, height > 0 ? height : 1);
+    return picture;
+  }
 };
 
 }  // namespace vcl

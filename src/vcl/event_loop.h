@@ -40,15 +40,24 @@ class EventLoop {
 
   Bitmap& frame() { return frame_; }
   std::uint64_t last_signature() const { return drawn_signature_; }
+  // How many times the tree was actually rendered (repaints of an unchanged tree skip it).
+  std::uint64_t renders() const { return renders_; }
+  // True once a quit was accepted: run() and every nested loop return.
+  bool quitting() const { return quit_; }
 
  private:
   void step(int max_wait_ms);  // one turn of the loop
+  void arm_timers();           // starts the count of timers that became enabled
+  void handle_quit();
 
   platform::Platform& sys_;
   Form& form_;
   Bitmap frame_;
   std::uint64_t drawn_signature_ = 0;
+  std::uint64_t renders_ = 0;
   bool quit_ = false;
+  bool pending_quit_ = false;  // a quit that came while a box was open
+  int depth_ = 0;              // nested loops (modal boxes) running
 };
 
 }  // namespace vcl

@@ -28,6 +28,8 @@ struct Timer {
   bool enabled = true;
   std::function<void()> on_timer;
   std::uint64_t next_due = 0;  // kept by the event loop
+  bool running = false;        // kept by the event loop: counting since it was seen enabled
+  bool firing = false;         // kept by the event loop: its handler is running
 };
 
 class Form {
@@ -84,6 +86,11 @@ class Form {
   // Called when the focused edit box changes (the platform turns text input on/off).
   std::function<void(Control*)> on_focus_change;
 
+  // Sizes auto-size labels to their text, scrolls list boxes to their
+  // selection and drops the focus of an edit box that is no longer showing.
+  // The event loop runs it before every repaint and every input event.
+  void apply_layout();
+
   // A number that changes whenever anything the renderer draws may have changed;
   // the event loop repaints only when it differs from the last one drawn.
   std::uint64_t signature() const;
@@ -96,6 +103,12 @@ class Form {
   std::vector<Timer> timers_;
   Control* focus_ = nullptr;
   Control* pressed_ = nullptr;  // control under the last mouse-down
+
+ public:
+  // The control the left button went down on, while it is held (pressed look).
+  Control* pressed() const { return pressed_; }
+  // Where the mouse last was, in window coordinates (pressed look follows it).
+  int mouse_x = -1, mouse_y = -1;
 };
 
 }  // namespace vcl

@@ -5,15 +5,41 @@
 
 namespace vcl {
 
-enum class Key { None, Enter, Escape, Backspace, Delete, Left, Right, Home, End, Tab, F11, Other };
+enum class Key {
+  None,
+  Enter,
+  Escape,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  Home,
+  End,
+  Tab,
+  F11,
+  Other,
+  Up,
+  Down
+};
 
 struct InputEvent {
-  enum class Type { None, Quit, MouseMove, MouseDown, MouseUp, KeyDown, TextInput, TextEditing };
+  enum class Type {
+    None,
+    Quit,
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    KeyDown,
+    TextInput,
+    TextEditing,
+    MouseWheel,  // wheel turned at x, y: wheel > 0 away from the player (scroll up)
+  };
   Type type = Type::None;
-  int x = 0, y = 0;   // mouse, in design pixels of the window
-  int button = 1;     // 1 left, 3 right
+  int x = 0, y = 0;  // mouse, in design pixels of the window
+  int button = 1;    // 1 left, 3 right
   Key key = Key::None;
-  std::string text;   // UTF-8: committed text (TextInput) or composition (TextEditing)
+  std::string text;  // UTF-8: committed text (TextInput) or composition (TextEditing)
+  int wheel = 0;     // MouseWheel: notches
 };
 
 }  // namespace vcl

@@ -1,0 +1,66 @@
+// Fonts and the cache of rendered texts, shared by the renderer and the
+// canvases. A text block is the whole text of a control laid out in lines
+// (CR, LF or CR LF break a line; a wrap width breaks long lines), rendered
+// once and reused until it falls out of the cache.
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "vcl/bitmap.h"
+#include "vcl/control.h"
+
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace vcl {
+
+struct TextBlock {
+  std::shared_ptr<SDL_Surface> surface;  // ARGB, transparent around the glyphs; null when blank
+  int w = 0, h = 0;                      // laid-out size (h counts blank lines)
+};
+
+class Fonts {
+ public:
+  Fonts();
+  ~Fonts();
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+
+  // The face for a font; null when no face could be found (text is then not drawn).
+  TTF_Font* get(Face face, int size, bool bold);
+  int line_height(const Font& font);
+
+  // CP932 text laid out and rendered; lines aligned inside the block's width.
+  TextBlock block(std::string_view sjis, const Font& font, int wrap_width = 0,
+                  Align align = Align::Left);
+  // The same for UTF-8 text (the input method's composition).
+  TextBlock block_utf8(std::string_view utf8, const Font& font, int wrap_width = 0,
+                       Align align = Align::Left);
+
+  // How many blocks were rendered through the font engine so far (a repaint
+  // of unchanged texts adds none).
+  std::size_t renders() const { return renders_; }
+  static constexpr std::size_t cache_capacity = 4096;
+
+ private:
+  TextBlock make_block(std::string_view utf8, const Font& font, int wrap_width, Align align);
+  std::string face_path(Face face);
+
+  std::map<Face, std::string> paths_;  // face -> file ("" when none)
+  std::map<long, std::unique_ptr<TTF_Font, void (*)(TTF_Font*)>> open_;
+  using Entry = std::pair<std::string, TextBlock>;
+  std::list<Entry> lru_;  // most recent first
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+  std::size_t renders_ = 0;
+};
+
+// Alpha-blends a text block onto dst with its top-left at x, y (dst's clip rect applies).
+void draw_block(SDL_Surface* dst, const TextBlock& block, int x, int y);
+
+}  // namespace vcl

@@ -1,0 +1,415 @@
+#include "vcl/form.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "vcl/fonts.h"
+#include "vcl/render.h"
+#include "vcl/text.h"
+
+namespace vcl {
+namespace {
+
+bool contains(Rect r, int x, int y) {
+  return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+}
+
+bool is_inside(const Control* c, const Control* ancestor) {
+  for (; c; c = c->parent)
+    if (c == ancestor) return true;
+  return false;
+}
+
+// Topmost showing, enabled control under (x, y) among c's descendants; x, y
+// relative to c. Children are clipped by their parent, as on the window.
+Control* hit_in(Control& c, int x, int y, const Control* skip) {
+  for (auto it = c.children.rbegin(); it != c.children.rend(); ++it) {
+    Control* child = *it;
+    if (child == skip || !child->visible || !child->enabled) continue;
+    if (!contains(child->bounds(), x, y)) continue;
+    if (Control* inner = hit_in(*child, x - child->left, y - child->top, skip)) return inner;
+    return child;
+  }
+  return nullptr;
+}
+
+constexpr int list_scroll_width = 16;
+
+int list_rows(const Control& c) {
+  int lh = fonts().line_height(c.font);
+  return lh > 0 ? std::max(1, (c.height - 4) / lh) : 1;
+}
+
+// Bytes of the last whole character of CP932 text (0 when empty).
+std::size_t last_char_bytes(std::string_view s) {
+  std::size_t i = 0, last = 0;
+  while (i < s.size()) {
+    last = (is_lead_byte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    i += last;
+  }
+  return last;
+}
+
+}  // namespace
+
+Form::Form() : root_holder_(std::make_unique<Control>()), root_(root_holder_.get()) {
+  root_->name = "Form1";
+  root_->kind = Kind::Form;
+  root_->set_bounds(0, 0, design_width, design_height);
+  root_->color = colors::window_bg;
+}
+
+Control& Form::add(Kind kind, std::string_view name, std::string_view parent, Rect bounds,
+                   std::string_view caption_sjis) {
+  std::string key(name);
+  if (by_name_.count(key) || key == root_->name) {
+    std::fprintf(stderr, "seirei: control %s added twice\n", key.c_str());
+    std::abort();
+  }
+  Control* p = parent.empty() ? root_ : &(*this)[parent];
+  auto owned = std::make_unique<Control>();
+  Control& c = *owned;
+  c.name = key;
+  c.kind = kind;
+  c.parent = p;
+  c.set_bounds(bounds.x, bounds.y, bounds.w, bounds.h);
+  c.caption = std::string(caption_sjis);
+  c.font = p->font;
+  if (kind == Kind::Label) c.color = p->color;
+  if (kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::Gauge) c.color = colors::white;
+  if (kind == Kind::Gauge) c.fore_color = colors::black;
+
+  // Drawn-on-parent controls go below every box-like sibling (see is_windowed).
+  auto& kids = p->children;
+  auto at = kids.end();
+  if (!is_windowed(kind))
+    at = std::find_if(kids.begin(), kids.end(), [](Control* k) { return is_windowed(k->kind); });
+  kids.insert(at, &c);
+  by_name_.emplace(key, &c);
+  controls_.push_back(std::move(owned));
+  return c;
+}
+
+Control& Form::operator[](std::string_view name) {
+  Control* c = find(name);
+  if (!c) {
+    std::fprintf(stderr, "seirei: no control named %.*s\n", static_cast<int>(name.size()),
+                 name.data());
+    std::abort();
+  }
+  return *c;
+}
+
+Control* Form::find(std::string_view name) {
+  if (name == root_->name) return root_;
+  auto it = by_name_.find(std::string(name));
+  return it == by_name_.end() ? nullptr : it->second;
+}
+
+Timer& Form::add_timer(std::string_view name, int interval_ms, bool enabled) {
+  for (auto& t : timers_) {
+    if (t.name == name) {
+      std::fprintf(stderr, "seirei: timer %s added twice\n", t.name.c_str());
+      std::abort();
+    }
+  }
+  Timer t;
+  t.name = std::string(name);
+  t.interval = interval_ms;
+  t.enabled = enabled;
+  timers_.push_back(std::move(t));
+  return timers_.back();
+}
+
+Timer& Form::timer(std::string_view name) {
+  for (auto& t : timers_)
+    if (t.name == name) return t;
+  std::fprintf(stderr, "seirei: no timer named %.*s\n", static_cast<int>(name.size()), name.data());
+  std::abort();
+}
+
+bool Form::showing(const Control& c) {
+  for (const Control* p = &c; p; p = p->parent)
+    if (!p->visible) return false;
+  return true;
+}
+
+Rect Form::screen_rect(const Control& c) {
+  Rect r = c.bounds();
+  for (const Control* p = c.parent; p && p->kind != Kind::Form; p = p->parent) {
+    r.x += p->left;
+    r.y += p->top;
+  }
+  return r;
+}
+
+Control* Form::hit_test(int x, int y) {
+  if (modal_root) {
+    if (!modal_root->visible) return modal_root;
+    Rect r = screen_rect(*modal_root);
+    if (!contains(r, x, y)) return modal_root;
+    Control* c = hit_in(*modal_root, x - r.x, y - r.y, nullptr);
+    return c ? c : modal_root;
+  }
+  Control* c = hit_in(*root_, x, y, nullptr);
+  return c ? c : root_;
+}
+
+void Form::invoke(const std::function<void()>& handler) {
+  if (!handler) return;
+  try {
+    handler();
+  } catch (const HandlerError& e) {
+    if (on_handler_error) on_handler_error(e);
+  }
+}
+
+bool Form::click(Control& c) {
+  for (const Control* p = &c; p; p = p->parent)
+    if (!p->visible || !p->enabled) return false;
+  if (modal_root && !is_inside(&c, modal_root)) return false;
+  invoke(c.on_click);
+  return true;
+}
+
+void Form::set_focus(Control* c) {
+  if (c && c->kind != Kind::Edit) c = nullptr;
+  if (c == focus_) return;
+  if (focus_) focus_->composition.clear();
+  focus_ = c;
+  if (on_focus_change) on_focus_change(c);
+}
+
+void Form::apply_layout() {
+  for (auto& owned : controls_) {
+    Control& c = *owned;
+    if (c.kind == Kind::Label && c.auto_size && c.visible) {
+      TextBlock b = fonts().block(c.caption, c.font, c.word_wrap ? c.width : 0, c.alignment);
+      int w = c.word_wrap ? c.width : std::max(b.w, 1);
+      int h = std::max(b.h, fonts().line_height(c.font));
+      if (c.alignment == Align::Right) c.left += c.width - w;
+      c.width = w;
+      c.height = h;
+    } else if (c.kind == Kind::ListBox) {
+      const int n = static_cast<int>(c.items.size()), rows = list_rows(c);
+      if (c.item_index >= n) c.item_index = n - 1;
+      if (c.item_index >= 0) {
+        if (c.item_index < c.top_index) c.top_index = c.item_index;
+        if (c.item_index >= c.top_index + rows) c.top_index = c.item_index - rows + 1;
+      }
+      c.top_index = std::clamp(c.top_index, 0, std::max(0, n - rows));
+    }
+  }
+  if (focus_ && (!showing(*focus_) || !focus_->enabled)) set_focus(nullptr);
+}
+
+namespace {
+
+// The list line under a local y, or -1.
+int list_line_at(const Control& c, int y) {
+  int lh = fonts().line_height(c.font);
+  if (lh <= 0 || y < 2) return -1;
+  int line = c.top_index + (y - 2) / lh;
+  return line < static_cast<int>(c.items.size()) ? line : -1;
+}
+
+bool list_scrolls(const Control& c) {
+  return static_cast<int>(c.items.size()) > list_rows(c);
+}
+
+void track_to(Form& form, Control& c, int local_x) {
+  const int span = std::max(c.width - 16, 1);
+  int pos = c.min;
+  if (c.max > c.min) {
+    long long range = static_cast<long long>(c.max) - c.min;
+    long long v = ((static_cast<long long>(local_x) - 8) * range + span / 2) / span;
+    pos = static_cast<int>(std::clamp<long long>(c.min + v, c.min, c.max));
+  }
+  if (pos != c.position) {
+    c.position = pos;
+    form.invoke(c.on_change);
+  }
+}
+
+}  // namespace
+
+void Form::dispatch(const InputEvent& ev) {
+  using T = InputEvent::Type;
+  // A box that opened in front takes the mouse from whatever was pressed behind it.
+  if (modal_root && pressed_ && !is_inside(pressed_, modal_root)) pressed_ = nullptr;
+  switch (ev.type) {
+    case T::MouseMove: {
+      mouse_x = ev.x, mouse_y = ev.y;
+      if (pressed_ && pressed_->kind == Kind::TrackBar) {
+        track_to(*this, *pressed_, ev.x - screen_rect(*pressed_).x);
+      }
+      // While the button is held the pressed control keeps the mouse, as on Windows.
+      Control* c = pressed_ ? pressed_ : hit_test(ev.x, ev.y);
+      Rect r = c == root_ ? Rect{} : screen_rect(*c);
+      if (c->on_mouse_move) {
+        auto handler = c->on_mouse_move;
+        invoke([&] { handler(ev.x - r.x, ev.y - r.y); });
+      }
+      break;
+    }
+    case T::MouseDown: {
+      mouse_x = ev.x, mouse_y = ev.y;
+      if (ev.button != 1) break;
+      Control* c = hit_test(ev.x, ev.y);
+      pressed_ = c;
+      set_focus(c->kind == Kind::Edit ? c : nullptr);
+      Rect r = c == root_ ? Rect{} : screen_rect(*c);
+      const int lx = ev.x - r.x, ly = ev.y - r.y;
+      if (c->kind == Kind::TrackBar) track_to(*this, *c, lx);
+      if (c->kind == Kind::ListBox) {
+        if (list_scrolls(*c) && lx >= c->width - list_scroll_width) {
+          c->top_index += ly < c->height / 2 ? -1 : 1;  // the scroll bar's arrows
+          apply_layout();
+          break;
+        }
+        int line = list_line_at(*c, ly);
+        if (line >= 0 && line != c->item_index) {
+          c->item_index = line;
+          invoke(c->on_click);  // the selection changed
+        }
+      }
+      if (c->on_mouse_down) {
+        auto handler = c->on_mouse_down;
+        invoke([&] { handler(lx, ly); });
+      }
+      break;
+    }
+    case T::MouseUp: {
+      mouse_x = ev.x, mouse_y = ev.y;
+      if (ev.button != 1) break;
+      Control* down = pressed_;
+      pressed_ = nullptr;
+      if (!down) break;
+      Control* over = hit_test(ev.x, ev.y);
+      Rect r = down == root_ ? Rect{} : screen_rect(*down);
+      if (down->on_mouse_up) {
+        auto handler = down->on_mouse_up;
+        invoke([&] { handler(ev.x - r.x, ev.y - r.y); });
+      }
+      // A list box reports its click when the selection changes, at the press.
+      if (over == down && down->kind != Kind::ListBox && down->kind != Kind::TrackBar &&
+          showing(*down) && down->enabled) {
+        invoke(down->on_click);
+      }
+      break;
+    }
+    case T::MouseWheel: {
+      Control* c = hit_test(ev.x, ev.y);
+      if (c->kind == Kind::ListBox) {
+        c->top_index -= 3 * ev.wheel;
+        const int n = static_cast<int>(c->items.size());
+        c->top_index = std::clamp(c->top_index, 0, std::max(0, n - list_rows(*c)));
+      }
+      break;
+    }
+    case T::KeyDown: {
+      if (modal_root) {
+        if (modal_root->on_key_down) {
+          auto handler = modal_root->on_key_down;
+          invoke([&] { handler(ev.key); });
+        }
+        break;
+      }
+      if (focus_ && ev.key == Key::Backspace && focus_->composition.empty()) {
+        if (std::size_t n = last_char_bytes(focus_->caption)) {
+          focus_->caption.resize(focus_->caption.size() - n);
+          invoke(focus_->on_change);
+        }
+        break;
+      }
+      if (root_->on_key_down) {
+        auto handler = root_->on_key_down;
+        invoke([&] { handler(ev.key); });
+      }
+      break;
+    }
+    case T::TextInput: {
+      if (!focus_ || modal_root) break;
+      focus_->composition.clear();
+      auto sjis = utf8_to_sjis(ev.text);
+      if (!sjis || sjis->empty()) break;  // a character the game's text cannot hold
+      if (focus_->max_length > 0 &&
+          focus_->caption.size() + sjis->size() > static_cast<std::size_t>(focus_->max_length))
+        break;  // would not fit: refused whole
+      focus_->caption += *sjis;
+      invoke(focus_->on_change);
+      break;
+    }
+    case T::TextEditing:
+      if (focus_ && !modal_root) focus_->composition = ev.text;
+      break;
+    case T::Quit:
+    case T::None:
+      break;
+  }
+}
+
+namespace {
+
+struct Hasher {
+  std::uint64_t h = 1469598103934665603ULL;
+  void mix(std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2); }
+  void mix(std::string_view s) { mix(std::hash<std::string_view>{}(s) ^ s.size()); }
+  void mix(Color c) { mix((std::uint64_t{c.r} << 16) | (c.g << 8) | c.b); }
+  void mix(const Font& f) {
+    mix((static_cast<std::uint64_t>(f.face) << 40) | (std::uint64_t(f.size & 0xFFFF) << 8) |
+        f.bold);
+    mix(f.color);
+  }
+};
+
+}  // namespace
+
+std::uint64_t Form::signature() const {
+  Hasher s;
+  auto one = [&s](const Control& c) {
+    std::uint64_t flags = c.visible | (c.enabled << 1) | (c.transparent << 2) | (c.word_wrap << 3) |
+                          (c.stretch << 4) | (c.show_text << 5) |
+                          (static_cast<std::uint64_t>(c.alignment) << 6);
+    s.mix(flags);
+    if (!c.visible) return;  // a hidden control's looks do not show
+    s.mix((std::uint64_t(std::uint32_t(c.left)) << 32) | std::uint32_t(c.top));
+    s.mix((std::uint64_t(std::uint32_t(c.width)) << 32) | std::uint32_t(c.height));
+    s.mix(c.caption);
+    s.mix(c.font);
+    s.mix(c.color);
+    switch (c.kind) {
+      case Kind::Image:
+        s.mix(c.picture.generation());
+        break;
+      case Kind::Gauge:
+      case Kind::TrackBar:
+        s.mix((std::uint64_t(std::uint32_t(c.min)) << 32) | std::uint32_t(c.max));
+        s.mix((std::uint64_t(std::uint32_t(c.progress)) << 32) | std::uint32_t(c.position));
+        s.mix(c.fore_color);
+        break;
+      case Kind::ListBox:
+        s.mix(c.items.size());
+        for (const auto& item : c.items) s.mix(item);
+        s.mix((std::uint64_t(std::uint32_t(c.item_index)) << 32) | std::uint32_t(c.top_index));
+        break;
+      case Kind::Edit:
+        s.mix(c.composition);
+        break;
+      default:
+        break;
+    }
+  };
+  one(*root_);
+  for (const auto& c : controls_) one(*c);
+  s.mix(reinterpret_cast<std::uintptr_t>(focus_));
+  s.mix(reinterpret_cast<std::uintptr_t>(modal_root));
+  // The pressed look shows while the mouse stays over the pressed button.
+  bool pressed_look =
+      pressed_ && pressed_ != root_ && contains(screen_rect(*pressed_), mouse_x, mouse_y);
+  s.mix(reinterpret_cast<std::uintptr_t>(pressed_look ? pressed_ : nullptr));
+  return s.h;
+}
+
+}  // namespace vcl

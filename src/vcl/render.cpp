@@ -1,0 +1,312 @@
+#include "vcl/render.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "vcl/fonts.h"
+
+namespace vcl {
+namespace {
+
+// The classic 3D colours.
+constexpr Color hilight{255, 255, 255};
+constexpr Color light = colors::btn_face;
+constexpr Color shadow{128, 128, 128};
+constexpr Color dark{64, 64, 64};
+constexpr Color grey_text{128, 128, 128};
+
+Rect intersect(Rect a, Rect b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+class Painter {
+ public:
+  explicit Painter(SDL_Surface* s) : s_(s) {}
+
+  void clip(Rect r) {
+    SDL_Rect c{r.x, r.y, r.w, r.h};
+    SDL_SetClipRect(s_, &c);
+  }
+  void unclip() { SDL_SetClipRect(s_, nullptr); }
+
+  void fill(Rect r, Color c) {
+    if (r.w <= 0 || r.h <= 0) return;
+    SDL_Rect sr{r.x, r.y, r.w, r.h};
+    SDL_FillRect(s_, &sr, SDL_MapRGB(s_->format, c.r, c.g, c.b));
+  }
+  void frame(Rect r, Color c) { edge(r, c, c); }
+  // One-pixel edge: top and left in tl, bottom and right in br.
+  void edge(Rect r, Color tl, Color br) {
+    if (r.w <= 0 || r.h <= 0) return;
+    fill({r.x, r.y, r.w, 1}, tl);
+    fill({r.x, r.y, 1, r.h}, tl);
+    fill({r.x, r.y + r.h - 1, r.w, 1}, br);
+    fill({r.x + r.w - 1, r.y, 1, r.h}, br);
+  }
+  void raised(Rect r) {
+    edge(r, hilight, dark);
+    edge(shrink(r, 1), light, shadow);
+  }
+  void sunken(Rect r) {
+    edge(r, shadow, hilight);
+    edge(shrink(r, 1), dark, light);
+  }
+  void text(const TextBlock& b, int x, int y) { draw_block(s_, b, x, y); }
+  void blit(const Bitmap& pic, Rect dst, bool stretch) {
+    if (pic.empty()) return;
+    SDL_Rect d{dst.x, dst.y, stretch ? dst.w : pic.width(), stretch ? dst.h : pic.height()};
+    if (stretch) {
+      SDL_BlitScaled(pic.surface(), nullptr, s_, &d);
+    } else {
+      SDL_BlitSurface(pic.surface(), nullptr, s_, &d);
+    }
+  }
+  static Rect shrink(Rect r, int n) { return {r.x + n, r.y + n, r.w - 2 * n, r.h - 2 * n}; }
+
+ private:
+  SDL_Surface* s_;
+};
+
+Font with_color(Font f, Color c) {
+  f.color = c;
+  return f;
+}
+
+// Caption text centred in r; greyed and embossed when disabled.
+void centred_caption(Painter& p, const Control& c, Rect r, int shift) {
+  if (c.caption.empty()) return;
+  TextBlock b = fonts().block(c.caption, c.font, 0, Align::Center);
+  int x = r.x + (r.w - b.w) / 2 + shift, y = r.y + (r.h - b.h) / 2 + shift;
+  if (c.enabled) {
+    p.text(b, x, y);
+  } else {
+    p.text(fonts().block(c.caption, with_color(c.font, hilight), 0, Align::Center), x + 1, y + 1);
+    p.text(fonts().block(c.caption, with_color(c.font, grey_text), 0, Align::Center), x, y);
+  }
+}
+
+void draw_button(Painter& p, const Form& form, const Control& c, Rect r) {
+  p.fill(r, c.color);
+  const Control* down = form.pressed();
+  bool pressed = down == &c && form.mouse_x >= r.x && form.mouse_y >= r.y &&
+                 form.mouse_x < r.x + r.w && form.mouse_y < r.y + r.h;
+  if (pressed) {
+    p.frame(r, dark);
+    p.frame(Painter::shrink(r, 1), shadow);
+  } else {
+    p.raised(r);
+  }
+  Rect inner = Painter::shrink(r, 2);
+  if (c.kind == Kind::BitBtn && !c.picture.empty()) {
+    // Glyph and caption side by side, centred together.
+    TextBlock b = fonts().block(c.caption, c.font);
+    int gap = b.w > 0 ? 4 : 0;
+    int total = c.picture.width() + gap + b.w;
+    int x = inner.x + (inner.w - total) / 2 + (pressed ? 1 : 0);
+    int gy = inner.y + (inner.h - c.picture.height()) / 2 + (pressed ? 1 : 0);
+    p.blit(c.picture, {x, gy, 0, 0}, false);
+    Rect text_r{x + c.picture.width() + gap, inner.y, b.w, inner.h};
+    centred_caption(p, c, text_r, pressed ? 1 : 0);
+    return;
+  }
+  centred_caption(p, c, inner, pressed ? 1 : 0);
+}
+
+void draw_group(Painter& p, const Control& c, Rect r) {
+  p.fill(r, c.color);
+  const int lh = fonts().line_height(c.font);
+  const int top = c.caption.empty() ? 0 : lh / 2;
+  Rect f{r.x, r.y + top, r.w, r.h - top};
+  // Etched: a grey line with a white one beside it.
+  p.frame({f.x + 1, f.y + 1, f.w - 1, f.h - 1}, hilight);
+  p.frame({f.x, f.y, f.w - 1, f.h - 1}, shadow);
+  if (!c.caption.empty()) {
+    TextBlock b = fonts().block(c.caption, c.font);
+    p.fill({r.x + 6, r.y, b.w + 4, lh}, c.color);
+    p.text(b, r.x + 8, r.y);
+  }
+}
+
+void draw_label(Painter& p, const Control& c, Rect r) {
+  if (!c.transparent) p.fill(r, c.color);
+  if (c.caption.empty()) return;
+  Font font = c.enabled ? c.font : with_color(c.font, grey_text);
+  TextBlock b = fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment);
+  int x = c.alignment == Align::Left    ? r.x
+          : c.alignment == Align::Right ? r.x + r.w - b.w
+                                        : r.x + (r.w - b.w) / 2;
+  p.text(b, x, r.y);
+}
+
+void draw_gauge(Painter& p, const Control& c, Rect r) {
+  p.sunken(r);
+  Rect in = Painter::shrink(r, 2);
+  p.fill(in, c.color);
+  long long range = static_cast<long long>(c.max) - c.min;
+  long long done =
+      std::clamp(static_cast<long long>(c.progress) - c.min, 0LL, std::max(range, 0LL));
+  int bar = range > 0 ? static_cast<int>(done * in.w / range) : 0;
+  p.fill({in.x, in.y, bar, in.h}, c.fore_color);
+  if (c.show_text) {
+    int pct = range > 0 ? static_cast<int>(done * 100 / range) : 0;
+    std::string t = std::to_string(pct) + "%";
+    TextBlock b = fonts().block(t, c.font);
+    p.text(b, in.x + (in.w - b.w) / 2, in.y + (in.h - b.h) / 2);
+  }
+}
+
+void draw_trackbar(Painter& p, const Control& c, Rect r) {
+  p.fill(r, c.color);
+  const int span = std::max(r.w - 16, 1);
+  const int mid = r.y + r.h / 2 - 4;
+  p.sunken({r.x + 6, mid - 2, r.w - 12, 4});
+  long long range = static_cast<long long>(c.max) - c.min;
+  if (range > 0 && range <= 100) {
+    for (long long i = 0; i <= range; ++i) {
+      int x = r.x + 8 + static_cast<int>(i * span / range);
+      p.fill({x, mid + 10, 1, 3}, colors::black);
+    }
+  }
+  long long at =
+      range > 0 ? (std::clamp<long long>(c.position - static_cast<long long>(c.min), 0, range) *
+                   span / range)
+                : 0;
+  int tx = r.x + 8 + static_cast<int>(at) - 5;
+  Rect thumb{tx, mid - 8, 11, 18};
+  p.fill(thumb, c.color);
+  p.raised(thumb);
+}
+
+void draw_list(Painter& p, const Control& c, Rect r) {
+  p.fill(r, c.color);
+  p.sunken(r);
+  const int lh = fonts().line_height(c.font);
+  const int rows = lh > 0 ? std::max(1, (c.height - 4) / lh) : 1;
+  const int n = static_cast<int>(c.items.size());
+  const bool scrolls = n > rows;
+  const int text_w = r.w - 4 - (scrolls ? 16 : 0);
+  p.clip(intersect(Painter::shrink(r, 2), {r.x + 2, r.y + 2, text_w, r.h - 4}));
+  for (int i = c.top_index, row = 0; i < n && row <= rows; ++i, ++row) {
+    int y = r.y + 2 + row * lh;
+    bool selected = i == c.item_index;
+    if (selected) p.fill({r.x + 2, y, text_w, lh}, colors::navy);
+    Font f = selected ? with_color(c.font, colors::white) : c.font;
+    p.text(fonts().block(c.items[i], f), r.x + 4, y);
+  }
+  if (scrolls) {
+    Rect bar{r.x + r.w - 18, r.y + 2, 16, r.h - 4};
+    p.clip(intersect(Painter::shrink(r, 2), bar));
+    p.fill(bar, {224, 224, 224});
+    Rect up{bar.x, bar.y, 16, 16}, down{bar.x, bar.y + bar.h - 16, 16, 16};
+    for (Rect a : {up, down}) {
+      p.fill(a, light);
+      p.raised(a);
+    }
+    for (int i = 0; i < 4; ++i) {  // arrow heads
+      p.fill({up.x + 8 - i, up.y + 6 + i, 2 * i + 1, 1}, colors::black);
+      p.fill({down.x + 8 - i, down.y + 9 - i, 2 * i + 1, 1}, colors::black);
+    }
+    int track = bar.h - 32;
+    int thumb_h = std::max(8, track * rows / n);
+    int thumb_y = bar.y + 16 + (n - rows > 0 ? (track - thumb_h) * c.top_index / (n - rows) : 0);
+    Rect thumb{bar.x, thumb_y, 16, thumb_h};
+    p.fill(thumb, light);
+    p.raised(thumb);
+  }
+}
+
+void draw_edit(Painter& p, const Form& form, const Control& c, Rect r) {
+  p.fill(r, c.color);
+  p.sunken(r);
+  const int lh = fonts().line_height(c.font);
+  int x = r.x + 4, y = r.y + (r.h - lh) / 2;
+  Font font = c.enabled ? c.font : with_color(c.font, grey_text);
+  TextBlock b = fonts().block(c.caption, font);
+  p.text(b, x, y);
+  x += b.w;
+  if (!c.composition.empty()) {
+    TextBlock comp = fonts().block_utf8(c.composition, font);
+    p.text(comp, x, y);
+    p.fill({x, y + lh - 1, comp.w, 1}, font.color);
+    x += comp.w;
+  }
+  if (form.focus() == &c) p.fill({x, y, 1, lh}, colors::black);
+}
+
+void draw_control(Painter& p, const Form& form, const Control& c, Rect r) {
+  switch (c.kind) {
+    case Kind::Form:
+      p.fill(r, c.color);
+      break;
+    case Kind::GroupBox:
+      draw_group(p, c, r);
+      break;
+    case Kind::Button:
+    case Kind::BitBtn:
+      draw_button(p, form, c, r);
+      break;
+    case Kind::Label:
+      draw_label(p, c, r);
+      break;
+    case Kind::Image:
+      p.blit(c.picture, r, c.stretch);
+      break;
+    case Kind::Shape:
+      p.frame(r, c.font.color);
+      break;
+    case Kind::Gauge:
+      draw_gauge(p, c, r);
+      break;
+    case Kind::TrackBar:
+      draw_trackbar(p, c, r);
+      break;
+    case Kind::ListBox:
+      draw_list(p, c, r);
+      break;
+    case Kind::Edit:
+      draw_edit(p, form, c, r);
+      break;
+    case Kind::Panel:
+      p.fill(r, c.color);
+      p.edge(r, light, dark);
+      p.edge(Painter::shrink(r, 1), hilight, shadow);
+      break;
+  }
+}
+
+// Draws c at window position (x, y) inside clip, then its children.
+void draw_tree(Painter& p, const Form& form, const Control& c, int x, int y, Rect clip) {
+  Rect r{x, y, c.width, c.height};
+  Rect inside = intersect(r, clip);
+  if (inside.w <= 0 || inside.h <= 0) return;
+  p.clip(inside);
+  draw_control(p, form, c, r);
+  for (const Control* child : c.children) {
+    if (!child->visible || child == form.modal_root) continue;
+    draw_tree(p, form, *child, x + child->left, y + child->top, inside);
+  }
+}
+
+}  // namespace
+
+void render(const Form& form, Bitmap& frame) {
+  if (frame.width() != Form::design_width || frame.height() != Form::design_height) {
+    frame = Bitmap(Form::design_width, Form::design_height);
+  }
+  Painter p(frame.surface());
+  const Rect all{0, 0, Form::design_width, Form::design_height};
+  const Control& root = form.root();
+  draw_tree(p, form, root, 0, 0, all);
+  if (form.modal_root && form.modal_root->visible) {
+    Rect at = Form::screen_rect(*form.modal_root);
+    draw_tree(p, form, *form.modal_root, at.x, at.y, all);
+  }
+  p.unclip();
+  frame.touch();
+}
+
+}  // namespace vcl

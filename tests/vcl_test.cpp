@@ -1,0 +1,549 @@
+// The control layer: text conversion, hit testing and input routing, timers,
+// rendering, the edit box and the window's own modal boxes.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "vcl/event_loop.h"
+#include "vcl/fonts.h"
+#include "vcl/form.h"
+#include "vcl/render.h"
+#include "vcl/text.h"
+#include "vcl/window_modal.h"
+
+namespace {
+
+using vcl::Control;
+using vcl::InputEvent;
+using vcl::Kind;
+using vcl::sj;
+
+// A platform with a virtual clock and a queue of input events. Waiting for
+// an event that is not there lets the clock run out the timeout.
+class FakePlatform : public platform::Platform {
+ public:
+  std::uint64_t clock = 0;
+  std::deque<InputEvent> events;
+  bool frames = true;
+  int presents = 0;
+
+  std::uint64_t now_ms() override { return clock; }
+  void delay_ms(int ms) override { clock += ms > 0 ? ms : 0; }
+  // A queued event of type None stands for a wait in which nothing happens.
+  std::optional<InputEvent> wait_event(int timeout_ms) override {
+    if (!events.empty()) {
+      InputEvent e = events.front();
+      events.pop_front();
+      if (e.type != InputEvent::Type::None) return e;
+    }
+    clock += timeout_ms > 0 ? timeout_ms : 1;
+    return std::nullopt;
+  }
+  std::uint32_t clock_seed() override { return 1; }
+  bool wants_frames() const override { return frames; }
+  void present(const vcl::Bitmap&) override { ++presents; }
+  void set_caption(std::string_view) override {}
+  void set_client_height(int) override {}
+  void start_text_input(vcl::Rect) override {}
+  void stop_text_input() override {}
+  void wave_play(int, const std::filesystem::path&) override {}
+  void music_play(const std::filesystem::path&) override {}
+  void music_stop() override {}
+};
+
+InputEvent mouse(InputEvent::Type t, int x, int y) {
+  InputEvent e;
+  e.type = t;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+InputEvent key(vcl::Key k) {
+  InputEvent e;
+  e.type = InputEvent::Type::KeyDown;
+  e.key = k;
+  return e;
+}
+InputEvent text(std::string utf8) {
+  InputEvent e;
+  e.type = InputEvent::Type::TextInput;
+  e.text = std::move(utf8);
+  return e;
+}
+
+// ---------------------------------------------------------------- text
+
+TEST(Cp932, RoundTripsTheWindowsVariant) {
+  struct Case {
+    const char* utf8;
+    std::string sjis;
+  };
+  const Case cases[] = {
+      {"あ", "\x82\xA0"},
+      {"ｱｲｳ", "\xB1\xB2\xB3"},  // half-width katakana: one byte each
+      {"～", "\x81\x60"},       // full-width tilde is the wave dash of CP932
+      {"―", "\x81\x5C"},
+      {"＼", "\x81\x5F"},
+      {"ソ", "\x83\x5C"},           // trail byte 0x5C is no backslash
+      {"A\\~", "A\\~"},             // ASCII stays ASCII
+      {"①㈱", "\x87\x40\x87\x8A"},  // NEC rows
+      {"ＭＳ Ｐゴシック", "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(vcl::utf8_to_sjis(c.utf8), c.sjis);
+    EXPECT_EQ(vcl::sjis_to_utf8(c.sjis), c.utf8);
+  }
+  // What input methods type for 〜 (U+301C) is accepted as the wave dash.
+  EXPECT_EQ(vcl::utf8_to_sjis("〜"), std::string("\x81\x60"));
+}
+
+TEST(Cp932, RefusesWhatItCannotHold) {
+  for (const char* s : {"€", "😀", "한", "aあ€"}) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(vcl::utf8_to_sjis(s), std::nullopt);
+  }
+}
+
+TEST(Cp932, CutAndBrokenBytesDecodeWithoutReadingPast) {
+  struct Case {
+    std::string sjis;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"\x82\xA0\x82", "あ"},  // a lone lead byte at the end (a cut message)
+      {"\x82", ""},            // nothing but a lead byte
+      {"\x82\x31x", "1x"},     // trail byte below 0x40: the lead byte is dropped alone
+      {"a\x80z", "az"},        // a byte CP932 leaves unused
+      {std::string("\x82\x00", 2), std::string(1, '\0')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vcl::sjis_to_utf8(c.sjis), c.utf8);
+  }
+  // Views that end mid-character: the byte after the view is never looked at.
+  const std::string whole = "\x82\xA0\x82\xA2";
+  EXPECT_EQ(vcl::sjis_to_utf8(std::string_view(whole).substr(0, 3)), "あ");
+}
+
+TEST(Cp932, FitCountsWholeCharacters) {
+  struct Case {
+    std::string s;
+    std::size_t max, fit;
+  };
+  const Case cases[] = {
+      {sj("あいう"), 4, 4}, {sj("あいう"), 5, 4}, {sj("あいう"), 100, 6},
+      {sj("aあ"), 2, 1},    {sj("ｱｲ"), 1, 1},     {"a\x82", 10, 1},
+      {"", 3, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vcl::sjis_fit(c.s, c.max), c.fit) << c.max;
+}
+
+TEST(Cp932, LiteralsConvertOnce) {
+  const std::string& a = sj("から地上へ出た");
+  EXPECT_EQ(&a, &sj("から地上へ出た"));
+  EXPECT_EQ(vcl::sjis_to_utf8(a), "から地上へ出た");
+}
+
+// ---------------------------------------------------------------- hit testing and input
+
+struct Window {
+  FakePlatform sys;
+  vcl::Form form;
+  vcl::EventLoop loop{sys, form};
+};
+
+TEST(Form, HitTestFollowsZOrderAndSkipsHiddenOrDisabled) {
+  vcl::Form f;
+  Control& box = f.add(Kind::GroupBox, "box", "", {10, 10, 100, 100});
+  Control& b1 = f.add(Kind::Button, "b1", "box", {10, 10, 50, 20});
+  Control& b2 = f.add(Kind::Button, "b2", "box", {30, 10, 50, 20});  // overlaps b1, on top
+  // A label added after the box still lies under it, as labels are drawn on their parent.
+  Control& lab = f.add(Kind::Label, "lab", "", {0, 0, 200, 200});
+
+  EXPECT_EQ(f.hit_test(25, 25), &b1);
+  EXPECT_EQ(f.hit_test(45, 25), &b2);
+  EXPECT_EQ(f.hit_test(15, 80), &box);
+  EXPECT_EQ(f.hit_test(150, 150), &lab);
+  EXPECT_EQ(f.hit_test(300, 300), &f.root());
+
+  b2.enabled = false;
+  EXPECT_EQ(f.hit_test(45, 25), &b1);
+  box.visible = false;  // hides its buttons too
+  EXPECT_EQ(f.hit_test(25, 25), &lab);
+  EXPECT_FALSE(vcl::Form::showing(b1));
+}
+
+TEST(Form, ClickNeedsDownAndUpOverTheSameShowingEnabledControl) {
+  Window w;
+  int clicks = 0, other = 0;
+  Control& a = w.form.add(Kind::Button, "a", "", {0, 0, 50, 20});
+  Control& b = w.form.add(Kind::Button, "b", "", {60, 0, 50, 20});
+  a.on_click = [&] { ++clicks; };
+  b.on_click = [&] { ++other; };
+  using T = InputEvent::Type;
+  w.form.dispatch(mouse(T::MouseDown, 10, 10));
+  w.form.dispatch(mouse(T::MouseUp, 12, 11));
+  EXPECT_EQ(clicks, 1);
+  w.form.dispatch(mouse(T::MouseDown, 10, 10));  // pressed on a, released on b: no click
+  w.form.dispatch(mouse(T::MouseUp, 70, 10));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(other, 0);
+
+  EXPECT_TRUE(w.form.click(a));
+  a.enabled = false;
+  EXPECT_FALSE(w.form.click(a));
+  a.enabled = true;
+  a.visible = false;
+  EXPECT_FALSE(w.form.click(a));
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST(Form, MouseMoveGoesToTheControlUnderTheMouseInLocalCoordinates) {
+  Window w;
+  Control& box = w.form.add(Kind::GroupBox, "box", "", {100, 50, 200, 100});
+  Control& lab = w.form.add(Kind::Label, "lab", "box", {10, 20, 50, 13});
+  std::vector<std::string> got;
+  lab.on_mouse_move = [&](int x, int y) {
+    got.push_back("lab " + std::to_string(x) + "," + std::to_string(y));
+  };
+  box.on_mouse_move = [&](int x, int y) {
+    got.push_back("box " + std::to_string(x) + "," + std::to_string(y));
+  };
+  w.form.root().on_mouse_move = [&](int x, int y) {
+    got.push_back("form " + std::to_string(x) + "," + std::to_string(y));
+  };
+  using T = InputEvent::Type;
+  w.form.dispatch(mouse(T::MouseMove, 115, 75));
+  w.form.dispatch(mouse(T::MouseMove, 250, 140));
+  w.form.dispatch(mouse(T::MouseMove, 5, 6));
+  EXPECT_EQ(got, (std::vector<std::string>{"lab 5,5", "box 150,90", "form 5,6"}));
+}
+
+TEST(Form, AModalBoxTakesAllInput) {
+  Window w;
+  int game = 0, boxed = 0;
+  Control& b = w.form.add(Kind::Button, "b", "", {0, 0, 100, 100});
+  b.on_click = [&] { ++game; };
+  Control& panel = w.form.add(Kind::Panel, "panel", "", {200, 200, 100, 50});
+  Control& ok = w.form.add(Kind::Button, "ok", "panel", {10, 10, 50, 20});
+  ok.on_click = [&] { ++boxed; };
+  w.form.modal_root = &panel;
+  using T = InputEvent::Type;
+  for (auto [x, y] : {std::pair{50, 50}, std::pair{215, 215}}) {
+    w.form.dispatch(mouse(T::MouseDown, x, y));
+    w.form.dispatch(mouse(T::MouseUp, x, y));
+  }
+  EXPECT_EQ(game, 0);
+  EXPECT_EQ(boxed, 1);
+  EXPECT_FALSE(w.form.click(b));
+}
+
+TEST(Form, HandlerErrorsGoToTheErrorHandler) {
+  vcl::Form f;
+  std::string seen;
+  f.on_handler_error = [&](const vcl::HandlerError& e) { seen = e.what(); };
+  Control& b = f.add(Kind::Button, "b", "", {0, 0, 10, 10});
+  b.on_click = [] { throw vcl::HandlerError("dat/item.dat"); };
+  EXPECT_TRUE(f.click(b));
+  EXPECT_EQ(seen, "dat/item.dat");
+}
+
+TEST(Form, ListAndTrackBarFollowTheMouse) {
+  Window w;
+  Control& list = w.form.add(Kind::ListBox, "list", "", {0, 0, 120, 200});
+  list.items = {"a", "b", "c", "d"};
+  std::vector<std::string> got;
+  list.on_click = [&] { got.push_back("click " + std::to_string(list.item_index)); };
+  list.on_mouse_down = [&](int, int) { got.push_back("down " + std::to_string(list.item_index)); };
+  const int lh = vcl::fonts().line_height(list.font);
+  using T = InputEvent::Type;
+  w.form.dispatch(mouse(T::MouseDown, 10, 2 + 2 * lh + lh / 2));
+  w.form.dispatch(mouse(T::MouseUp, 10, 2 + 2 * lh + lh / 2));
+  EXPECT_EQ(got, (std::vector<std::string>{"click 2", "down 2"}));
+
+  Control& track = w.form.add(Kind::TrackBar, "track", "", {200, 0, 116, 30});
+  track.min = 0;
+  track.max = 10;
+  int changes = 0;
+  track.on_change = [&] { ++changes; };
+  w.form.dispatch(mouse(T::MouseDown, 200 + 8, 10));  // left end: already 0
+  w.form.dispatch(mouse(T::MouseMove, 200 + 8 + 50, 10));
+  EXPECT_EQ(track.position, 5);
+  w.form.dispatch(mouse(T::MouseMove, 400, 10));  // dragged past the end
+  w.form.dispatch(mouse(T::MouseUp, 400, 10));
+  EXPECT_EQ(track.position, 10);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(Form, EditBoxKeepsItsByteLimit) {
+  Window w;
+  Control& e = w.form.add(Kind::Edit, "name_e", "", {0, 0, 120, 20});
+  e.max_length = 10;
+  int changes = 0;
+  e.on_change = [&] { ++changes; };
+  Control* focused = nullptr;
+  w.form.on_focus_change = [&](Control* c) { focused = c; };
+  using T = InputEvent::Type;
+  w.form.dispatch(mouse(T::MouseDown, 5, 5));
+  w.form.dispatch(mouse(T::MouseUp, 5, 5));
+  ASSERT_EQ(focused, &e);
+
+  w.form.dispatch(text("あいう"));
+  w.form.dispatch(text("ｱ"));
+  w.form.dispatch(text("えお"));  // 7 + 4 = 11 bytes: refused whole
+  w.form.dispatch(text("€"));     // CP932 cannot hold it
+  w.form.dispatch(text("e"));
+  w.form.dispatch(text("お"));  // 8 + 2 = 10: fits
+  EXPECT_EQ(e.caption, sj("あいうｱeお"));
+  w.form.dispatch(text("x"));
+  EXPECT_EQ(e.caption, sj("あいうｱeお"));
+  for (int i = 0; i < 3; ++i) w.form.dispatch(key(vcl::Key::Backspace));
+  EXPECT_EQ(e.caption, sj("あいう"));  // whole characters, one or two bytes
+  EXPECT_EQ(changes, 7);
+
+  w.form.dispatch(mouse(T::MouseDown, 300, 300));  // clicking elsewhere takes the focus away
+  EXPECT_EQ(focused, nullptr);
+  w.form.dispatch(text("z"));
+  EXPECT_EQ(e.caption, sj("あいう"));
+}
+
+// ---------------------------------------------------------------- timers
+
+TEST(Timers, FireByIntervalAndDropTicksMissedInASleep) {
+  Window w;
+  int fast = 0, slow = 0;
+  w.form.add_timer("fast", 10, true).on_timer = [&] { ++fast; };
+  w.form.add_timer("slow", 75, true).on_timer = [&] { ++slow; };
+  w.loop.advance(300);
+  EXPECT_EQ(fast, 30);
+  EXPECT_EQ(slow, 4);
+
+  w.loop.sleep_ms(1000);  // a handler blocks: no timer runs meanwhile
+  EXPECT_EQ(fast, 30);
+  w.loop.advance(20);  // the hundred missed ticks are not caught up
+  EXPECT_LE(fast, 33);
+  EXPECT_GE(fast, 31);
+}
+
+TEST(Timers, AnEnabledTimerCountsFromWhenItWasEnabled) {
+  Window w;
+  int n = 0;
+  vcl::Timer& t = w.form.add_timer("Timer6", 100, false);
+  t.on_timer = [&] { ++n; };
+  w.loop.advance(1000);
+  EXPECT_EQ(n, 0);
+  w.form.timer("Timer6").enabled = true;
+  w.loop.advance(99);
+  EXPECT_EQ(n, 0);
+  w.loop.advance(1);
+  EXPECT_EQ(n, 1);
+  w.form.timer("Timer6").enabled = false;
+  w.loop.advance(500);
+  EXPECT_EQ(n, 1);
+}
+
+TEST(Timers, NeverFireInsideThemselvesButKeepRunningInANestedLoop) {
+  Window w;
+  int outer = 0, inner = 0;
+  bool nested = false;
+  w.form.add_timer("outer", 10, true).on_timer = [&] {
+    EXPECT_FALSE(nested);
+    ++outer;
+    if (outer == 1) {
+      nested = true;
+      std::uint64_t until = w.sys.now_ms() + 100;
+      w.loop.run_until([&] { return w.sys.now_ms() >= until; });
+      nested = false;
+    }
+  };
+  w.form.add_timer("inner", 10, true).on_timer = [&] { ++inner; };
+  w.loop.advance(10);
+  EXPECT_EQ(outer, 1);
+  EXPECT_GE(inner, 9);  // the other timer ran while the nested loop waited
+}
+
+TEST(EventLoop, RepaintsOnlyWhatChanged) {
+  Window w;
+  Control& l = w.form.add(Kind::Label, "l", "", {0, 0, 100, 20}, "abc");
+  w.loop.repaint();
+  const auto renders = w.loop.renders();
+  w.loop.repaint();
+  EXPECT_EQ(w.loop.renders(), renders);
+  l.caption = "abd";
+  w.loop.repaint();
+  EXPECT_EQ(w.loop.renders(), renders + 1);
+  Control& img = w.form.add(Kind::Image, "img", "", {0, 30, 10, 10});
+  w.loop.repaint();
+  img.canvas().set_pixel(1, 1, vcl::colors::red);  // drawing on a canvas counts too
+  w.loop.repaint();
+  EXPECT_EQ(w.loop.renders(), renders + 3);
+  EXPECT_EQ(w.sys.presents, 5);
+}
+
+// ---------------------------------------------------------------- rendering
+
+// Columns and rows of the frame that hold a pixel of colour c inside r.
+struct Ink {
+  int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+};
+Ink ink_in(const vcl::Bitmap& f, vcl::Rect r, vcl::Color c) {
+  Ink k;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x)
+      if (f.pixel(x, y) == c) {
+        k.x0 = std::min(k.x0, x), k.x1 = std::max(k.x1, x);
+        k.y0 = std::min(k.y0, y), k.y1 = std::max(k.y1, y);
+      }
+  return k;
+}
+
+TEST(Render, LabelsWrapBreakAtCrAndAlign) {
+  vcl::Form f;
+  const vcl::Color white = vcl::colors::white;
+  auto label = [&](const char* name, int y, std::string_view caption) -> Control& {
+    Control& l = f.add(Kind::Label, name, "", {10, y, 200, 60}, caption);
+    l.color = white;
+    l.font.color = vcl::colors::black;
+    return l;
+  };
+  label("left", 0, sj("■■"));
+  label("right", 70, sj("■■")).alignment = vcl::Align::Right;
+  label("centre", 140, sj("■■")).alignment = vcl::Align::Center;
+  label("cr", 210, sj("■\r■\r\n■"));
+  Control& wrap = label("wrap", 280, sj("■■■■■■■■■■"));
+  wrap.word_wrap = true;
+  wrap.width = 40;
+  Control& clear = label("clear", 350, "");
+  clear.transparent = true;
+  f.add(Kind::Label, "hidden", "", {10, 420, 200, 60}, sj("■")).visible = false;
+
+  vcl::Bitmap frame;
+  vcl::render(f, frame);
+  ASSERT_EQ(frame.width(), vcl::Form::design_width);
+  const int lh = vcl::fonts().line_height(wrap.font);
+  const vcl::Color black = vcl::colors::black;
+
+  Ink left = ink_in(frame, {10, 0, 200, 60}, black);
+  Ink right = ink_in(frame, {10, 70, 200, 60}, black);
+  Ink centre = ink_in(frame, {10, 140, 200, 60}, black);
+  ASSERT_GE(left.x1, 0) << "no text was drawn: is a Japanese font installed?";
+  EXPECT_LT(left.x0, 14);
+  EXPECT_GT(right.x1, 205);
+  EXPECT_NEAR((centre.x0 + centre.x1) / 2, 110, 3);
+  EXPECT_NEAR(right.x1 - right.x0, left.x1 - left.x0, 1);
+
+  Ink cr = ink_in(frame, {10, 210, 200, 60}, black);
+  EXPECT_GE(cr.y1 - 210, 2 * lh);  // three lines
+  EXPECT_LT(cr.x1, left.x1 - 5);   // one square wide
+
+  Ink wrapped = ink_in(frame, {10, 280, 200, 60}, black);
+  EXPECT_LE(wrapped.x1, 50);
+  EXPECT_GE(wrapped.y1 - 280, 2 * lh);
+
+  EXPECT_EQ(frame.pixel(100, 380), vcl::colors::window_bg);  // transparent label
+  EXPECT_EQ(frame.pixel(100, 440), vcl::colors::window_bg);  // hidden label
+  EXPECT_EQ(frame.pixel(100, 30), white);
+}
+
+TEST(Render, GroupBoxesClipTheirChildrenAndImagesShowTheirCanvas) {
+  vcl::Form f;
+  Control& box = f.add(Kind::GroupBox, "box", "", {0, 0, 50, 50});
+  Control& img = f.add(Kind::Image, "img", "box", {40, 40, 30, 30});
+  img.canvas().fill_rect({0, 0, 30, 30}, vcl::colors::red);
+  Control& big = f.add(Kind::Image, "big", "", {100, 100, 20, 20});
+  big.stretch = true;
+  big.canvas().fill_rect({0, 0, 20, 20}, vcl::colors::blue);
+  big.picture.resize(10, 10);
+  big.picture.fill_rect({0, 0, 10, 10}, vcl::colors::lime);
+  vcl::Bitmap frame;
+  vcl::render(f, frame);
+  EXPECT_EQ(frame.pixel(45, 45), vcl::colors::red);
+  EXPECT_EQ(frame.pixel(55, 55), vcl::colors::window_bg);  // outside the box
+  EXPECT_EQ(frame.pixel(119, 119), vcl::colors::lime);     // stretched over the control
+  (void)box;
+}
+
+TEST(Bitmap, CopyRectStretchesMirrorsAndClips) {
+  vcl::Bitmap src(4, 1);
+  const vcl::Color cols[] = {vcl::colors::red, vcl::colors::lime, vcl::colors::blue,
+                             vcl::colors::black};
+  for (int x = 0; x < 4; ++x) src.set_pixel(x, 0, cols[x]);
+  vcl::Bitmap dst(8, 2);
+  dst.copy_rect({0, 0, 8, 2}, src, {0, 0, 4, 1});
+  EXPECT_EQ(dst.pixel(0, 1), vcl::colors::red);
+  EXPECT_EQ(dst.pixel(3, 0), vcl::colors::lime);
+  EXPECT_EQ(dst.pixel(7, 1), vcl::colors::black);
+  dst.copy_rect({4, 0, -4, 1}, src, {0, 0, 4, 1});  // mirrored
+  EXPECT_EQ(dst.pixel(0, 0), vcl::colors::black);
+  EXPECT_EQ(dst.pixel(3, 0), vcl::colors::red);
+  dst.copy_rect({-100, -100, 1000, 1000}, src, {-5, -5, 50, 50});  // far outside: clipped
+  dst.copy_rect({1, 0, 2, 1}, dst, {0, 0, 2, 1});  // overlapping copy within one bitmap
+  EXPECT_EQ(dst.pixel(0, 1), dst.pixel(1, 1));
+  vcl::Bitmap empty;
+  empty.copy_rect({0, 0, 4, 4}, src, {0, 0, 4, 1});
+  EXPECT_TRUE(empty.empty());
+}
+
+// ---------------------------------------------------------------- modal boxes
+
+struct ModalWindow : Window {
+  vcl::WindowModal modal{form, loop};
+  Control& under = form.add(Kind::Button, "under", "", {0, 0, 709, 380});
+  int ticks = 0;
+  ModalWindow() {
+    form.add_timer("Timer2", 10, true).on_timer = [this] { ++ticks; };
+  }
+  Control& button(const char* caption_utf8) {
+    for (const auto& c : form.all())
+      if (c->kind == Kind::Button && c->visible && c->caption == sj(caption_utf8) &&
+          c->parent == form.modal_root)
+        return *c;
+    throw std::runtime_error("no button");
+  }
+};
+
+TEST(WindowModal, EnterSaysYesEscSaysNoAndTimersKeepRunning) {
+  ModalWindow w;
+  int under_clicks = 0;
+  w.under.on_click = [&] { ++under_clicks; };
+  using T = InputEvent::Type;
+  // Clicks on the window behind the box do nothing; Enter answers Yes.
+  w.sys.events = {mouse(T::MouseDown, 5, 5), mouse(T::MouseUp, 5, 5), InputEvent{},
+                  key(vcl::Key::Enter)};
+  EXPECT_TRUE(w.modal.confirm(sj("初期化して最初からプレイ")));
+  EXPECT_EQ(under_clicks, 0);
+  EXPECT_EQ(w.form.modal_root, nullptr);
+
+  w.sys.events = {key(vcl::Key::Escape)};
+  EXPECT_FALSE(w.modal.confirm("?"));
+
+  // Nothing pressed for a while: the status timer still ran.
+  w.ticks = 0;
+  for (int i = 0; i < 100; ++i) w.sys.events.push_back(InputEvent{});
+  w.sys.events.push_back(key(vcl::Key::Enter));
+  w.modal.message(sj("ＡＵＴＯセーブ完了\r\rまたね★"));
+  EXPECT_GE(w.ticks, 99);
+}
+
+TEST(WindowModal, ButtonsAnswerAndTheBoxIsCaptionedWithTheTitle) {
+  ModalWindow w;
+  bool answer = true;
+  std::string title;
+  w.form.add_timer("clicker", 10, true).on_timer = [&] {
+    if (!w.form.modal_root) return;
+    for (Control* c : w.form.modal_root->children)
+      if (c->kind == Kind::Label && c->color == vcl::colors::navy) title = c->caption;
+    vcl::Rect r = vcl::Form::screen_rect(w.button("いいえ"));
+    w.sys.events = {mouse(InputEvent::Type::MouseDown, r.x + 3, r.y + 3),
+                    mouse(InputEvent::Type::MouseUp, r.x + 3, r.y + 3)};
+  };
+  answer = w.modal.confirm("?");
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(vcl::sjis_to_utf8(title), "ミルフィオ５");
+}
+
+}  // namespace
