@@ -113,7 +113,7 @@ def synth(effect, seed=1):
             env *= min(1.0, (dur - 1 - i) / release)
             mix[k] += amp * env * s
     # fade the whole effect in and out over a few milliseconds
-    edge = int(0.003 * RATE)
+    edge = int(0.006 * RATE)
     for i in range(min(edge, n)):
         g = i / edge
         mix[i] *= g
