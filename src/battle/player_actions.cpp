@@ -244,12 +244,15 @@ void player_act(Game& g) {
   const int row_l = std::clamp(L, 1, 10) - 1;
   msg(g, sj("【") + g.tab.magic[(t - 1) * 10 + row_l].name + opening_end(t));
 
-  const bool magic = (t >= 8 && t <= 14) || t == 33 || (t >= 20 && t <= 24);
-  const bool handed_over = magic ? magic_special_act(g, t, L, S) : attack_act(g, t, L, S);
-  if (handed_over)
+  if (technique_act(g, t, L, S))
     enemy_phase(g);
   else
     defeat_check(g);
+}
+
+bool technique_act(Game& g, int t, int L, int S) {
+  const bool magic = (t >= 8 && t <= 14) || t == 33 || (t >= 20 && t <= 24);
+  return magic ? magic_special_act(g, t, L, S) : attack_act(g, t, L, S);
 }
 
 int crit_n(Game& g) {
