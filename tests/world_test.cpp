@@ -563,6 +563,17 @@ TEST_F(Walk, LeavingForgetsAnEventNotTaken) {
   EXPECT_FALSE(g.c("sira_b").visible);
 }
 
+TEST_F(Walk, LifespanWarningLiesOverTheMessageLineButUnderTheScreens) {
+  g.my.jumyou = 0;
+  queue({0});
+  h.click("Button27");
+  vcl::Rect at = vcl::Form::screen_rect(g.c("moji_l2"));
+  EXPECT_EQ(at, (vcl::Rect{156, 352, 201, 13}));
+  EXPECT_EQ(g.form.hit_test(at.x + 100, at.y + 5), &g.c("moji_l2"));
+  g.c("help_box").visible = true;
+  EXPECT_NE(g.form.hit_test(at.x + 100, at.y + 5), &g.c("moji_l2"));
+}
+
 // Encounters and bosses hand over to the real battle setups.
 struct Battle : Walk {
   void SetUp() override {
