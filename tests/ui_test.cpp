@@ -273,9 +273,9 @@ struct PanelGame {
   std::string caption(std::string_view name) { return u8(h.g.c(name).caption); }
   std::vector<std::string> messages() { return lines_starting(h.trace, "msg: "); }
 };
-struct Panel : ::testing::Test, PanelGame {};
+struct StatusPanel : ::testing::Test, PanelGame {};
 
-TEST_F(Panel, HundredStarsTeachTheCardTechniqueOnceEvenOnTheStartScreen) {
+TEST_F(StatusPanel, HundredStarsTeachTheCardTechniqueOnceEvenOnTheStartScreen) {
   h.g.c("start_box").visible = true;
   my.star = 100;
   h.wait(50);  // five passes of Timer2
@@ -284,7 +284,7 @@ TEST_F(Panel, HundredStarsTeachTheCardTechniqueOnceEvenOnTheStartScreen) {
   EXPECT_EQ(my.point, 1000);
 }
 
-TEST_F(Panel, StarsAndLevelShowTheirButtons) {
+TEST_F(StatusPanel, StarsAndLevelShowTheirButtons) {
   struct Case {
     int star, lv;
     std::vector<const char*> shown, hidden;
@@ -330,7 +330,7 @@ TEST_F(Panel, StarsAndLevelShowTheirButtons) {
   EXPECT_TRUE(h.g.c("map0").visible);
 }
 
-TEST_F(Panel, ProgressFlagsShowTheMapButtons) {
+TEST_F(StatusPanel, ProgressFlagsShowTheMapButtons) {
   struct Case {
     std::vector<int> flags;
     const char* button;
@@ -363,7 +363,7 @@ TEST_F(Panel, ProgressFlagsShowTheMapButtons) {
   EXPECT_TRUE(h.g.c("map19").visible);
 }
 
-TEST_F(Panel, HeroLabelsShowTheRecord) {
+TEST_F(StatusPanel, HeroLabelsShowTheRecord) {
   my.lv = 12;
   my.exp = 34;
   my.atk = 5;
@@ -395,7 +395,7 @@ TEST_F(Panel, HeroLabelsShowTheRecord) {
   EXPECT_EQ(caption("combo_l"), "");
 }
 
-TEST_F(Panel, NegativeHpShowsOnceThenZeroInMaroon) {
+TEST_F(StatusPanel, NegativeHpShowsOnceThenZeroInMaroon) {
   my.hp = -7;
   state_refresh(h.g);
   EXPECT_NE(caption("state_l").find("Hp：-7/60"), std::string::npos);
@@ -418,7 +418,7 @@ TEST_F(Panel, NegativeHpShowsOnceThenZeroInMaroon) {
   }
 }
 
-TEST_F(Panel, ClampsPullTheRecordBackIntoRange) {
+TEST_F(StatusPanel, ClampsPullTheRecordBackIntoRange) {
   my.seirei = 0;
   my.money = -5;
   my.atk = 150;
@@ -448,7 +448,7 @@ TEST_F(Panel, ClampsPullTheRecordBackIntoRange) {
   EXPECT_EQ(my.money, 2000000000);
 }
 
-TEST_F(Panel, EnemyLabels) {
+TEST_F(StatusPanel, EnemyLabels) {
   h.g.tab.e_job[3] = sj("剣士");
   h.g.enemy[1] = {sj("スライム"), sj("ﾐﾆ"), 4, 30, 2, 20, 1, 2, 3, 7, 2};
   h.g.enemy[2] = {sj("亡霊"), sj("霊"), 9, 5, 5, 9, 9, 9, 40, 1, 0};
@@ -466,8 +466,8 @@ TEST_F(Panel, EnemyLabels) {
   EXPECT_NE(caption("e_state").find("Hp:20/20"), std::string::npos);
 }
 
-struct TechniqueTable : Panel {
-  TechniqueTable() {
+struct StatusTechniques : StatusPanel {
+  StatusTechniques() {
     for (int t = 1; t <= 50; ++t)
       for (int l = 1; l <= 10; ++l)
         h.g.tab.magic[(t - 1) * 10 + l - 1].name =
@@ -476,7 +476,7 @@ struct TechniqueTable : Panel {
   }
 };
 
-TEST_F(TechniqueTable, FullExperienceRaisesTheLevelAndPointingPutsTenBack) {
+TEST_F(StatusTechniques, FullExperienceRaisesTheLevelAndPointingPutsTenBack) {
   my.flag[2 * 5] = 10;
   my.flag[2 * 5 + 1] = 10;
   state_refresh(h.g);
@@ -494,7 +494,7 @@ TEST_F(TechniqueTable, FullExperienceRaisesTheLevelAndPointingPutsTenBack) {
   EXPECT_EQ(caption("w_name"), "\r【技5-10】");
 }
 
-TEST_F(TechniqueTable, ProficiencyPanelShowsThePointedTechnique) {
+TEST_F(StatusTechniques, ProficiencyPanelShowsThePointedTechnique) {
   h.g.tab.magic_n[4] = sj("機械");
   h.g.tab.magic[30].power = 999;
   h.g.tab.magic[30].mp = 3;
@@ -520,7 +520,7 @@ TEST_F(TechniqueTable, ProficiencyPanelShowsThePointedTechnique) {
   EXPECT_FALSE(h.g.c("w_exp2").visible);
 }
 
-TEST_F(TechniqueTable, LevelTenEvolvesAndEarnsTheTechniqueEmblem) {
+TEST_F(StatusTechniques, LevelTenEvolvesAndEarnsTheTechniqueEmblem) {
   my.flag[2 * 8] = 9;
   my.flag[2 * 8 + 1] = 10;
   state_refresh(h.g);
@@ -547,7 +547,7 @@ TEST_F(TechniqueTable, LevelTenEvolvesAndEarnsTheTechniqueEmblem) {
   EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(TechniqueTable, EmblemsOfTheTotalsComeOnce) {
+TEST_F(StatusTechniques, EmblemsOfTheTotalsComeOnce) {
   my.money = 100000;
   my.escape = 100;
   state_refresh(h.g);
@@ -560,7 +560,7 @@ TEST_F(TechniqueTable, EmblemsOfTheTotalsComeOnce) {
   EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(TechniqueTable, MoneyGivesNothingWhenTheTechniquesGaveEmblem291) {
+TEST_F(StatusTechniques, MoneyGivesNothingWhenTheTechniquesGaveEmblem291) {
   for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 21, 22, 23, 24, 30, 31, 32, 33})
     my.flag[2 * t] = 10;
   for (int e : {295, 296, 297, 298, 299}) my.flag[300 + e] = 1;
@@ -575,7 +575,7 @@ TEST_F(TechniqueTable, MoneyGivesNothingWhenTheTechniquesGaveEmblem291) {
   EXPECT_EQ(my.point, 2100);
 }
 
-TEST_F(Panel, ClassLabelsAndTheExperienceWhileHeld) {
+TEST_F(StatusPanel, ClassLabelsAndTheExperienceWhileHeld) {
   struct Case {
     int job, rank, exp;
     const char* name;
@@ -603,7 +603,7 @@ TEST_F(Panel, ClassLabelsAndTheExperienceWhileHeld) {
   EXPECT_FALSE(h.g.c("job_l").visible);
 }
 
-TEST_F(Panel, DestinationAndHiddenLabels) {
+TEST_F(StatusPanel, DestinationAndHiddenLabels) {
   h.g.d.name = sj("木星収容所");
   h.g.d.distance = 30;
   h.g.d.pos = 12;
@@ -620,7 +620,7 @@ TEST_F(Panel, DestinationAndHiddenLabels) {
   }
 }
 
-TEST_F(Panel, ShopOrMapButtonsThatDoNotExistAreSkipped) {
+TEST_F(StatusPanel, ShopOrMapButtonsThatDoNotExistAreSkipped) {
   my.star = 9999;
   my.lv = 999;
   for (int f = 200; f < 222; ++f) my.flag[f] = 1;

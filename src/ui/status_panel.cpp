@@ -539,6 +539,7 @@ struct RefreshGuard {
 
 void build_status_panel(Game& g) {
   add_controls(g, kRows);
+  for (const char* gauge : {"hp_l", "mp_l"}) g.c(gauge).show_text = false;
   g.c("hp_l").fore_color = col::red;
   g.c("mp_l").fore_color = hp_orange;
   vcl::Control& job_l = g.c("job_l");
@@ -551,7 +552,8 @@ void build_status_panel(Game& g) {
 
 void build_proficiency_panel(Game& g) {
   add_controls(g, kAboutRows);
-  g.c("w_exp2").max = 9;
+  g.c("w_exp2").max = 9;  // so that Max (10) fills it
+  g.c("w_exp2").show_text = false;
 }
 
 void state_refresh(Game& g) {
