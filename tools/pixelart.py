@@ -189,7 +189,8 @@ def read_pictures(path):
     """Returns [(file name, width, height, [(command, args, where)])].
 
     'define NAME' ... 'end' makes a template; 'use NAME a b c' inside a
-    picture expands it with $1, $2, ... replaced by the arguments."""
+    picture expands it with $1 ... $9 replaced by the arguments (a missing
+    trailing argument leaves its word out)."""
     templates, pictures = {}, []
     current, defining = None, None
     with open(path, encoding="utf-8") as f:
@@ -234,12 +235,12 @@ def _expand(words, where, templates, depth):
     for body, body_where in templates[words[1]]:
         filled = []
         for w in body:
-            for k in range(len(args), 0, -1):
-                w = w.replace("$%d" % k, args[k - 1])
-            if "$" in w:
-                raise ArtError("%s (from %s): template argument missing in %r"
-                               % (body_where, where, w))
-            filled.append(w)
+            for k in range(9, 0, -1):
+                w = w.replace("$%d" % k, args[k - 1] if k <= len(args) else "")
+            if w:
+                filled.append(w)
+        if len(args) > 9:
+            raise ArtError(where + ": a template takes at most nine arguments")
         out.extend(_expand(filled, where, templates, depth + 1))
     return out
 
