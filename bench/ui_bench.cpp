@@ -14,6 +14,7 @@ std::atomic<long long> allocations{0};
 }  // namespace
 
 // Counts every allocation of the process, so a pass can show it made none.
+// (The one replacement of operator new in seirei_bench.)
 void* operator new(std::size_t n) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -103,4 +104,12 @@ BENCHMARK(BM_MessageStepRendered)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace seirei
 
-BENCHMARK_MAIN();
+// All bench files make one seirei_bench: a file with its own main wins over
+// this weak one, which runs the benchmarks when no other file has a main.
+__attribute__((weak)) int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
