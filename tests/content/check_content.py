@@ -63,6 +63,11 @@ SOUNDS = {  # file: (shortest, longest) in seconds
 MUSIC = ["claping.mid", "rise4.mid"]
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 class Report:
     def __init__(self):
         self.faults = []
@@ -81,7 +86,7 @@ class Report:
 def read_table(rep, game, name):
     path = os.path.join(game, "dat", name)
     try:
-        data = open(path, "rb").read()
+        data = read_bytes(path)
     except OSError as e:
         rep.fault("dat/" + name, "cannot be read (%s)" % e.strerror)
         return None
@@ -326,7 +331,7 @@ def check_items(rep, items):
 def check_bmp(rep, path, name, size):
     where = "cg/" + name
     try:
-        data = open(path, "rb").read()
+        data = read_bytes(path)
     except OSError:
         rep.fault(where, "missing")
         return
@@ -478,7 +483,7 @@ def midi_seconds(data):
 def check_midi(rep, path, name):
     where = "dat/" + name
     try:
-        data = open(path, "rb").read()
+        data = read_bytes(path)
     except OSError:
         rep.fault(where, "missing")
         return
