@@ -542,18 +542,25 @@ void build_status_panel(Game& g) {
   for (const char* gauge : {"hp_l", "mp_l"}) g.c(gauge).show_text = false;
   g.c("hp_l").fore_color = col::red;
   g.c("mp_l").fore_color = hp_orange;
-  vcl::Control& job_l = g.c("job_l");
-  auto hide = [&job_l](int, int) { job_l.visible = false; };
-  // The class experience shows only while the button is held on the class.
-  g.c("job_n_l").on_mouse_down = [&job_l](int, int) { job_l.visible = true; };
-  g.c("job_n_l").on_mouse_up = hide;
-  job_l.on_mouse_up = hide;
+  auto down = [&g](int, int) { job_n_lMouseDown(g); };
+  auto up = [&g](int, int) { job_n_lMouseUp(g); };
+  g.c("job_n_l").on_mouse_down = down;
+  g.c("job_n_l").on_mouse_up = up;
+  g.c("job_l").on_mouse_up = up;  // it lies over job_n_l while shown
 }
 
 void build_proficiency_panel(Game& g) {
   add_controls(g, kAboutRows);
   g.c("w_exp2").max = 9;  // so that Max (10) fills it
   g.c("w_exp2").show_text = false;
+}
+
+void job_n_lMouseDown(Game& g) {
+  g.c("job_l").visible = true;
+}
+
+void job_n_lMouseUp(Game& g) {
+  g.c("job_l").visible = false;
 }
 
 void state_refresh(Game& g) {
