@@ -454,7 +454,9 @@ TEST_F(Walk, RollOf56ShowsTheEventButtonsAfterTheirFlash) {
       EXPECT_EQ(g.c(b).visible, c.button && std::string(c.button) == b) << b;
     // The corridor's 26 ms, and a flash's 22 frames of 1 ms that leave the scene black.
     EXPECT_EQ(h.now() - t0, c.button ? 48u : 26u);
-    if (c.button) EXPECT_EQ(g.c("cg").picture.pixel(0, 0), vcl::colors::black);
+    if (c.button) {
+      EXPECT_EQ(g.c("cg").picture.pixel(0, 0), vcl::colors::black);
+    }
   }
 }
 
@@ -498,7 +500,9 @@ TEST_F(Walk, LifespanStepAtZeroCostsHpAndSpiritsButNeverBelowOne) {
       EXPECT_EQ(g.my.hp, c.want_hp);
       EXPECT_EQ(g.my.seirei, c.want_seirei);
       EXPECT_EQ(g.c("moji_l2").visible, c.warning);
-      if (c.warning) EXPECT_EQ(utf8(g.c("moji_l2").caption), "寿命が0です＞Hp,精霊-1");
+      if (c.warning) {
+        EXPECT_EQ(utf8(g.c("moji_l2").caption), "寿命が0です＞Hp,精霊-1");
+      }
     }
   }
 }

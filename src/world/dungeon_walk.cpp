@@ -74,15 +74,13 @@ void hide_events(Game& g) {
 
 // The corridor band at step i: from (75 - 3i, 8i) to (125 + 3i, 8i + 25).
 void corridor_frame(Game& g, int i, bool wait) {
-  vcl::Bitmap& scene = g.c("cg").picture;
+  vcl::Bitmap& scene = scene_canvas(g);
   vcl::Rect band{75 - 3 * i, 8 * i, 50 + 6 * i, 25};
-  if (!scene.empty()) {
-    scene.fill_rect(band, vcl::colors::maroon);
-    scene.frame_rect(band, vcl::colors::black);
-  }
+  scene.fill_rect(band, vcl::colors::maroon);
+  scene.frame_rect(band, vcl::colors::black);
   g.repaint();
   if (wait) g.sleep_ms(1);
-  if (!scene.empty()) scene.fill_rect(band, vcl::colors::black);
+  scene.fill_rect(band, vcl::colors::black);
 }
 
 vcl::Rect centre_square(int a) {
@@ -142,21 +140,25 @@ void jumyou_step(Game& g) {
   g.my.seirei = g.my.seirei > 1 ? g.my.seirei - 1 : 1;
 }
 
+vcl::Bitmap& scene_canvas(Game& g) {
+  vcl::Control& cg = g.c("cg");
+  if (cg.picture.empty()) cg.picture = vcl::Bitmap(cg.width, cg.height);
+  return cg.picture;
+}
+
 void color_flash(Game& g, vcl::Color c) {
-  vcl::Bitmap& scene = g.c("cg").picture;
+  vcl::Bitmap& scene = scene_canvas(g);
   auto square = [&](int step) {
     vcl::Rect r = centre_square(4 * (25 - step));
-    if (!scene.empty()) {
-      scene.fill_rect(r, c);
-      scene.frame_rect(r, vcl::colors::black);
-    }
+    scene.fill_rect(r, c);
+    scene.frame_rect(r, vcl::colors::black);
     g.repaint();
     g.sleep_ms(1);
   };
   for (int i = 0; i <= 10; ++i) square(i);
   for (int n = 10; n >= 0; --n) {
     square(n);
-    if (!scene.empty()) scene.fill_rect({0, 0, 200, 200}, vcl::colors::black);
+    scene.fill_rect({0, 0, 200, 200}, vcl::colors::black);
   }
 }
 
@@ -216,11 +218,11 @@ void danjyon_out(Game& g) {
   hide_events(g);
 
   // The map grows back from the centre of the scene.
-  vcl::Bitmap& scene = g.c("cg").picture;
-  const vcl::Bitmap& map = g.c("bakmap").picture;
+  vcl::Bitmap& scene = scene_canvas(g);
+  const vcl::Bitmap& map = g.c("bakmap").picture;  // empty when map.bmp was missing
   for (int i = 0; i <= 25; ++i) {
     vcl::Rect r = centre_square(4 * (25 - i));
-    if (!scene.empty() && !map.empty()) scene.copy_rect(r, map, r);
+    if (!map.empty()) scene.copy_rect(r, map, r);
     g.repaint();
     g.sleep_ms(1);
   }

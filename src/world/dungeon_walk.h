@@ -14,6 +14,9 @@ void danjyon_out(Game& g);         // back to the map
 // One kilometre of lifespan: at 0 each step costs 1 Hp and 1 spirit instead,
 // neither falling below 1.
 void jumyou_step(Game& g);
+// The scene picture cg as a canvas: a blank one of the picture's size when
+// no picture could be loaded, so the animations still play.
+vcl::Bitmap& scene_canvas(Game& g);
 // The square that flashes in an event's colour and leaves the scene black.
 void color_flash(Game& g, vcl::Color c);
 
