@@ -28,9 +28,6 @@ FIGURES = ["グーグー", "ビジョン", "ｼｭｰﾃｨﾝｸﾞ･ﾌﾗﾜ
 TABLE_LINES = {"name.dat": 301, "e_job.dat": 100, "magic.dat": 513 * 4, "magic_n.dat": 99,
                "aiko.dat": 256, "item.dat": 769 * 4, "f.dat": 100, "open.dat": 256}
 
-# Kinds that a boss or an Extra enemy of the destinations uses.
-BOSS_KINDS = {3, 6, 11, 12, 13, 16, 19, 20, 22, 23, 24, 25, 26}
-
 # Types that keep the item when it is used (emblems must never be lost).
 KEEP_TYPES = {8, 23, 25, 34}
 
