@@ -30,7 +30,7 @@ std::string m(std::string_view text) {
   return out;
 }
 
-struct Battle : ::testing::Test {
+struct Fight : ::testing::Test {
   HeadlessGame h;
   Game& g = h.g;
 
@@ -82,7 +82,7 @@ struct Battle : ::testing::Test {
 
 // ---------------------------------------------------------------- damage
 
-TEST_F(Battle, EnemyDamageAddsAttributeAndStatBonuses) {
+TEST_F(Fight, EnemyDamageAddsAttributeAndStatBonuses) {
   g.my.z_sun = 1, g.my.z_water = 2, g.my.z_ma = 3, g.my.z_ten = 40;
   g.my.atk = 5, g.my.mag = 7;
   struct Case {
@@ -108,7 +108,7 @@ TEST_F(Battle, EnemyDamageAddsAttributeAndStatBonuses) {
   EXPECT_EQ(msgs().back(), m(std::to_string(104) + "ダメージ与えた"));
 }
 
-TEST_F(Battle, EnemyDamageSaturatesInsteadOfWrapping) {
+TEST_F(Fight, EnemyDamageSaturatesInsteadOfWrapping) {
   put(1, "ゴブ", 10);
   g.enemy[1].hp = INT_MIN + 5;
   g.w.target = 1;
@@ -116,7 +116,7 @@ TEST_F(Battle, EnemyDamageSaturatesInsteadOfWrapping) {
   EXPECT_EQ(g.enemy[1].hp, INT_MIN);
 }
 
-TEST_F(Battle, MyDamageDefenceDestinationAndAttribute) {
+TEST_F(Fight, MyDamageDefenceDestinationAndAttribute) {
   g.d.dest = 2;
   g.my.def = 50;
   g.w.enemy_turn = 1;
@@ -136,7 +136,7 @@ TEST_F(Battle, MyDamageDefenceDestinationAndAttribute) {
   EXPECT_EQ(g.my.hp, 91 - 14);
 }
 
-TEST_F(Battle, RandomEnemyFindsTheLivingOrGivesUp) {
+TEST_F(Fight, RandomEnemyFindsTheLivingOrGivesUp) {
   put(3, "ゴブ", 5);
   queue({0, 1, 3, 2});  // slots 1, 2, 4 are empty; the fourth draw hits 3
   EXPECT_EQ(random_enemy(g), 3);
@@ -146,7 +146,7 @@ TEST_F(Battle, RandomEnemyFindsTheLivingOrGivesUp) {
 
 // ---------------------------------------------------------------- status
 
-TEST_F(Battle, HeroStatusRules) {
+TEST_F(Fight, HeroStatusRules) {
   struct Case {
     int state;
     std::initializer_list<int> draws;
@@ -178,7 +178,7 @@ TEST_F(Battle, HeroStatusRules) {
   }
 }
 
-TEST_F(Battle, PoisonNeverFellsTheHero) {
+TEST_F(Fight, PoisonNeverFellsTheHero) {
   g.my.state = 2;
   g.my.hp = 3;
   g.my.max_hp = 70;
@@ -188,7 +188,7 @@ TEST_F(Battle, PoisonNeverFellsTheHero) {
   EXPECT_EQ(msgs().back(), m("ミカは毒に苦しんでいる････\r＞0のダメージ"));
 }
 
-TEST_F(Battle, ConfusedHeroHitsAnEnemyButNeverFellsIt) {
+TEST_F(Fight, ConfusedHeroHitsAnEnemyButNeverFellsIt) {
   g.my.state = 8;
   g.my.seirei = 50;
   put(2, "ゴブ", 20);
@@ -198,7 +198,7 @@ TEST_F(Battle, ConfusedHeroHitsAnEnemyButNeverFellsIt) {
   EXPECT_TRUE(said("ゴブを攻撃した\r\r19ダメージ与えた"));
 }
 
-TEST_F(Battle, EnemyStatusRules) {
+TEST_F(Fight, EnemyStatusRules) {
   // A sleeping enemy wakes only on a draw of exactly 1.
   for (int draw = 0; draw < 4; ++draw) {
     put(1, "ゴブ", 30).state = 1;
@@ -221,7 +221,7 @@ TEST_F(Battle, EnemyStatusRules) {
   EXPECT_EQ(g.my.hp, 0);
 }
 
-TEST_F(Battle, BerserkSpiritsSaturate) {
+TEST_F(Fight, BerserkSpiritsSaturate) {
   g.my.state = 5;
   g.my.seirei = 2000000000;
   queue({3, 1});
@@ -231,7 +231,7 @@ TEST_F(Battle, BerserkSpiritsSaturate) {
 
 // ---------------------------------------------------------------- helpers
 
-TEST_F(Battle, CritRangeAndSuccessPercentages) {
+TEST_F(Fight, CritRangeAndSuccessPercentages) {
   for (auto [luck, n] : {std::pair{0, 10}, {9, 10}, {10, 9}, {79, 3}, {80, 2}, {99, 2}}) {
     g.my.luck = luck;
     EXPECT_EQ(crit_n(g), n) << luck;
@@ -240,7 +240,7 @@ TEST_F(Battle, CritRangeAndSuccessPercentages) {
   for (int L = 0; L <= 11; ++L) EXPECT_EQ(success_pct(L), pct[L]) << L;
 }
 
-TEST_F(Battle, RandomItemSkipsUnnamedAndOwned) {
+TEST_F(Fight, RandomItemSkipsUnnamedAndOwned) {
   EXPECT_EQ(random_item(g), -1);  // no named row: no endless drawing
   g.tab.item[5].name = sj("やくそう");
   g.tab.item[7].name = sj("どくけし");
@@ -251,7 +251,7 @@ TEST_F(Battle, RandomItemSkipsUnnamedAndOwned) {
 
 // ---------------------------------------------------------------- techniques
 
-TEST_F(Battle, DekopinSpiritBoundaryCriticalAndReflection) {
+TEST_F(Fight, DekopinSpiritBoundaryCriticalAndReflection) {
   for (auto [S, loss] : {std::pair{19, 4}, {20, 5}}) {
     put(1, "ゴブ", 100);
     queue({1});  // no critical
@@ -273,7 +273,7 @@ TEST_F(Battle, DekopinSpiritBoundaryCriticalAndReflection) {
   EXPECT_TRUE(said("でこぴんは反射された！"));
 }
 
-TEST_F(Battle, AttackFormulas) {
+TEST_F(Fight, AttackFormulas) {
   g.my.lv = 9;
   struct Case {
     int t, L, S, zokusei;
@@ -300,7 +300,7 @@ TEST_F(Battle, AttackFormulas) {
   }
 }
 
-TEST_F(Battle, DarkBowCostsHpWithoutFloor) {
+TEST_F(Fight, DarkBowCostsHpWithoutFloor) {
   put(1, "ゴブ", 1000);
   g.my.hp = 3;
   act(31, 1, 20);  // o = 5 + 5 = 10, the hero pays 3
@@ -309,7 +309,7 @@ TEST_F(Battle, DarkBowCostsHpWithoutFloor) {
   EXPECT_TRUE(said("暗黒の契約\r････3のダメージを受けた"));
 }
 
-TEST_F(Battle, StarSwordsHitEveryLivingEnemyWithResistances) {
+TEST_F(Fight, StarSwordsHitEveryLivingEnemyWithResistances) {
   put(1, "ア", 100, 1);
   put(3, "イ", 100, 0);
   act(6, 1, 0);  // u = 6; the sun takes a third
@@ -320,7 +320,7 @@ TEST_F(Battle, StarSwordsHitEveryLivingEnemyWithResistances) {
   EXPECT_EQ(g.enemy[3].hp, 92);
 }
 
-TEST_F(Battle, SlapHitsMissesAndSlapBack) {
+TEST_F(Fight, SlapHitsMissesAndSlapBack) {
   put(1, "ゴブ", 1000);
   g.my.seirei = 10;
   queue({1, 3, 1, 4, 0, 5, 1});  // 3 hits of Random(8) + 2: 5, a miss, 7
@@ -339,7 +339,7 @@ TEST_F(Battle, SlapHitsMissesAndSlapBack) {
   EXPECT_TRUE(said("カエシ＞【ビンタ返し!!】"));
 }
 
-TEST_F(Battle, KingdomHitsFourfoldAndHidesItsButton) {
+TEST_F(Fight, KingdomHitsFourfoldAndHidesItsButton) {
   put(1, "ゴブ", 1000);
   g.c("w34").visible = true;
   queue({0, 2, 4});  // two hits
@@ -349,7 +349,7 @@ TEST_F(Battle, KingdomHitsFourfoldAndHidesItsButton) {
   EXPECT_FALSE(g.c("w34").visible);
 }
 
-TEST_F(Battle, AstrologyWithFewSpirits) {
+TEST_F(Fight, AstrologyWithFewSpirits) {
   put(1, "ア", 100, 1);
   put(2, "イ", 100, 0);
   queue({0, 0, 1, 4});  // 2 stars: slot 1 (the sun: 0), slot 2 (4)
@@ -358,7 +358,7 @@ TEST_F(Battle, AstrologyWithFewSpirits) {
   EXPECT_EQ(g.enemy[2].hp, 96);
 }
 
-TEST_F(Battle, MagicFormulas) {
+TEST_F(Fight, MagicFormulas) {
   put(1, "ゴブ", 500);
   g.my.hp = 40;
   act(10, 1, 0);  // りゅうげんごまほう: the hero's lost Hp
@@ -382,7 +382,7 @@ TEST_F(Battle, MagicFormulas) {
   EXPECT_TRUE(said("ミカの精霊が26減少した"));
 }
 
-TEST_F(Battle, CatSummonAbsorbedOrReflectedHandsOver) {
+TEST_F(Fight, CatSummonAbsorbedOrReflectedHandsOver) {
   put(1, "ゴブ", 100, 3).max_hp = 200;
   EXPECT_TRUE(act(11, 1, 0));
   EXPECT_EQ(g.enemy[1].hp, 106);
@@ -396,7 +396,7 @@ TEST_F(Battle, CatSummonAbsorbedOrReflectedHandsOver) {
   EXPECT_TRUE(said("9999ダメージ与えた"));
 }
 
-TEST_F(Battle, MMethodHalvesOnTheLuckyDraw) {
+TEST_F(Fight, MMethodHalvesOnTheLuckyDraw) {
   put(1, "ア", 100);
   put(2, "イ", 100);
   queue({0, 1});
@@ -407,7 +407,7 @@ TEST_F(Battle, MMethodHalvesOnTheLuckyDraw) {
   EXPECT_TRUE(said("↓\r↓\rイ＞失敗した"));
 }
 
-TEST_F(Battle, DanceRevivesTheFallen) {
+TEST_F(Fight, DanceRevivesTheFallen) {
   put(1, "ア", 10).hp = 0;
   g.enemy[1].state = 9;
   put(2, "イ", 10);
@@ -418,7 +418,7 @@ TEST_F(Battle, DanceRevivesTheFallen) {
   EXPECT_TRUE(said("アが生き返った"));
 }
 
-TEST_F(Battle, CryStealCardAndEatInABossBattle) {
+TEST_F(Fight, CryStealCardAndEatInABossBattle) {
   put(1, "ボス", 100);
   g.w.boss_fight = 1;
   EXPECT_TRUE(act(21, 1, 0));
@@ -430,7 +430,7 @@ TEST_F(Battle, CryStealCardAndEatInABossBattle) {
   EXPECT_EQ(g.enemy[1].hp, 100);
 }
 
-TEST_F(Battle, CryOutcomes) {
+TEST_F(Fight, CryOutcomes) {
   put(1, "ゴブ", 100);
   queue({0, 6});  // random_enemy picks slot 1; it surrenders
   EXPECT_FALSE(act(21, 10, 0));
@@ -441,7 +441,7 @@ TEST_F(Battle, CryOutcomes) {
   EXPECT_EQ(g.my.state, 4);
 }
 
-TEST_F(Battle, CardTakesTheEnemyOrHealsWhenOwned) {
+TEST_F(Fight, CardTakesTheEnemyOrHealsWhenOwned) {
   g.tab.item[256 + 3].name = sj("ゴブのカード");
   put(1, "ゴブ", 100, 0, 3);
   queue({0});
@@ -458,7 +458,7 @@ TEST_F(Battle, CardTakesTheEnemyOrHealsWhenOwned) {
   EXPECT_EQ(g.my.hp, g.my.max_hp);
 }
 
-TEST_F(Battle, EatShowsFailureOddsAndDoublesSpiritsSafely) {
+TEST_F(Fight, EatShowsFailureOddsAndDoublesSpiritsSafely) {
   put(1, "ゴブ", 90);
   queue({0});
   act(23, 1, 0);
@@ -479,7 +479,7 @@ TEST_F(Battle, EatShowsFailureOddsAndDoublesSpiritsSafely) {
   }
 }
 
-TEST_F(Battle, StargazeNovaFindsALivingEnemyOrFails) {
+TEST_F(Fight, StargazeNovaFindsALivingEnemyOrFails) {
   put(4, "ゴブ", 100000);
   queue({0, 0, 3});
   act(24, 1, 0);
@@ -490,7 +490,7 @@ TEST_F(Battle, StargazeNovaFindsALivingEnemyOrFails) {
   EXPECT_TRUE(said("・・・・失敗"));
 }
 
-TEST_F(Battle, HugeSpiritsSaturateInFormulas) {
+TEST_F(Fight, HugeSpiritsSaturateInFormulas) {
   put(1, "ゴブ", 100);
   queue({0});  // critical
   act(2, 10, 2000000000);
@@ -499,15 +499,15 @@ TEST_F(Battle, HugeSpiritsSaturateInFormulas) {
 
 // ---------------------------------------------------------------- turn flow
 
-struct Prompt : Battle {
+struct FightPrompt : Fight {
   void SetUp() override {
-    Battle::SetUp();
+    Fight::SetUp();
     put(1, "ゴブ", 50);
     g.c("battle_box").visible = true;
   }
 };
 
-TEST_F(Prompt, NotEnoughMpKeepsTheMenusOpen) {
+TEST_F(FightPrompt, NotEnoughMpKeepsTheMenusOpen) {
   g.my.flag[2 * 8] = 1;
   g.tab.magic[70].mp = 5;
   g.my.mp = 4;
@@ -520,7 +520,7 @@ TEST_F(Prompt, NotEnoughMpKeepsTheMenusOpen) {
   EXPECT_EQ(g.my.mp, 4);
 }
 
-TEST_F(Prompt, TargetMenuCutsLongNamesAndCancelReturns) {
+TEST_F(FightPrompt, TargetMenuCutsLongNamesAndCancelReturns) {
   put(2, "アイウエオカ", 50);  // 12 bytes
   put(3, "アイウエオ", 50);    // 10 bytes: kept
   h.click("w1_b");
@@ -543,7 +543,7 @@ TEST_F(Prompt, TargetMenuCutsLongNamesAndCancelReturns) {
   EXPECT_EQ(g.my.flag[3], 0);  // nothing used
 }
 
-TEST_F(Prompt, SecretDekopinButton) {
+TEST_F(FightPrompt, SecretDekopinButton) {
   struct Case {
     int dekopin, hp;
     std::initializer_list<int> draws;
@@ -564,7 +564,7 @@ TEST_F(Prompt, SecretDekopinButton) {
   }
 }
 
-TEST_F(Prompt, EscapeNeverFromABossAndNeverWithLuck) {
+TEST_F(FightPrompt, EscapeNeverFromABossAndNeverWithLuck) {
   g.w.boss_fight = 1;
   g.my.hp = 100000;
   g.my.max_hp = 100000;
@@ -583,7 +583,7 @@ TEST_F(Prompt, EscapeNeverFromABossAndNeverWithLuck) {
   }
 }
 
-TEST_F(Prompt, EscapeSucceedsWithoutALevelUp) {
+TEST_F(FightPrompt, EscapeSucceedsWithoutALevelUp) {
   g.my.exp = 95;
   queue({1});  // luck 0: n = 3
   h.click("Button50");
@@ -595,7 +595,7 @@ TEST_F(Prompt, EscapeSucceedsWithoutALevelUp) {
   EXPECT_TRUE(g.enemy[1].name.empty());  // the battle is over
 }
 
-TEST_F(Prompt, EnemyPhaseRunsLivingSlotsInOrder) {
+TEST_F(FightPrompt, EnemyPhaseRunsLivingSlotsInOrder) {
   g.enemy[1] = tenemy{};
   g.enemy[1].state = 9;
   put(2, "ニ", 50);
@@ -616,7 +616,7 @@ TEST_F(Prompt, EnemyPhaseRunsLivingSlotsInOrder) {
   EXPECT_TRUE(shows("battle_box"));
 }
 
-TEST_F(Prompt, SealsChooseTheMenus) {
+TEST_F(FightPrompt, SealsChooseTheMenus) {
   g.my.state = 6;
   battle_prompt(g);
   EXPECT_FALSE(g.c("w1_b").visible);
@@ -628,7 +628,7 @@ TEST_F(Prompt, SealsChooseTheMenus) {
   EXPECT_FALSE(g.c("w2_b").visible);
 }
 
-TEST_F(Prompt, AnActionPaysItsCostAndCountsItsUse) {
+TEST_F(FightPrompt, AnActionPaysItsCostAndCountsItsUse) {
   g.my.seirei = 2;
   g.tab.magic[10].mp = 3;  // 剣術
   g.tab.magic[11].name = sj("二段斬り");
@@ -647,9 +647,9 @@ TEST_F(Prompt, AnActionPaysItsCostAndCountsItsUse) {
 
 // ---------------------------------------------------------------- encounters
 
-struct Encounter : Battle {
+struct FightEncounter : Fight {
   void SetUp() override {
-    Battle::SetUp();
+    Fight::SetUp();
     g.my.lv = 1;
     g.d.dest = 2;
     g.d.rank = 0;
@@ -658,7 +658,7 @@ struct Encounter : Battle {
   void enemy_draws(int level_draw) { queue({level_draw, 0, 0, 0, 0, 0, 0, 0}); }
 };
 
-TEST_F(Encounter, DestinationTwoBringsAtMostTwoLowLevelEnemies) {
+TEST_F(FightEncounter, DestinationTwoBringsAtMostTwoLowLevelEnemies) {
   queue({8});      // the largest group
   enemy_draws(9);  // +2: level 2
   enemy_draws(0);  // -2: level 1 at least
@@ -677,7 +677,7 @@ TEST_F(Encounter, DestinationTwoBringsAtMostTwoLowLevelEnemies) {
   EXPECT_TRUE(shows("battle_box"));  // the allies' phase ended at the prompt
 }
 
-TEST_F(Encounter, FirstStrikeOpensWithTheEnemies) {
+TEST_F(FightEncounter, FirstStrikeOpensWithTheEnemies) {
   g.my.hp = g.my.max_hp = 100000;
   queue({4});  // one enemy
   enemy_draws(4);
@@ -689,7 +689,7 @@ TEST_F(Encounter, FirstStrikeOpensWithTheEnemies) {
   EXPECT_EQ(*(strike + 1), m("ゴブの攻撃"));
 }
 
-TEST_F(Encounter, BossTakesSlotOneWithOneEscort) {
+TEST_F(FightEncounter, BossTakesSlotOneWithOneEscort) {
   g.d.boss_name = sj("大ボス");
   g.d.boss_line = sj("来たな");
   g.d.boss_lv = 9;
