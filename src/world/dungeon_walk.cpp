@@ -43,17 +43,6 @@ constexpr ControlRow warning_rows[] = {
       .visible = false}},
 };
 
-// The destination label belongs to the status panel; it is made here only
-// when the panel has not made it.
-constexpr ControlRow d_state_rows[] = {
-    {Kind::Label,
-     "d_state",
-     "",
-     {160, 168, 193, 33},
-     "",
-     {.text = vcl::colors::yellow, .transparent = true, .visible = false}},
-};
-
 // Root-level labels lie over the scene and the status panel but under every
 // screen: move c just below the window's first group box.
 void under_screens(Game& g, vcl::Control& c) {
@@ -118,10 +107,6 @@ void build_dungeon_walk(Game& g) {
   g.c("wana_b").on_click = [&g] { wana_bClick(g); };
   g.c("d_wana_b").on_click = [&g] { d_wana_bClick(g); };
 
-  if (!g.form.find("d_state")) {
-    add_controls(g, d_state_rows);
-    under_screens(g, g.c("d_state"));
-  }
   add_controls(g, warning_rows);
   under_screens(g, g.c("moji_l2"));
 }
