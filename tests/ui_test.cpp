@@ -231,6 +231,24 @@ TEST(HelpScreen, CarriesTheHelpTexts) {
     EXPECT_NE(all.find(t), std::string::npos) << t;
 }
 
+// ---------------------------------------------------------------- layout
+
+TEST(PermanentControls, LieOverTheScenePictureAndUnderEveryScreen) {
+  HeadlessGame h;
+  const auto& kids = h.g.form.root().children;
+  auto z = [&](std::string_view name) {
+    return std::find(kids.begin(), kids.end(), &h.g.c(name)) - kids.begin();
+  };
+  for (const char* c : {"moji_l", "state_l", "point_add_l", "combo_l", "e_state", "d_state", "mark",
+                        "mark2", "BitBtn3", "BitBtn5", "BitBtn1"}) {
+    EXPECT_LT(z("cg"), z(c)) << c;
+    for (const char* box : {"start_box", "my_box", "help_box", "item_box", "map_box"})
+      EXPECT_LT(z(c), z(box)) << c << " " << box;
+  }
+  EXPECT_LT(z("point_add_l"), z("combo_l"));  // the combo shows over the points band
+  EXPECT_LT(z("hp_l"), z("star_l"));
+}
+
 // ---------------------------------------------------------------- sound
 
 TEST(Sound, MusicStopsOnNotAndAnEmptyNameDoesNothing) {
