@@ -381,7 +381,7 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
   img.canvas().set_pixel(1, 1, vcl::colors::red);  // drawing on a canvas counts too
   w.loop.repaint();
   EXPECT_EQ(w.loop.renders(), renders + 3);
-  EXPECT_EQ(w.sys.presents, 5);
+  EXPECT_EQ(w.sys.presents, static_cast<int>(w.loop.renders()));
 }
 
 // ---------------------------------------------------------------- rendering

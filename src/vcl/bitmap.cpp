@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vcl/fonts.h"
+#include "vcl/pixels.h"
 #include "vcl/render.h"
 
 namespace vcl {
@@ -124,8 +125,7 @@ void Bitmap::resize(int w, int h) {
 
 void Bitmap::fill_rect(Rect r, Color c) {
   if (!surface_ || r.w <= 0 || r.h <= 0) return;
-  SDL_Rect sr{r.x, r.y, r.w, r.h};
-  SDL_FillRect(surface_, &sr, SDL_MapRGB(surface_->format, c.r, c.g, c.b));
+  fill_pixels(surface_, {r.x, r.y, r.w, r.h}, SDL_MapRGB(surface_->format, c.r, c.g, c.b));
   touch();
 }
 

@@ -33,11 +33,12 @@ void EventLoop::repaint() {
   form_.apply_layout();
   if (!sys_.wants_frames()) return;
   const std::uint64_t sig = form_.signature();
-  if (sig != drawn_signature_ || frame_.empty()) {
-    render(form_, frame_);
-    drawn_signature_ = sig;
-    ++renders_;
-  }
+  // An unchanged tree is neither drawn nor shown again: the platform keeps
+  // the last frame on screen (and redraws it itself when the window needs it).
+  if (sig == drawn_signature_ && !frame_.empty()) return;
+  render(form_, frame_);
+  drawn_signature_ = sig;
+  ++renders_;
   sys_.present(frame_);
 }
 

@@ -16,7 +16,8 @@ class EventLoop {
  public:
   EventLoop(platform::Platform& sys, Form& form);
 
-  // Renders the tree (when the platform wants frames) and presents it.
+  // Renders the tree (when the platform wants frames) and presents it; an
+  // unchanged tree is left as it is on screen.
   void repaint();
   // repaint(), then wait ms on the platform clock. No input, no timers.
   void sleep_ms(int ms);

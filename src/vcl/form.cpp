@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "vcl/fonts.h"
 #include "vcl/render.h"
@@ -354,13 +355,24 @@ namespace {
 
 struct Hasher {
   std::uint64_t h = 1469598103934665603ULL;
-  void mix(std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2); }
-  void mix(std::string_view s) { mix(std::hash<std::string_view>{}(s) ^ s.size()); }
+  void mix(std::uint64_t v) { h = (h ^ v) * 0x100000001B3ULL ^ (h >> 29); }
+  void mix(std::string_view s) {
+    // Eight bytes a step: captions are short, and this runs for every control.
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, s.data() + i, 8);
+      mix(v);
+    }
+    std::uint64_t tail = s.size();
+    for (; i < s.size(); ++i) tail = (tail << 8) | static_cast<unsigned char>(s[i]);
+    mix(tail);
+  }
   void mix(Color c) { mix((std::uint64_t{c.r} << 16) | (c.g << 8) | c.b); }
   void mix(const Font& f) {
-    mix((static_cast<std::uint64_t>(f.face) << 40) | (std::uint64_t(f.size & 0xFFFF) << 8) |
-        f.bold);
-    mix(f.color);
+    mix((static_cast<std::uint64_t>(f.face) << 56) | (std::uint64_t(f.size & 0xFFFF) << 40) |
+        (std::uint64_t{f.bold} << 32) | (std::uint64_t{f.color.r} << 16) | (f.color.g << 8) |
+        f.color.b);
   }
 };
 
@@ -368,7 +380,8 @@ struct Hasher {
 
 std::uint64_t Form::signature() const {
   Hasher s;
-  auto one = [&s](const Control& c) {
+  // Walks the tree: what lies inside a hidden control costs nothing.
+  auto one = [&s](const Control& c, auto& self) -> void {
     std::uint64_t flags = c.visible | (c.enabled << 1) | (c.transparent << 2) | (c.word_wrap << 3) |
                           (c.stretch << 4) | (c.show_text << 5) |
                           (static_cast<std::uint64_t>(c.alignment) << 6);
@@ -400,9 +413,10 @@ std::uint64_t Form::signature() const {
       default:
         break;
     }
+    s.mix(c.children.size());
+    for (const Control* child : c.children) self(*child, self);
   };
-  one(*root_);
-  for (const auto& c : controls_) one(*c);
+  one(*root_, one);
   s.mix(reinterpret_cast<std::uintptr_t>(focus_));
   s.mix(reinterpret_cast<std::uintptr_t>(modal_root));
   // The pressed look shows while the mouse stays over the pressed button.

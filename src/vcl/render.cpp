@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vcl/fonts.h"
+#include "vcl/pixels.h"
 
 namespace vcl {
 namespace {
@@ -35,8 +36,7 @@ class Painter {
 
   void fill(Rect r, Color c) {
     if (r.w <= 0 || r.h <= 0) return;
-    SDL_Rect sr{r.x, r.y, r.w, r.h};
-    SDL_FillRect(s_, &sr, SDL_MapRGB(s_->format, c.r, c.g, c.b));
+    fill_pixels(s_, {r.x, r.y, r.w, r.h}, SDL_MapRGB(s_->format, c.r, c.g, c.b));
   }
   void frame(Rect r, Color c) { edge(r, c, c); }
   // One-pixel edge: top and left in tl, bottom and right in br.
@@ -142,7 +142,7 @@ void draw_label(Painter& p, const Control& c, Rect r) {
   p.text(b, x, r.y);
 }
 
-void draw_gauge(Painter& p, const Control& c, Rect r) {
+void draw_gauge(Painter& p, const Control& c, Rect r, Rect clip) {
   p.sunken(r);
   Rect in = Painter::shrink(r, 2);
   p.fill(in, c.color);
@@ -151,12 +151,19 @@ void draw_gauge(Painter& p, const Control& c, Rect r) {
       std::clamp(static_cast<long long>(c.progress) - c.min, 0LL, std::max(range, 0LL));
   int bar = range > 0 ? static_cast<int>(done * in.w / range) : 0;
   p.fill({in.x, in.y, bar, in.h}, c.fore_color);
-  if (c.show_text) {
-    int pct = range > 0 ? static_cast<int>(done * 100 / range) : 0;
-    std::string t = std::to_string(pct) + "%";
-    TextBlock b = fonts().block(t, c.font);
-    p.text(b, in.x + (in.w - b.w) / 2, in.y + (in.h - b.h) / 2);
-  }
+  if (!c.show_text) return;
+  // The percentage reads in the bar's colour over the empty part and in the
+  // background colour over the bar.
+  int pct = range > 0 ? static_cast<int>(done * 100 / range) : 0;
+  std::string t = std::to_string(pct) + "%";
+  TextBlock over_empty = fonts().block(t, with_color(c.font, c.fore_color));
+  TextBlock over_bar = fonts().block(t, with_color(c.font, c.color));
+  int x = in.x + (in.w - over_empty.w) / 2, y = in.y + (in.h - over_empty.h) / 2;
+  p.clip(intersect(clip, {in.x + bar, in.y, in.w - bar, in.h}));
+  p.text(over_empty, x, y);
+  p.clip(intersect(clip, {in.x, in.y, bar, in.h}));
+  p.text(over_bar, x, y);
+  p.clip(clip);
 }
 
 void draw_trackbar(Painter& p, const Control& c, Rect r) {
@@ -181,7 +188,7 @@ void draw_trackbar(Painter& p, const Control& c, Rect r) {
   p.raised(thumb);
 }
 
-void draw_list(Painter& p, const Control& c, Rect r) {
+void draw_list(Painter& p, const Control& c, Rect r, Rect clip) {
   p.fill(r, c.color);
   p.sunken(r);
   const int lh = fonts().line_height(c.font);
@@ -189,7 +196,7 @@ void draw_list(Painter& p, const Control& c, Rect r) {
   const int n = static_cast<int>(c.items.size());
   const bool scrolls = n > rows;
   const int text_w = r.w - 4 - (scrolls ? 16 : 0);
-  p.clip(intersect(Painter::shrink(r, 2), {r.x + 2, r.y + 2, text_w, r.h - 4}));
+  p.clip(intersect(clip, {r.x + 2, r.y + 2, text_w, r.h - 4}));
   for (int i = c.top_index, row = 0; i < n && row <= rows; ++i, ++row) {
     int y = r.y + 2 + row * lh;
     bool selected = i == c.item_index;
@@ -199,7 +206,7 @@ void draw_list(Painter& p, const Control& c, Rect r) {
   }
   if (scrolls) {
     Rect bar{r.x + r.w - 18, r.y + 2, 16, r.h - 4};
-    p.clip(intersect(Painter::shrink(r, 2), bar));
+    p.clip(intersect(clip, bar));
     p.fill(bar, {224, 224, 224});
     Rect up{bar.x, bar.y, 16, 16}, down{bar.x, bar.y + bar.h - 16, 16, 16};
     for (Rect a : {up, down}) {
@@ -237,7 +244,7 @@ void draw_edit(Painter& p, const Form& form, const Control& c, Rect r) {
   if (form.focus() == &c) p.fill({x, y, 1, lh}, colors::black);
 }
 
-void draw_control(Painter& p, const Form& form, const Control& c, Rect r) {
+void draw_control(Painter& p, const Form& form, const Control& c, Rect r, Rect clip) {
   switch (c.kind) {
     case Kind::Form:
       p.fill(r, c.color);
@@ -259,13 +266,13 @@ void draw_control(Painter& p, const Form& form, const Control& c, Rect r) {
       p.frame(r, c.font.color);
       break;
     case Kind::Gauge:
-      draw_gauge(p, c, r);
+      draw_gauge(p, c, r, clip);
       break;
     case Kind::TrackBar:
       draw_trackbar(p, c, r);
       break;
     case Kind::ListBox:
-      draw_list(p, c, r);
+      draw_list(p, c, r, clip);
       break;
     case Kind::Edit:
       draw_edit(p, form, c, r);
@@ -284,7 +291,7 @@ void draw_tree(Painter& p, const Form& form, const Control& c, int x, int y, Rec
   Rect inside = intersect(r, clip);
   if (inside.w <= 0 || inside.h <= 0) return;
   p.clip(inside);
-  draw_control(p, form, c, r);
+  draw_control(p, form, c, r, inside);
   for (const Control* child : c.children) {
     if (!child->visible || child == form.modal_root) continue;
     draw_tree(p, form, *child, x + child->left, y + child->top, inside);
