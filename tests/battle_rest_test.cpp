@@ -513,6 +513,17 @@ TEST_F(BattleRest, HpFixBeforeThePrompt) {
   EXPECT_TRUE(said("ゆうしゃの攻撃"));
 }
 
+TEST_F(BattleRest, ALastEnemyDownAtZeroIsSettledInsteadOfAPromptWithoutTargets) {
+  tenemy& e = put(2, 0, 10, 1);
+  e.hp = 0;                // e.g. the robot's rebellion brought it down in the enemy phase
+  draws({1, 0, 1, 0, 1});  // figure roll; exp, money, class growth, victory find
+  h.answer(false);
+  ally_phase(g);
+  EXPECT_TRUE(said("てき2を倒した"));
+  EXPECT_FALSE(g.c("battle_box").visible);
+  EXPECT_TRUE(g.c("danjyon_box").visible);
+}
+
 TEST_F(BattleRest, ASleepingHeroGivesTheTurnBack) {
   put(1, 33);
   g.my.state = 1;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "battle/damage_status.h"
+#include "battle/defeat_settlement.h"
 #include "battle/turn_flow.h"
 #include "core/game.h"
 #include "ui/message_line.h"
@@ -153,6 +154,25 @@ void pet_wear(Game& g) {
   my.flag[600] = 0;
 }
 
+// The prompt, unless every enemy left is down without having been settled
+// (brought to 0 Hp outside the hero's action): with no one to target the
+// battle could not go on, so they are settled and the battle is won now.
+void prompt(Game& g) {
+  bool unsettled = false;
+  for (int j = 1; j <= 4; ++j) {
+    const tenemy& t = g.enemy[j];
+    if (t.hp > 0) {
+      battle_prompt(g);
+      return;
+    }
+    unsettled |= t.hp <= 0 && t.state != 9 && !t.name.empty();
+  }
+  if (unsettled)
+    defeat_check(g);
+  else
+    battle_prompt(g);
+}
+
 }  // namespace
 
 void figure_act(Game& g) {
@@ -234,7 +254,7 @@ void ally_phase(Game& g) {
       enemy_phase(g);
       return;
     case StatusTurn::sealed:
-      battle_prompt(g);
+      prompt(g);
       return;
     case StatusTurn::go_on:
       break;
@@ -254,7 +274,7 @@ void ally_phase(Game& g) {
     tenemy& t = g.enemy[j];
     if (t.state != 9 && t.hp < 0) t.hp = 1;
   }
-  battle_prompt(g);
+  prompt(g);
 }
 
 }  // namespace seirei
