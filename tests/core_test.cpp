@@ -395,7 +395,7 @@ TEST(StartScreen, MakeNameBuildsSyllablesForAnEmptyRowOrOneInAHundred) {
   const Case cases[] = {
       {{3, 0}, "ネム"},
       {{3, 1, 0, 1, 2, 3}, "アイウエ"},
-      {{4, 0, 91, 46, 95, 92}, "ﾐｰﾁｬ"},  // an empty row; 92..95 add nothing
+      {{4, 0, 91, 66, 95, 92}, "ﾐｰﾁｬ"},  // an empty row; 92..95 add nothing
   };
   for (const auto& c : cases) {
     for (int d : c.draws) h.g.rng.queue(d);

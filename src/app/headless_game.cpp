@@ -57,6 +57,10 @@ void write_blank_tables(const fs::path& game_dir) {
 
 fs::path HeadlessGame::built_game_dir() {
   if (const char* env = std::getenv("SEIREI_GAME_DIR"); env && *env) return env;
+  // seirei-script lives in the game folder it plays.
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && fs::exists(exe.parent_path() / "dat" / "item.dat", ec)) return exe.parent_path();
   return SEIREI_GAME_DIR;
 }
 

@@ -265,8 +265,7 @@ bool FormClose(Game& g) {
 }
 
 void FormDestroy(Game& g) {
-  // The mixer frees its waves itself; nothing can fail here.
-  g.sys.music_stop();
+  // The platform releases the channels' waves and the music when it closes.
 }
 
 }  // namespace seirei
