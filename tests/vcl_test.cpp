@@ -384,6 +384,19 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
   EXPECT_EQ(w.sys.presents, static_cast<int>(w.loop.renders()));
 }
 
+TEST(EventLoop, WhatCannotBeSeenNeedsNoRepaint) {
+  vcl::Form f;
+  Control& mark = f.add(Kind::Label, "mark", "", {-100, -100, 12, 12}, sj("▼"));
+  Control& debug = f.add(Kind::Button, "debug", "", {4, 400, 60, 20});
+  f.view_height = 380;
+  const auto sig = f.signature();
+  mark.visible = !mark.visible;  // blinking while parked out of sight
+  debug.caption = "x";           // below the rows the window shows
+  EXPECT_EQ(f.signature(), sig);
+  mark.set_bounds(10, 10, 12, 12);
+  EXPECT_NE(f.signature(), sig);
+}
+
 // ---------------------------------------------------------------- rendering
 
 // Columns and rows of the frame that hold a pixel of colour c inside r.

@@ -380,8 +380,14 @@ struct Hasher {
 
 std::uint64_t Form::signature() const {
   Hasher s;
-  // Walks the tree: what lies inside a hidden control costs nothing.
-  auto one = [&s](const Control& c, auto& self) -> void {
+  // Walks the tree: what lies inside a hidden control, or wholly outside the
+  // rows the window shows (a marker parked at -100, -100), costs nothing and
+  // changes nothing.
+  auto one = [&s](const Control& c, int ox, int oy, Rect clip, auto& self) -> void {
+    const Rect r{ox + c.left, oy + c.top, c.width, c.height};
+    const int x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
+    const int x1 = std::min(r.x + r.w, clip.x + clip.w), y1 = std::min(r.y + r.h, clip.y + clip.h);
+    if (x0 >= x1 || y0 >= y1) return;
     std::uint64_t flags = c.visible | (c.enabled << 1) | (c.transparent << 2) | (c.word_wrap << 3) |
                           (c.stretch << 4) | (c.show_text << 5) |
                           (static_cast<std::uint64_t>(c.alignment) << 6);
@@ -414,9 +420,11 @@ std::uint64_t Form::signature() const {
         break;
     }
     s.mix(c.children.size());
-    for (const Control* child : c.children) self(*child, self);
+    const Rect inside{x0, y0, x1 - x0, y1 - y0};
+    for (const Control* child : c.children) self(*child, r.x, r.y, inside, self);
   };
-  one(*root_, one);
+  const int rows = std::clamp(view_height, 0, design_height);
+  one(*root_, 0, 0, Rect{0, 0, design_width, rows}, one);
   s.mix(reinterpret_cast<std::uintptr_t>(focus_));
   s.mix(reinterpret_cast<std::uintptr_t>(modal_root));
   // The pressed look shows while the mouse stays over the pressed button.

@@ -91,6 +91,10 @@ class Form {
   // The event loop runs it before every repaint and every input event.
   void apply_layout();
 
+  // Rows of the window the player sees (the window shows the top of the
+  // design); changes below them do not call for a repaint.
+  int view_height = design_height;
+
   // A number that changes whenever anything the renderer draws may have changed;
   // the event loop repaints only when it differs from the last one drawn.
   std::uint64_t signature() const;
