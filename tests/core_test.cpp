@@ -318,13 +318,11 @@ TEST_F(Lifecycle, ClosingWhilePlayingSavesAndSaysGoodbye) {
 }
 
 TEST_F(Lifecycle, AFailedSaveKeepsTheOldFileAndTheWindowOpen) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   h.click("Button39");
   h.g.my.money = 1;
   fs::path dat = h.dir() / "dat";
-  ::chmod(dat.c_str(), 0555);
+  fs::create_directory(dat / "my.dat.new");  // the new file cannot be made (as with a full disk)
   h.close();
-  ::chmod(dat.c_str(), 0755);
   EXPECT_FALSE(h.closed);
   EXPECT_EQ(read_file(dat / "my.dat"), saved_text);
   EXPECT_NE(h.trace.lines.back().find("error: dat/my.dat"), std::string::npos);
