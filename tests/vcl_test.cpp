@@ -48,8 +48,9 @@ class FakePlatform : public platform::Platform {
   void present(const vcl::Bitmap&) override { ++presents; }
   void set_caption(std::string_view) override {}
   void set_client_height(int) override {}
-  void start_text_input(vcl::Rect) override {}
-  void stop_text_input() override {}
+  void start_text_input(vcl::Rect) override { text_input = true; }
+  void stop_text_input() override { text_input = false; }
+  bool text_input = false;
   void wave_play(int, const std::filesystem::path&) override {}
   void music_play(const std::filesystem::path&) override {}
   void music_stop() override {}
@@ -286,11 +287,16 @@ TEST(Form, EditBoxKeepsItsByteLimit) {
   int changes = 0;
   e.on_change = [&] { ++changes; };
   Control* focused = nullptr;
-  w.form.on_focus_change = [&](Control* c) { focused = c; };
+  auto platform_side = w.form.on_focus_change;  // what the loop bound: the input method
+  w.form.on_focus_change = [&](Control* c) {
+    focused = c;
+    platform_side(c);
+  };
   using T = InputEvent::Type;
   w.form.dispatch(mouse(T::MouseDown, 5, 5));
   w.form.dispatch(mouse(T::MouseUp, 5, 5));
   ASSERT_EQ(focused, &e);
+  EXPECT_TRUE(w.sys.text_input);
 
   w.form.dispatch(text("あいう"));
   w.form.dispatch(text("ｱ"));
@@ -307,6 +313,7 @@ TEST(Form, EditBoxKeepsItsByteLimit) {
 
   w.form.dispatch(mouse(T::MouseDown, 300, 300));  // clicking elsewhere takes the focus away
   EXPECT_EQ(focused, nullptr);
+  EXPECT_FALSE(w.sys.text_input);
   w.form.dispatch(text("z"));
   EXPECT_EQ(e.caption, sj("あいう"));
 }
@@ -548,8 +555,7 @@ TEST(WindowModal, ButtonsAnswerAndTheBoxIsCaptionedWithTheTitle) {
   std::string title;
   w.form.add_timer("clicker", 10, true).on_timer = [&] {
     if (!w.form.modal_root) return;
-    for (Control* c : w.form.modal_root->children)
-      if (c->kind == Kind::Label && c->color == vcl::colors::navy) title = c->caption;
+    title = w.form[w.form.modal_root->name + "_title"].caption;
     vcl::Rect r = vcl::Form::screen_rect(w.button("いいえ"));
     w.sys.events = {mouse(InputEvent::Type::MouseDown, r.x + 3, r.y + 3),
                     mouse(InputEvent::Type::MouseUp, r.x + 3, r.y + 3)};

@@ -14,7 +14,17 @@ bool can_fire(const Timer& t) {
 
 }  // namespace
 
-EventLoop::EventLoop(platform::Platform& sys, Form& form) : sys_(sys), form_(form) {}
+EventLoop::EventLoop(platform::Platform& sys, Form& form) : sys_(sys), form_(form) {
+  // The input method is on only while an edit box has the focus, with its
+  // window placed at that box.
+  form_.on_focus_change = [this](Control* c) {
+    if (c) {
+      sys_.start_text_input(Form::screen_rect(*c));
+    } else {
+      sys_.stop_text_input();
+    }
+  };
+}
 
 void EventLoop::arm_timers() {
   const std::uint64_t now = sys_.now_ms();

@@ -14,6 +14,7 @@ namespace vcl {
 
 class EventLoop {
  public:
+  // Binds form.on_focus_change to the platform's text input.
   EventLoop(platform::Platform& sys, Form& form);
 
   // Renders the tree (when the platform wants frames) and presents it; an

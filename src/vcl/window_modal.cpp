@@ -42,7 +42,8 @@ Bitmap error_icon(Color back) {
 
 struct WindowModal::Box {
   Control* panel = nullptr;
-  Control* title = nullptr;
+  Control* bar = nullptr;    // the navy title bar
+  Control* title = nullptr;  // the application title on it
   Control* icon = nullptr;
   Control* text = nullptr;
   Control* ok = nullptr;
@@ -72,8 +73,10 @@ WindowModal::Box& WindowModal::box_at(int depth) {
     b.panel = &form_->add(Kind::Panel, n, "", {0, 0, 200, 100});
     b.panel->color = colors::btn_face;
     b.panel->visible = false;
-    b.title = &form_->add(Kind::Label, n + "_title", n, {3, 3, 194, title_h}, sj("ミルフィオ５"));
-    b.title->color = colors::navy;
+    b.bar = &form_->add(Kind::Label, n + "_bar", n, {3, 3, 194, title_h});
+    b.bar->color = colors::navy;
+    b.title = &form_->add(Kind::Label, n + "_title", n, {7, 3, 190, title_h}, sj("ミルフィオ５"));
+    b.title->transparent = true;
     b.title->font = Font{Face::PGothic, 12, true, colors::white};
     b.icon =
         &form_->add(Kind::Image, n + "_icon", n, {margin, title_h + margin, icon_size, icon_size});
@@ -124,7 +127,8 @@ int WindowModal::run_box(std::string_view sjis, Buttons buttons, bool error_sign
                std::max({text_x + t.w + margin + 6, buttons_w + 2 * margin + 6, title_w, 180}));
   const int h = title_h + 3 + margin + text_h + margin + button_h + margin;
   b.panel->set_bounds((Form::design_width - w) / 2, std::max(0, (visible_height_ - h) / 2), w, h);
-  b.title->set_bounds(3, 3, w - 6, title_h);
+  b.bar->set_bounds(3, 3, w - 6, title_h);
+  b.title->set_bounds(7, 3 + (title_h - b.title->height) / 2, w - 10, b.title->height);
   b.icon->visible = error_sign;
   b.text->set_bounds(text_x, title_h + 3 + margin + (text_h - t.h) / 2,
                      b.text->word_wrap ? wrap_at : t.w, t.h);
