@@ -231,3 +231,5 @@ void BM_long_run(benchmark::State& state) {
 BENCHMARK(BM_long_run)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
+
+BENCHMARK_MAIN();
