@@ -113,6 +113,7 @@ Fonts::~Fonts() {
   index_.clear();
   lru_.clear();
   open_.clear();
+  FcFini();  // fontconfig's caches, so leak checkers see a clean exit
 }
 
 std::string Fonts::face_path(Face face) {
