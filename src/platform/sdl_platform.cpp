@@ -83,6 +83,16 @@ SdlPlatform::SdlPlatform(std::string_view caption_utf8) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw DisplayError(std::string("cannot open the game window (no display?): ") + SDL_GetError());
   }
+  // With no display SDL falls back to an invisible window: say so instead,
+  // unless that driver was asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+      !(wanted && driver == wanted)) {
+    SDL_Quit();
+    throw DisplayError(
+        "no display to open the game window on (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
   // Text input starts on in SDL; it is wanted only while the name box has focus.
   SDL_StopTextInput();
   sound_event = SDL_RegisterEvents(1);
