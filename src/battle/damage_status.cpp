@@ -16,11 +16,15 @@ vcl::Bitmap& cg(Game& g) {
   return g.c("cg").picture;
 }
 
-// Every step of an effect ends by putting the clean picture back.
-void restore(Game& g) {
+// Every step of an effect ends by putting the clean picture back where it drew.
+void restore(Game& g, vcl::Rect r) {
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min(r.x + r.w, 200), y1 = std::min(r.y + r.h, 200);
+  if (x1 <= x0 || y1 <= y0) return;
+  const vcl::Rect area{x0, y0, x1 - x0, y1 - y0};
   vcl::Bitmap& pic = cg(g);
   const vcl::Bitmap& clean = g.c("cg_bak").picture;
-  if (!pic.empty() && !clean.empty()) pic.copy_rect({0, 0, 200, 200}, clean, {0, 0, 200, 200});
+  if (!pic.empty() && !clean.empty()) pic.copy_rect(area, clean, area);
 }
 
 void fill(Game& g, vcl::Rect r, vcl::Color c) {
@@ -35,7 +39,7 @@ void frame(Game& g, vcl::Rect r, vcl::Color c, int ms) {
     g.sleep_ms(ms);
   else
     g.repaint();
-  restore(g);
+  restore(g, r);
 }
 
 // A bar of height h rising from the bottom of area r to its top, 26 steps,
@@ -357,7 +361,7 @@ void hit_flash(Game& g, int k) {
   for (int i = 0; i < 4; ++i) {
     fill(g, q, c);
     g.sleep_ms(20);
-    restore(g);  // the slot's picture again
+    restore(g, q);  // the slot's picture again
     g.sleep_ms(20);
   }
 }
@@ -393,7 +397,7 @@ void cast_flash(Game& g) {
   for (int i = 0; i < 4; ++i) {
     fill(g, quadrant(k), col::white);
     g.sleep_ms(10);
-    restore(g);
+    restore(g, quadrant(k));
     g.sleep_ms(10);
   }
 }
@@ -424,7 +428,7 @@ void name_rise(Game& g, std::string_view text) {
     vcl::Bitmap& pic = cg(g);
     if (!pic.empty()) pic.text_out(0, 200 - 4 * i, text, font);
     g.sleep_ms(ms);
-    restore(g);
+    restore(g, {0, 200 - 4 * i, 200, 30});
   };
   for (int i = 0; i <= 25; ++i) step(i, 2);
   if (g.w.waza_no != 9) step(25, 400);  // the name holds still a moment
