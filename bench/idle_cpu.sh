@@ -10,7 +10,7 @@ tmp=$(mktemp -d)
 cp -r build/game/dat build/game/cg "$tmp/" 2>/dev/null || true
 rm -f "$tmp/dat/my.dat"
 cp "$game" "$tmp/"
-SDL_AUDIODRIVER=dummy xvfb-run -a "$tmp/seirei" & runner=$!
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a "$tmp/seirei" & runner=$!
 sleep 3
 pid=$(pgrep -n -f "$tmp/seirei" || true)
 [ -n "$pid" ] || { echo "the game did not start"; kill $runner 2>/dev/null; exit 1; }
