@@ -549,6 +549,25 @@ TEST(WindowModal, EnterSaysYesEscSaysNoAndTimersKeepRunning) {
   EXPECT_GE(w.ticks, 99);
 }
 
+TEST(WindowModal, AQuitWhileABoxWaitsAnswersNoAndClosesAfterTheHandler) {
+  ModalWindow w;
+  std::vector<std::string> got;
+  w.under.on_click = [&] {
+    got.push_back(w.modal.confirm("?") ? "yes" : "no");
+    got.push_back(w.modal.confirm("again?") ? "yes" : "no");  // no box while the quit waits
+  };
+  w.loop.on_quit = [&] {
+    got.push_back("quit");
+    return true;
+  };
+  InputEvent quit;
+  quit.type = InputEvent::Type::Quit;
+  using T = InputEvent::Type;
+  w.sys.events = {mouse(T::MouseDown, 5, 5), mouse(T::MouseUp, 5, 5), InputEvent{}, quit};
+  w.loop.run();
+  EXPECT_EQ(got, (std::vector<std::string>{"no", "no", "quit"}));
+}
+
 TEST(WindowModal, ButtonsAnswerAndTheBoxIsCaptionedWithTheTitle) {
   ModalWindow w;
   bool answer = true;

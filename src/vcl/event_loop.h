@@ -46,6 +46,9 @@ class EventLoop {
   std::uint64_t renders() const { return renders_; }
   // True once a quit was accepted: run() and every nested loop return.
   bool quitting() const { return quit_; }
+  // A quit (window closed, SIGTERM) came while a box was open: the boxes
+  // give their default answers so the handler can end and the quit be heard.
+  bool quit_pending() const { return pending_quit_; }
 
  private:
   void step(int max_wait_ms);  // one turn of the loop

@@ -107,7 +107,7 @@ int WindowModal::run_box(std::string_view sjis, Buttons buttons, bool error_sign
     std::fprintf(stderr, "seirei: %s\n", sjis_to_utf8(sjis).c_str());
     return buttons == Buttons::Ok ? 1 : 0;
   }
-  if (loop_->quitting()) return buttons == Buttons::Ok ? 1 : 0;
+  if (loop_->quitting() || loop_->quit_pending()) return buttons == Buttons::Ok ? 1 : 0;
   Box& b = box_at(depth_);
   b.buttons = buttons;
   b.answer = -1;
@@ -146,7 +146,7 @@ int WindowModal::run_box(std::string_view sjis, Buttons buttons, bool error_sign
   b.panel->visible = true;
   form_->modal_root = b.panel;
   ++depth_;
-  loop_->run_until([&b] { return b.answer >= 0; });
+  loop_->run_until([&] { return b.answer >= 0 || loop_->quit_pending(); });
   --depth_;
   b.panel->visible = false;
   form_->modal_root = outer;

@@ -32,8 +32,8 @@ class WindowModal : public Modal {
 
   // The box centres itself in the visible rows of the window.
   void set_visible_height(int h) { visible_height_ = h; }
-  // A box closed by a quit while it waits, or opened with no window attached,
-  // answers OK, and No to a question.
+  // A box closed by a quit while it waits (or opened while one is pending,
+  // or with no window attached) answers OK, and No to a question.
 
  private:
   enum class Buttons { Ok, YesNo };
