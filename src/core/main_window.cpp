@@ -230,6 +230,7 @@ void FormCreate(Game& g) {
   mark_off(g);
   // 8. The outer height of 412 leaves the top 380 rows of the client area.
   g.sys.set_client_height(380);
+  g.form.view_height = 380;  // what lies below is never seen, so never repainted for
   // 9.
   bgm_play(g, "claping.mid");
   // 10.
