@@ -508,6 +508,52 @@ TEST(Bitmap, CopyRectStretchesMirrorsAndClips) {
   EXPECT_TRUE(empty.empty());
 }
 
+// Unstretched copies take whole rows; clipping and overlapping copies within
+// one bitmap must come out as a pixel-by-pixel copy would.
+TEST(Bitmap, UnstretchedCopiesClipAndOverlapRight) {
+  auto pattern = [](int x, int y) {
+    return vcl::Color{static_cast<std::uint8_t>(x * 13), static_cast<std::uint8_t>(y * 17), 99};
+  };
+  auto painted = [&] {
+    vcl::Bitmap b(12, 10);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) b.set_pixel(x, y, pattern(x, y));
+    return b;
+  };
+  struct Case {
+    const char* what;
+    vcl::Rect dst, src;
+    bool same_bitmap;
+  };
+  const Case cases[] = {
+      {"inside", {2, 3, 4, 4}, {5, 1, 4, 4}, false},
+      {"left and top cut", {-2, -3, 6, 6}, {1, 1, 6, 6}, false},
+      {"source edge cut", {0, 0, 8, 8}, {8, 6, 8, 8}, false},
+      {"overlap down-right", {2, 2, 7, 6}, {0, 0, 7, 6}, true},
+      {"overlap up-left", {0, 0, 7, 6}, {2, 3, 7, 6}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::Bitmap src = painted(), dst = painted();
+    if (c.same_bitmap) {
+      dst.copy_rect(c.dst, dst, c.src);
+    } else {
+      dst.fill_rect({0, 0, 12, 10}, vcl::colors::white);
+      dst.copy_rect(c.dst, src, c.src);
+    }
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) {
+        int sx = x - c.dst.x + c.src.x, sy = y - c.dst.y + c.src.y;
+        bool inside = x >= c.dst.x && x < c.dst.x + c.dst.w && y >= c.dst.y &&
+                      y < c.dst.y + c.dst.h && sx >= 0 && sx < 12 && sy >= 0 && sy < 10;
+        vcl::Color want = inside ? pattern(sx, sy)
+                          : c.same_bitmap ? pattern(x, y)
+                                          : vcl::colors::white;
+        ASSERT_EQ(dst.pixel(x, y), want) << x << "," << y;
+      }
+  }
+}
+
 // ---------------------------------------------------------------- modal boxes
 
 struct ModalWindow : Window {

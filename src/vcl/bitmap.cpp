@@ -144,31 +144,60 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   normalize(src_rect, flip_x, flip_y);
   if (dst_rect.w == 0 || dst_rect.h == 0 || src_rect.w == 0 || src_rect.h == 0) return;
 
-  // Copying within one bitmap reads from a snapshot, so overlapping areas come out right.
-  std::vector<Uint32> snapshot;
   const SDL_Surface* from = src.surface_;
   const int sw = from->w, sh = from->h;
+
+  // The common case, an unstretched copy: whole rows at a time. Rows are
+  // taken in the order that keeps an overlapping copy within one bitmap right.
+  if (dst_rect.w == src_rect.w && dst_rect.h == src_rect.h && !flip_x && !flip_y) {
+    int dx = dst_rect.x, dy = dst_rect.y, sx = src_rect.x, sy = src_rect.y;
+    int w = dst_rect.w, h = dst_rect.h;
+    auto clip = [](int& d, int& s, int& n, int dlimit, int slimit) {
+      int cut = std::max({0, -d, -s});
+      d += cut, s += cut, n -= cut;
+      n = std::min({n, dlimit - d, slimit - s});
+    };
+    clip(dx, sx, w, surface_->w, sw);
+    clip(dy, sy, h, surface_->h, sh);
+    if (w <= 0 || h <= 0) return;
+    const bool upwards = from == surface_ && dy > sy;
+    for (int i = 0; i < h; ++i) {
+      int r = upwards ? h - 1 - i : i;
+      std::memmove(row(surface_, dy + r) + dx, row(const_cast<SDL_Surface*>(from), sy + r) + sx,
+                   static_cast<std::size_t>(w) * 4);
+    }
+    touch();
+    return;
+  }
+
+  // Copying within one bitmap reads from a snapshot, so overlapping areas come out right.
+  std::vector<Uint32> snapshot;
   if (from == surface_) {
     snapshot.resize(static_cast<std::size_t>(sw) * sh);
     for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[y * sw], row(surface_, y), sw * 4);
   }
-  auto src_pixel = [&](int x, int y) -> Uint32 {
-    return snapshot.empty() ? row(const_cast<SDL_Surface*>(from), y)[x] : snapshot[y * sw + x];
+  auto src_row = [&](int y) -> const Uint32* {
+    return snapshot.empty() ? row(const_cast<SDL_Surface*>(from), y) : &snapshot[y * sw];
   };
 
   const int x0 = std::max(dst_rect.x, 0), x1 = std::min(dst_rect.x + dst_rect.w, surface_->w);
   const int y0 = std::max(dst_rect.y, 0), y1 = std::min(dst_rect.y + dst_rect.h, surface_->h);
+  if (x0 >= x1 || y0 >= y1) return;
+  // Nearest source pixel: the centre of each destination pixel mapped back.
+  std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x) {
+    long long u = ((2LL * (x - dst_rect.x) + 1) * src_rect.w) / (2LL * dst_rect.w);
+    columns[x - x0] = src_rect.x + static_cast<int>(flip_x ? src_rect.w - 1 - u : u);
+  }
   for (int y = y0; y < y1; ++y) {
-    // Nearest source pixel: the centre of each destination pixel mapped back.
     long long v = ((2LL * (y - dst_rect.y) + 1) * src_rect.h) / (2LL * dst_rect.h);
     int sy = src_rect.y + static_cast<int>(flip_y ? src_rect.h - 1 - v : v);
     if (sy < 0 || sy >= sh) continue;
     Uint32* out = row(surface_, y);
+    const Uint32* in = src_row(sy);
     for (int x = x0; x < x1; ++x) {
-      long long u = ((2LL * (x - dst_rect.x) + 1) * src_rect.w) / (2LL * dst_rect.w);
-      int sx = src_rect.x + static_cast<int>(flip_x ? src_rect.w - 1 - u : u);
-      if (sx < 0 || sx >= sw) continue;
-      out[x] = src_pixel(sx, sy);
+      int sx = columns[x - x0];
+      if (sx >= 0 && sx < sw) out[x] = in[sx];
     }
   }
   touch();
