@@ -176,6 +176,27 @@ TEST_F(World, BossFigureOpensItsFightOnlyWhileOwnedAndUnbeaten) {
   EXPECT_TRUE(g.c("danjyon_box").visible);
 }
 
+TEST_F(World, EachDestinationButtonEntersItsOwnDestination) {
+  const std::pair<const char*, int> doors[] = {
+      {"map2", 2},     {"map3", 3},     {"map4", 4},     {"map5", 5},     {"map6", 6},
+      {"map7", 7},     {"map8", 8},     {"map9", 9},     {"map10", 10},   {"map11", 11},
+      {"map12", 12},   {"map19", 19},   {"map20", 20},   {"Image11", 13}, {"Image12", 14},
+      {"Image13", 15}, {"Image14", 16}, {"Image15", 17}, {"Image16", 18},
+  };
+  g.my.item_flag.fill(1);  // every boss figure owned, none beaten
+  for (auto [button, n] : doors) {
+    SCOPED_TRACE(button);
+    vcl::Control& b = g.c(button);
+    for (const char* box : {"map_box", "spacial_box", "my_box"})
+      g.c(box).visible = b.parent->name == box;
+    b.visible = true;
+    h.click(button);
+    EXPECT_EQ(g.d.dest, n);
+    EXPECT_TRUE(g.c("danjyon_box").visible);
+    g.c("danjyon_box").visible = false;
+  }
+}
+
 // ------------------------------------------------------- the destinations
 
 struct ExpectedFoe {

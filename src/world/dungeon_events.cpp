@@ -13,14 +13,12 @@ namespace seirei {
 
 namespace {
 
-// Sums that saturate instead of wrapping.
-int plus(int a, int b) {
-  long long s = static_cast<long long>(a) + b;
-  return static_cast<int>(std::clamp<long long>(s, INT_MIN, INT_MAX));
+// Values that saturate at the bounds of int instead of wrapping.
+int sat(long long v) {
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
-
-std::string num(int n) {
-  return std::to_string(n);
+int plus(int a, int b) {
+  return sat(static_cast<long long>(a) + b);
 }
 
 bool owned(const Game& g, int i) {
@@ -54,59 +52,53 @@ int draw_item(Game& g, int first, bool no_cards) {
   return i;
 }
 
-// A hurtful outcome: the blink, the change, the refresh, then the message.
-template <typename Change>
-void hurt(Game& g, Change change, const std::string& text) {
+// What a trap and a trap box do by their roll of 6: the value the trap
+// halves and the trap box cuts to a third, and the texts on either side of
+// "\r↓\r" after the hero's name. Roll 2 is dodged, roll 4 drops money.
+struct Wound {
+  int tmy::*value;  // null: nothing is cut
+  std::string_view hurt, loss;
+};
+constexpr Wound trap_wounds[6] = {
+    {&tmy::hp, "は足をケガした。", "Hpが半分になってしまった"},
+    {&tmy::mp, "は頭をケガした。", "Mpが半分になってしまった"},
+    {nullptr, "は素早くかわした。", ""},
+    {&tmy::exp, "は腕をケガした。", "経験値が半分になってしまった"},
+    {nullptr, "はつまづいた。", ""},
+    {&tmy::seirei, "は胸をケガした。", "精霊達が半分減少した"},
+};
+constexpr Wound trap_box_wounds[6] = {
+    {&tmy::hp, "は足を大ケガした。", "Hpが1/3になってしまった"},
+    {&tmy::mp, "は頭を大ケガした。", "Mpが1/3になってしまった"},
+    {nullptr, "は素早くかわした。", ""},
+    {&tmy::exp, "は腕を大ケガした。", "経験値が1/3になってしまった"},
+    {nullptr, "はつまづいた。", ""},
+    {&tmy::seirei, "は胸を大ケガした。", "精霊達が2/3減少した"},
+};
+
+// A trap (box false) or a trap box (box true) springs. Each hurtful outcome
+// blinks, changes, refreshes the panel, then tells.
+void spring(Game& g, bool box) {
+  msg(g, sj("トラップ！！"));
+  const int r = g.Random(6);
+  const Wound& w = (box ? trap_box_wounds : trap_wounds)[r];
+  std::string text = g.my.name + sj(w.hurt);
+  if (r == 2) {
+    msg(g, text);
+    return;
+  }
   shock_flash(g);
-  change();
+  text += sj("\r↓\r");
+  if (r == 4) {
+    int x = (g.Random(90) + 10) * (box ? 2 : 1);
+    g.my.money = plus(g.my.money, -x);  // may fall below 0: the refresh sets it back to 0
+    text += sj("お金を") + std::to_string(x) + sj("円落としてしまった");
+  } else {
+    g.my.*w.value /= box ? 3 : 2;
+    text += sj(w.loss);
+  }
   state_refresh(g);
   msg(g, text);
-}
-
-// The trap (divisor 2) and the trap box (divisor 3) spring alike.
-void spring(Game& g, int div) {
-  msg(g, sj("トラップ！！"));
-  const std::string& name = g.my.name;
-  bool big = div == 3;
-  switch (g.Random(6)) {
-    case 0:
-      hurt(
-          g, [&] { g.my.hp /= div; },
-          name + (big ? sj("は足を大ケガした。") : sj("は足をケガした。")) + sj("\r↓\r") +
-              (big ? sj("Hpが1/3になってしまった") : sj("Hpが半分になってしまった")));
-      break;
-    case 1:
-      hurt(
-          g, [&] { g.my.mp /= div; },
-          name + (big ? sj("は頭を大ケガした。") : sj("は頭をケガした。")) + sj("\r↓\r") +
-              (big ? sj("Mpが1/3になってしまった") : sj("Mpが半分になってしまった")));
-      break;
-    case 2:
-      msg(g, name + sj("は素早くかわした。"));
-      break;
-    case 3:
-      hurt(
-          g, [&] { g.my.exp /= div; },
-          name + (big ? sj("は腕を大ケガした。") : sj("は腕をケガした。")) + sj("\r↓\r") +
-              (big ? sj("経験値が1/3になってしまった") : sj("経験値が半分になってしまった")));
-      break;
-    case 4: {
-      int x = g.Random(90) + 10;
-      if (big) x *= 2;
-      // Money may fall below 0 here; the refresh sets it back to 0.
-      hurt(
-          g, [&] { g.my.money = plus(g.my.money, -x); },
-          name + sj("はつまづいた。") + sj("\r↓\r") + sj("お金を") + num(x) +
-              sj("円落としてしまった"));
-      break;
-    }
-    default:
-      hurt(
-          g, [&] { g.my.seirei /= div; },
-          name + (big ? sj("は胸を大ケガした。") : sj("は胸をケガした。")) + sj("\r↓\r") +
-              (big ? sj("精霊達が2/3減少した") : sj("精霊達が半分減少した")));
-      break;
-  }
 }
 
 void star_found(Game& g) {
@@ -126,12 +118,12 @@ int rare_item(Game& g) {
 
 void wana_spring(Game& g) {
   g.c("wana_b").visible = false;
-  spring(g, 2);
+  spring(g, false);
 }
 
 void d_wana_spring(Game& g) {
   g.c("d_wana_b").visible = false;
-  spring(g, 3);
+  spring(g, true);
 }
 
 void wana_bClick(Game& g) {
@@ -182,10 +174,9 @@ void d_wana_bClick(Game& g) {
           point_add(g, 777, sj("レアItem!"));
         }
       } else if (r <= 8) {
-        int half = g.Random(g.my.lv);
-        int m = plus(plus(half, half), 100);
+        int m = sat(2LL * g.Random(g.my.lv) + 100);
         g.my.money = plus(g.my.money, m);
-        msg(g, sj("お金") + num(m) + sj("円を手に入れた！"));
+        msg(g, sj("お金") + std::to_string(m) + sj("円を手に入れた！"));
       } else {
         star_found(g);
       }
@@ -208,11 +199,11 @@ void sira_bClick(Game& g) {
     } else if (r == 6) {
       int s = plus(g.Random(g.my.lv), 5);
       g.my.seirei = plus(g.my.seirei, s);
-      msg(g, sj("精霊達を見つけた！\r精霊が") + num(s) + sj("増えた"));
+      msg(g, sj("精霊達を見つけた！\r精霊が") + std::to_string(s) + sj("増えた"));
     } else if (r <= 8) {
       int m = plus(g.Random(g.my.lv), 100);
       g.my.money = plus(g.my.money, m);
-      msg(g, sj("お金") + num(m) + sj("円を手に入れた"));
+      msg(g, sj("お金") + std::to_string(m) + sj("円を手に入れた"));
     } else if (r == 9) {
       star_found(g);
     } else if (r == 10) {
@@ -239,7 +230,7 @@ void sira2_bClick(Game& g) {
       int k = g.Random(10) + 10;
       // A shortcut stops one kilometre before the boss at the latest.
       if (plus(d.pos, k) >= d.distance) k = d.distance - d.pos - 1;
-      msg(g, num(k) + sj("Km先に進むことができた！"));
+      msg(g, std::to_string(k) + sj("Km先に進むことができた！"));
       d.pos = plus(d.pos, k);
     } else {
       msg(g, sj("何も書いていなかった・・・・"));
@@ -249,7 +240,7 @@ void sira2_bClick(Game& g) {
     g.sleep_ms(400);
     int j = g.Random(50) + 5;
     g.my.jumyou = plus(g.my.jumyou, j);  // the refresh caps it at the maximum
-    msg(g, sj("【寿命】が") + num(j) + sj("回復した！"));
+    msg(g, sj("【寿命】が") + std::to_string(j) + sj("回復した！"));
   } else if (r <= 9) {
     msg(g, sj("『へのへのもへじ』\r\r　　　　　　　　林より"));
     g.sleep_ms(400);

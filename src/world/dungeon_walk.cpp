@@ -1,7 +1,6 @@
 #include "world/dungeon_walk.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "core/game.h"
 #include "ui/layout.h"
@@ -30,7 +29,8 @@ constexpr ControlRow walk_rows[] = {
     {Kind::Button, "d_wana_b", "danjyon_box", {96, 116, 89, 33}, "ﾄﾗｯﾌﾟ箱", hidden},
 };
 
-// The lifespan warning, over the foot of the message line.
+// The lifespan warning, over the foot of the message line. A label of the
+// window lies under every screen by itself.
 constexpr ControlRow warning_rows[] = {
     {Kind::Label,
      "moji_l2",
@@ -43,37 +43,80 @@ constexpr ControlRow warning_rows[] = {
       .visible = false}},
 };
 
-// Root-level labels lie over the scene and the status panel but under every
-// screen: move c just below the window's first group box.
-void under_screens(Game& g, vcl::Control& c) {
-  std::vector<vcl::Control*>& kids = g.form.root().children;
-  auto box = std::find_if(kids.begin(), kids.end(),
-                          [](const vcl::Control* k) { return k->kind == Kind::GroupBox; });
-  auto self = std::find(kids.begin(), kids.end(), &c);
-  if (box == kids.end() || self == kids.end() || self < box) return;
-  kids.erase(self);
-  box = std::find_if(kids.begin(), kids.end(),
-                     [](const vcl::Control* k) { return k->kind == Kind::GroupBox; });
-  kids.insert(box, &c);
-}
+// What the roll of 56 may leave at a kilometre besides an encounter (1..8):
+// a flash of its colour, then its button. 0 and 18..55 leave nothing.
+struct Sight {
+  int first, last;
+  vcl::Color flash;
+  const char* button;
+};
+constexpr Sight sights[] = {
+    {9, 12, vcl::colors::white, "sira_b"},      // something to search
+    {13, 14, vcl::colors::red, "wana_b"},       // a trap
+    {15, 16, vcl::colors::yellow, "d_wana_b"},  // a trap box
+    {17, 17, vcl::colors::blue, "sira2_b"},     // a sign
+};
 
-void hide_events(Game& g) {
-  for (const char* b : {"sira_b", "sira2_b", "wana_b", "d_wana_b"}) g.c(b).visible = false;
-}
-
-// The corridor band at step i: from (75 - 3i, 8i) to (125 + 3i, 8i + 25).
-void corridor_frame(Game& g, int i, bool wait) {
-  vcl::Bitmap& scene = scene_canvas(g);
-  vcl::Rect band{75 - 3 * i, 8 * i, 50 + 6 * i, 25};
-  scene.fill_rect(band, vcl::colors::maroon);
-  scene.frame_rect(band, vcl::colors::black);
-  g.repaint();
-  if (wait) g.sleep_ms(1);
-  scene.fill_rect(band, vcl::colors::black);
+// The scene picture; a blank canvas when map.bmp could not be loaded, so the
+// animations still play.
+vcl::Bitmap& scene(Game& g) {
+  return g.c("cg").canvas();
 }
 
 vcl::Rect centre_square(int a) {
   return {a, a, 200 - 2 * a, 200 - 2 * a};
+}
+
+void hide_events(Game& g) {
+  for (const Sight& s : sights) g.c(s.button).visible = false;
+}
+
+// The corridor band at step i, from (75 - 3i, 8i) to (125 + 3i, 8i + 25):
+// maroon in a black frame, shown, then painted over black.
+void corridor_frame(Game& g, int i, bool wait) {
+  vcl::Bitmap& cg = scene(g);
+  vcl::Rect band{75 - 3 * i, 8 * i, 50 + 6 * i, 25};
+  cg.fill_rect(band, vcl::colors::maroon);
+  cg.frame_rect(band, vcl::colors::black);
+  if (wait)
+    g.sleep_ms(1);  // repaints first
+  else
+    g.repaint();
+  cg.fill_rect(band, vcl::colors::black);
+}
+
+// A square of the event's colour grows from the centre to 80 pixels and
+// shrinks back, leaving the scene black: 22 frames of 1 ms.
+void color_flash(Game& g, vcl::Color c) {
+  vcl::Bitmap& cg = scene(g);
+  auto square = [&](int step) {
+    vcl::Rect r = centre_square(4 * (25 - step));
+    cg.fill_rect(r, c);
+    cg.frame_rect(r, vcl::colors::black);
+    g.sleep_ms(1);
+  };
+  for (int i = 0; i <= 10; ++i) square(i);
+  for (int n = 10; n >= 0; --n) {
+    square(n);
+    cg.fill_rect({0, 0, 200, 200}, vcl::colors::black);
+  }
+}
+
+// One kilometre of lifespan: at 0 each step costs 1 Hp and 1 spirit instead,
+// neither falling below 1. The labels catch up at the next refresh.
+void jumyou_step(Game& g) {
+  tmy& my = g.my;
+  vcl::Control& warning = g.c("moji_l2");
+  if (my.jumyou > 1) {
+    --my.jumyou;
+    warning.visible = false;
+    return;
+  }
+  my.jumyou = 0;
+  warning.visible = true;
+  warning.caption = sj("寿命が0です＞Hp,精霊-1");
+  my.hp = my.hp > 1 ? my.hp - 1 : 1;
+  my.seirei = my.seirei > 1 ? my.seirei - 1 : 1;
 }
 
 void encounter(Game& g) {
@@ -106,45 +149,7 @@ void build_dungeon_walk(Game& g) {
   g.c("sira2_b").on_click = [&g] { sira2_bClick(g); };
   g.c("wana_b").on_click = [&g] { wana_bClick(g); };
   g.c("d_wana_b").on_click = [&g] { d_wana_bClick(g); };
-
   add_controls(g, warning_rows);
-  under_screens(g, g.c("moji_l2"));
-}
-
-void jumyou_step(Game& g) {
-  if (g.my.jumyou > 1) {
-    --g.my.jumyou;
-    g.c("moji_l2").visible = false;
-    return;
-  }
-  g.my.jumyou = 0;
-  vcl::Control& warning = g.c("moji_l2");
-  warning.visible = true;
-  warning.caption = sj("寿命が0です＞Hp,精霊-1");
-  g.my.hp = g.my.hp > 1 ? g.my.hp - 1 : 1;
-  g.my.seirei = g.my.seirei > 1 ? g.my.seirei - 1 : 1;
-}
-
-vcl::Bitmap& scene_canvas(Game& g) {
-  vcl::Control& cg = g.c("cg");
-  if (cg.picture.empty()) cg.picture = vcl::Bitmap(cg.width, cg.height);
-  return cg.picture;
-}
-
-void color_flash(Game& g, vcl::Color c) {
-  vcl::Bitmap& scene = scene_canvas(g);
-  auto square = [&](int step) {
-    vcl::Rect r = centre_square(4 * (25 - step));
-    scene.fill_rect(r, c);
-    scene.frame_rect(r, vcl::colors::black);
-    g.repaint();
-    g.sleep_ms(1);
-  };
-  for (int i = 0; i <= 10; ++i) square(i);
-  for (int n = 10; n >= 0; --n) {
-    square(n);
-    scene.fill_rect({0, 0, 200, 200}, vcl::colors::black);
-  }
 }
 
 void Button27Click(Game& g) {
@@ -160,9 +165,8 @@ void Button27Click(Game& g) {
   for (int i = 0; i <= 25; ++i) corridor_frame(g, i, true);
 
   ++g.d.pos;
-  g.w.extra_rate = std::min(g.w.extra_rate + 1, 30);
+  g.w.extra_rate = std::min(g.w.extra_rate, 29) + 1;  // up by one, not above 30
   jumyou_step(g);
-  // The labels catch up at the next refresh.
 
   if (g.d.pos >= g.d.distance) {
     boss(g);
@@ -171,18 +175,12 @@ void Button27Click(Game& g) {
   int r = g.Random(56);
   if (r >= 1 && r <= 8) {
     encounter(g);
-  } else if (r >= 9 && r <= 12) {
-    color_flash(g, vcl::colors::white);
-    g.c("sira_b").visible = true;  // something to search
-  } else if (r >= 13 && r <= 14) {
-    color_flash(g, vcl::colors::red);
-    g.c("wana_b").visible = true;  // a trap
-  } else if (r >= 15 && r <= 16) {
-    color_flash(g, vcl::colors::yellow);
-    g.c("d_wana_b").visible = true;  // a trap box
-  } else if (r == 17) {
-    color_flash(g, vcl::colors::blue);
-    g.c("sira2_b").visible = true;  // a sign
+    return;
+  }
+  for (const Sight& s : sights) {
+    if (r < s.first || r > s.last) continue;
+    color_flash(g, s.flash);
+    g.c(s.button).visible = true;
   }
 }
 
@@ -199,16 +197,16 @@ void danjyon_out(Game& g) {
   g.c("d_state").visible = false;
   g.c("map_box").visible = true;
   g.c("danjyon_box").visible = false;
-  // An event left untaken does not wait for the next visit.
+  // An event left untaken (the escape item leaves from anywhere) must not
+  // wait at the first kilometre of the next destination.
   hide_events(g);
 
   // The map grows back from the centre of the scene.
-  vcl::Bitmap& scene = scene_canvas(g);
+  vcl::Bitmap& cg = scene(g);
   const vcl::Bitmap& map = g.c("bakmap").picture;  // empty when map.bmp was missing
   for (int i = 0; i <= 25; ++i) {
     vcl::Rect r = centre_square(4 * (25 - i));
-    if (!map.empty()) scene.copy_rect(r, map, r);
-    g.repaint();
+    if (!map.empty()) cg.copy_rect(r, map, r);
     g.sleep_ms(1);
   }
   msg_quick(g, sj("････") + g.my.name + sj("は") + g.d.name + sj("から地上へ出た"));

@@ -7,7 +7,6 @@
 #include "ui/layout.h"
 #include "ui/message_line.h"
 #include "ui/sound.h"
-#include "world/dungeon_walk.h"
 
 namespace seirei {
 
@@ -244,12 +243,11 @@ void danjyon_in(Game& g, int n) {
   g.c("spacial_box").visible = false;
 
   // A black square grows from the centre of the scene until it covers it.
-  vcl::Bitmap& scene = scene_canvas(g);
+  vcl::Bitmap& scene = g.c("cg").canvas();  // blank when map.bmp was missing
   for (int i = 0; i <= 25; ++i) {
     int a = 4 * (25 - i);
     scene.fill_rect({a, a, 200 - 2 * a, 200 - 2 * a}, vcl::colors::black);
-    g.repaint();
-    g.sleep_ms(1);
+    g.sleep_ms(1);  // repaints first
   }
 
   g.c("d_state").visible = true;
