@@ -426,8 +426,6 @@ TEST_F(World, EnteringAnimatesTypesWithoutReadingWaitAndShowsTheDungeon) {
 }
 
 TEST_F(World, LastDestinationKeepsTheLeadingSpaceOfItsName) {
-  enter(20);
-  g.c("map_box").visible = true;
   danjyon_in(g, 20);
   EXPECT_EQ(last_msg(), m("････ミカは 最果て400光年に侵入した"));
 }
@@ -450,6 +448,31 @@ TEST_F(Walk, AStepOfNothingAnimatesAndMoves) {
   EXPECT_EQ(g.my.jumyou, 49);
   EXPECT_EQ(h.now() - t0, 26u);  // 26 frames of 1 ms, no event
   EXPECT_EQ(g.rng.queued(), 0u);
+}
+
+// The band of step i spans x 75 - 3i .. 125 + 3i and y 8i .. 8i + 25: it
+// leaves a black trapezoid widening downwards, and no maroon, both ways.
+TEST_F(Walk, CorridorBandLeavesABlackTrapezoid) {
+  struct Point {
+    int x, y;
+    bool black;
+  };
+  const Point points[] = {
+      {100, 0, true},   {74, 5, false},   {75, 5, true},     {124, 5, true},
+      {125, 5, false},  {10, 10, false},  {60, 60, true},    {50, 60, false},
+      {100, 100, true}, {195, 195, true}, {199, 199, false},
+  };
+  vcl::Bitmap& cg = g.c("cg").picture;
+  for (const char* button : {"Button27", "Button16"}) {
+    SCOPED_TRACE(button);
+    g.d.pos = 5;
+    cg = vcl::Bitmap(200, 200);  // white
+    if (std::string(button) == "Button27") queue({0});
+    h.click(button);
+    for (const Point& p : points)
+      EXPECT_EQ(cg.pixel(p.x, p.y), p.black ? vcl::colors::black : vcl::colors::white)
+          << p.x << "," << p.y;
+  }
 }
 
 TEST_F(Walk, RollOf56ShowsTheEventButtonsAfterTheirFlash) {
