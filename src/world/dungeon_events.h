@@ -15,7 +15,8 @@ void d_wana_spring(Game& g);  // "すすむ" with the trap box still there
 
 // A findable item row (0..255, no card) or a rare one (512..767), drawn as
 // the events draw them: owned rows are redrawn up to 253 times, then kept.
-// -1 when the table holds no row the draw can accept.
+// -1 when the table holds no row the draw can accept, or when none came up
+// in 4096 draws: the event then finds nothing.
 int findable_item(Game& g);
 int rare_item(Game& g);
 
