@@ -11,7 +11,7 @@ void add_controls(Game& g, std::span<const ControlRow> rows) {
     c.font.face = row.look.face;
     c.font.size = row.look.size;
     c.font.color = row.look.text;
-    c.color = row.look.back;
+    if (row.look.back) c.color = *row.look.back;
     c.transparent = row.look.transparent;
     c.word_wrap = row.look.wrap;
     c.alignment = row.look.align;

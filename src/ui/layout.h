@@ -2,6 +2,7 @@
 // read like a form file: kind, name, parent, bounds, caption, look.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,7 +15,9 @@ struct Look {
   vcl::Face face = vcl::Face::PGothic;
   int size = 12;
   vcl::Color text = vcl::colors::black;
-  vcl::Color back = vcl::colors::btn_face;
+  // None keeps the kind's own background: a label its parent's colour, a
+  // gauge white.
+  std::optional<vcl::Color> back = std::nullopt;
   bool transparent = false;
   bool wrap = false;
   vcl::Align align = vcl::Align::Left;

@@ -1,13 +1,12 @@
 #include "ui/message_line.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <string>
 
 #include "core/game.h"
+#include "ui/caption.h"
 #include "ui/help_screen.h"
 #include "ui/sound.h"
 #include "ui/status_panel.h"
@@ -39,12 +38,6 @@ std::string trace_line(std::string_view sjis) {
       out += ch;
   }
   return out;
-}
-
-void append_number(std::string& s, long long v) {
-  std::array<char, 24> buf;
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-  s.append(buf.data(), end);
 }
 }  // namespace
 
@@ -82,14 +75,11 @@ void point_add(Game& g, int n, std::string_view label) {
   g.my.point = static_cast<int>(
       std::clamp<long long>(static_cast<long long>(g.my.point) + v, INT_MIN, INT_MAX));
 
-  std::string& text = points_label(g).caption;
-  text.assign("     ");
-  if (v >= 0) text += sj("＋");
-  append_number(text, v);
-  if (!label.empty()) {
-    text += ',';
-    text += label;
-  }
+  Cap text(points_label(g));
+  text << "     ";
+  if (v >= 0) text << sj("＋");
+  text << v;
+  if (!label.empty()) text << ',' << label;
   g.w.point_show = 60;
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "core/game.h"
+#include "ui/caption.h"
 #include "ui/layout.h"
 #include "ui/message_line.h"
 
@@ -87,31 +87,6 @@ const ControlRow kAboutRows[] = {
 };
 // clang-format on
 
-// Appends pieces to a caption in place; the caption keeps its capacity, so
-// rebuilding a text of the same length allocates nothing.
-class Cap {
- public:
-  explicit Cap(vcl::Control& c) : s_(c.caption) { s_.clear(); }
-  Cap& operator<<(std::string_view t) {
-    s_.append(t);
-    return *this;
-  }
-  Cap& operator<<(char ch) {
-    s_.push_back(ch);
-    return *this;
-  }
-  Cap& operator<<(long long v) {
-    std::array<char, 24> buf;
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-    s_.append(buf.data(), end);
-    return *this;
-  }
-  Cap& operator<<(int v) { return *this << static_cast<long long>(v); }
-
- private:
-  std::string& s_;
-};
-
 void show(vcl::Control* c) {
   if (c) c->visible = true;
 }
@@ -150,10 +125,8 @@ void look_up_controls(Game& g) {
   p.job_n_l = find(g, "job_n_l");
   p.job_l = find(g, "job_l");
   p.d_state = find(g, "d_state");
-  p.map1 = find(g, "map1");
   p.yado_b = find(g, "yado_b");
   p.map_spacial = find(g, "map_spacial");
-  p.map8 = find(g, "map8");
   p.dougu_b = find(g, "dougu_b");
   p.f_b = find(g, "f_b");
   p.f_l = find(g, "f_l");
@@ -229,11 +202,11 @@ void unlocks(Game& g) {
     msg(g, sj("【カード化】の技を修得した！"));
     point_add(g, 1000);
   }
-  if (my.star >= 80 && my.flag[200] == 1) show(p.map1);
+  if (my.star >= 80 && my.flag[200] == 1) show(p.map[1]);
   if (my.star >= 70) show(p.yado_b);
   if (my.star >= 60) {
     show(p.map_spacial);
-    show(p.map8);
+    show(p.map[8]);
   }
   if (my.star >= 50) show(p.dougu_b);
   if (my.star >= 45) {
@@ -385,7 +358,7 @@ void proficiency_panel(Game& g) {
     g.ui.about.valid = false;
     return;
   }
-  if (2 * t + 1 >= static_cast<int>(g.my.flag.size())) return;
+  if (t < 0 || 2 * t + 1 >= static_cast<int>(g.my.flag.size())) return;
   byte& lv = g.my.flag[2 * t];
   byte& exp = g.my.flag[2 * t + 1];
   if (lv >= 10) {
@@ -545,8 +518,7 @@ void build_status_panel(Game& g) {
   auto down = [&g](int, int) { job_n_lMouseDown(g); };
   auto up = [&g](int, int) { job_n_lMouseUp(g); };
   g.c("job_n_l").on_mouse_down = down;
-  g.c("job_n_l").on_mouse_up = up;
-  g.c("job_l").on_mouse_up = up;  // it lies over job_n_l while shown
+  g.c("job_n_l").on_mouse_up = up;  // the pressed label keeps the mouse until it is released
 }
 
 void build_proficiency_panel(Game& g) {

@@ -69,10 +69,9 @@ struct PanelControls {
                *w_about = nullptr, *w_about2 = nullptr;
   vcl::Control *job_n_l = nullptr, *job_l = nullptr, *d_state = nullptr;
   // Unlocked buttons and their labels.
-  vcl::Control *map1 = nullptr, *yado_b = nullptr, *map_spacial = nullptr, *map8 = nullptr,
-               *dougu_b = nullptr, *f_b = nullptr, *f_l = nullptr, *f_b2 = nullptr, *f_l2 = nullptr,
-               *wat_b = nullptr, *bokujyo_b = nullptr, *toy_b = nullptr, *ken_b = nullptr,
-               *card_b = nullptr;
+  vcl::Control *yado_b = nullptr, *map_spacial = nullptr, *dougu_b = nullptr, *f_b = nullptr,
+               *f_l = nullptr, *f_b2 = nullptr, *f_l2 = nullptr, *wat_b = nullptr,
+               *bokujyo_b = nullptr, *toy_b = nullptr, *ken_b = nullptr, *card_b = nullptr;
   std::array<vcl::Control*, 22> map{};  // map0 .. map21
 };
 
