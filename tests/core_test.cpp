@@ -1,18 +1,20 @@
 // The save file, the tables' line rules, the start screen and the window's
 // start-up, on the headless game.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 #include "app/headless_game.h"
+#include "app/script.h"
 #include "core/main_window.h"
 #include "core/save_file.h"
 #include "core/start_screen.h"
@@ -47,11 +49,12 @@ tmy sample_record() {
   my.name = sj("天馬ひとみ");
   my.seirei_name = sj("ｾｶﾝﾄﾞ精霊");
   int v = -7;
-  for (int* f : {&my.hp, &my.mp, &my.max_hp, &my.max_mp, &my.seirei, &my.money, &my.lv, &my.exp,
-                 &my.star, &my.jumyou, &my.luck, &my.z_sun, &my.z_water, &my.z_ma, &my.z_ten,
-                 &my.atk, &my.mag, &my.def, &my.max_def, &my.max_jumyou, &my.pet_str, &my.pet_wis,
-                 &my.pet_life, &my.pet_love, &my.plant, &my.speed, &my.escape, &my.die,
-                 &my.play_time, &my.point, &my.dekopin, &my.combo})
+  for (int* f : {&my.hp,      &my.mp,         &my.max_hp,  &my.max_mp,  &my.seirei,    &my.money,
+                 &my.lv,      &my.exp,        &my.star,    &my.jumyou,  &my.luck,      &my.z_sun,
+                 &my.z_water, &my.z_ma,       &my.z_ten,   &my.atk,     &my.mag,       &my.def,
+                 &my.max_def, &my.max_jumyou, &my.pet_str, &my.pet_wis, &my.pet_life,  &my.pet_love,
+                 &my.plant,   &my.speed,      &my.escape,  &my.die,     &my.play_time, &my.point,
+                 &my.dekopin, &my.combo})
     *f = v += 1001;
   my.money = 2000000000;
   my.point = -2147483647 - 1;
@@ -97,10 +100,23 @@ TEST(SaveFile, LinesAreInTheFileOrder) {
   for (std::string l; std::getline(lines, l);) v.push_back(l.substr(0, l.size() - 1));
   ASSERT_EQ(v.size(), 2185u);
   EXPECT_EQ(v[0], "A");
-  EXPECT_EQ(v[313], "1");       // line 314: flag[300]
-  EXPECT_EQ(v[1971], "11");     // line 1972: dekopin before point
+  EXPECT_EQ(v[313], "1");    // line 314: flag[300]
+  EXPECT_EQ(v[1971], "11");  // line 1972: dekopin before point
   EXPECT_EQ(v[1972], "22");
-  EXPECT_EQ(v[2184], "33");     // line 2185: combo
+  EXPECT_EQ(v[2184], "33");  // line 2185: combo
+}
+
+TEST(SaveFile, ALineBreakInATextCannotShiftTheLines) {
+  tmy my = sample_record();
+  my.name = "A\r\nB";
+  my.pet_name = "\nC\r";
+  std::string text = save_text(my);
+  EXPECT_EQ(count_lines(text), save_file_lines);
+  tmy back;
+  load_save_text(back, text);
+  EXPECT_EQ(back.name, "AB");
+  EXPECT_EQ(back.pet_name, "C");
+  EXPECT_EQ(back.combo, my.combo);
 }
 
 TEST(SaveFile, ByteFieldKeepsTheLowEightBits) {
@@ -144,6 +160,10 @@ TEST(LineReader, NumberRules) {
       {"not a number", "1\r\nfoo\r\n", {1}, true, 2},
       {"too large", "99999999999\r\n", {}, true, 1},
       {"lone LF", "3\n4\n", {3, 4}, false, 0},
+      {"blank-only line skipped", "  \r\n\t\r\n6\r\n", {6}, false, 0},
+      {"plus sign", "+7\r\n", {7}, false, 0},
+      {"two signs", "+-7\r\n", {}, true, 1},
+      {"a sign alone", "5\r\n\r\n-\r\n", {5}, true, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,6 +227,34 @@ TEST(Tables, MissingOrBadTableStopsWithTheErrorBox) {
   EXPECT_TRUE(h.g.c("start_box").visible);
   EXPECT_FALSE(h.g.c("map_box").visible);
   EXPECT_NE(h.modal.last_error.find("dat/aiko.dat"), std::string::npos);
+}
+
+TEST(Tables, EachUnreadableTableNamesItself) {
+  struct Case {
+    const char* file;
+    std::function<void(const fs::path&)> spoil;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"aiko.dat", [](const fs::path& p) { fs::remove(p); }, "dat/aiko.dat: cannot be opened"},
+      {"item.dat", [](const fs::path& p) { fs::remove(p), fs::create_directory(p); },
+       "dat/item.dat: cannot be opened"},
+      {"magic.dat", [](const fs::path& p) { write_file(p, "m\r\nabout\r\n12x\r\n"); },
+       "dat/magic.dat line 3: not a number: 12x"},
+      {"my.dat", [](const fs::path& p) { fs::create_directory(p); },
+       "dat/my.dat: cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    HeadlessGame h;
+    c.spoil(h.dir() / "dat" / c.file);
+    try {
+      data_load(h.g);
+      ADD_FAILURE() << "no error";
+    } catch (const GameFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
 }
 
 // --- the lifecycle ---
@@ -370,6 +418,26 @@ TEST(SaveFile, KilledMidWriteLeavesOldOrNew) {
   }
 }
 
+// While a name is entered, the name box lies over the start buttons.
+TEST(StartScreen, TheNameBoxCoversTheStartButtonsUntilAbandoned) {
+  HeadlessGame h;
+  auto clickable = [&](const char* name) {
+    vcl::Control& b = h.g.c(name);
+    vcl::Rect r = vcl::Form::screen_rect(b);
+    return h.g.form.hit_test(r.x + r.w / 2, r.y + r.h / 2) == &b;
+  };
+  EXPECT_TRUE(clickable("Button39"));
+  EXPECT_TRUE(clickable("Button1"));
+  h.answer(true);
+  h.click("Button1");
+  EXPECT_FALSE(clickable("Button39"));
+  EXPECT_FALSE(clickable("Button1"));
+  EXPECT_TRUE(clickable("Button63"));
+  h.click("Button82");
+  EXPECT_TRUE(clickable("Button39"));
+  EXPECT_TRUE(clickable("Button1"));
+}
+
 TEST(StartScreen, NameButtons) {
   HeadlessGame h;
   h.answer(true);
@@ -429,8 +497,8 @@ TEST(StartUp, AMissingPictureEndsOnlyItsGroup) {
   fs::path dir = fs::temp_directory_path() / ("seirei-pictures-" + std::to_string(::getpid()));
   fs::create_directories(dir / "cg");
   write_blank_tables(dir);
-  std::vector<std::string> files = {"map.bmp", "unit19.bmp", "char-1.bmp", "jau.bmp",
-                                    "pic_box.bmp", "title.bmp"};
+  std::vector<std::string> files = {"map.bmp", "unit19.bmp",  "char-1.bmp",
+                                    "jau.bmp", "pic_box.bmp", "title.bmp"};
   for (int k = 13; k <= 18; ++k)
     if (k != 15) files.push_back("boss" + std::to_string(k) + ".bmp");
   for (int k = 26; k <= 31; ++k) files.push_back("em" + std::to_string(k) + ".bmp");
@@ -473,15 +541,20 @@ TEST(StartUp, WindowTimersAndMusic) {
     int interval;
     bool enabled;
   };
-  for (const T& t : {T{"Timer1", 75, true}, T{"Timer2", 10, true}, T{"Timer3", 50, true},
-                     T{"Timer4", 100, true}, T{"Timer5", 70000, true}, T{"Timer6", 10, false},
-                     T{"Timer7", 10, true}}) {
+  for (const T& t :
+       {T{"Timer1", 75, true}, T{"Timer2", 10, true}, T{"Timer3", 50, true}, T{"Timer4", 100, true},
+        T{"Timer5", 70000, true}, T{"Timer6", 10, false}, T{"Timer7", 10, true}}) {
     EXPECT_EQ(h.g.timer(t.name).interval, t.interval) << t.name;
     EXPECT_EQ(h.g.timer(t.name).enabled, t.enabled) << t.name;
   }
   h.g.my.play_time = 999998;
   h.wait(140000);
   EXPECT_EQ(h.g.my.play_time, 999999);  // counted and capped
+  for (auto [before, after] : {std::pair{0, 1}, {999999, 999999}, {INT_MAX, 999999}}) {
+    h.g.my.play_time = before;
+    Timer5Timer(h.g);
+    EXPECT_EQ(h.g.my.play_time, after) << before;
+  }
 }
 
 TEST(StartUp, ABadSaveSkipsTheRestOfThePreparation) {
@@ -535,13 +608,108 @@ TEST(Screens, EveryScreenStandsAtItsPlace) {
 
 TEST(Screens, FormMouseMoveClearsThePointedTechniqueOrTheMarker) {
   HeadlessGame h;
+  vcl::Control& mark = h.g.c("mark");
+  vcl::Control& e2 = h.g.c("e_state2");
   h.g.w.waza_no = 5;
-  FormMouseMove(h.g);
+  mark.set_bounds(10, 20, mark.width, mark.height);
+  e2.transparent = false;
+  h.move("Form1");
   EXPECT_EQ(h.g.w.waza_no, 0);
+  EXPECT_EQ(mark.left, 10);  // the marker stays while no target is chosen
+  EXPECT_FALSE(e2.transparent);
+
   h.g.c("e_who_box").visible = true;
   h.g.w.waza_no = 5;
-  FormMouseMove(h.g);
+  h.move("e_who_box");
   EXPECT_EQ(h.g.w.waza_no, 5);
+  EXPECT_EQ(mark.left, -100);
+  EXPECT_EQ(mark.top, -100);
+  EXPECT_TRUE(e2.transparent);
+}
+
+}  // namespace
+}  // namespace seirei
+
+// --- seirei-script ---
+
+namespace seirei {
+namespace {
+
+struct ScriptCase {
+  const char* name;
+  const char* scenario;
+  int status;
+  std::vector<std::string> out;  // lines that must be printed, in this order
+  const char* err;               // what standard error must hold ("" = nothing)
+};
+
+TEST(Script, RunsScenariosAndStopsAtTheFaultyLine) {
+  const ScriptCase cases[] = {
+      {"a new game",
+       "# comment\n\nanswer yes\nclick Button1\ntype name_e ミオ\nrandom 7\nanswer yes\n"
+       "click Button63\nset my.flag[203] 1\nset my.name ルナ ミオ\ndump\n",
+       0,
+       {"bgm: claping.mid",
+        "box: 本当に初期化しますか？\\r（初期化するとこれまでのデータは消えます） -> yes",
+        "se: ch0 1.wav", "box: 「ミオ」：いいですか？ -> yes", "bgm: stop"},
+       ""},
+      {"no answer queued",
+       "wait 10\nclick Button1\n",
+       2,
+       {"box: 本当に初期化しますか？\\r（初期化するとこれまでのデータは消えます） -> (no answer)"},
+       "t.txt:2: a Yes/No box came with no answer queued"},
+      {"unknown command", "wait 10\n\nfrob x\n", 2, {}, "t.txt:3: unknown command: frob"},
+      {"unknown control", "click Button999\n", 2, {}, "t.txt:1: no control named Button999"},
+      {"hidden control", "click Button63\n", 2, {}, "t.txt:1: Button63 is not showing"},
+      {"random at its bound",
+       "random 100\nanswer yes\nclick Button1\n",
+       2,
+       {},
+       "t.txt:3: queued random 100 is not below 100"},
+      {"unknown field", "set my.nothing 1\n", 2, {}, "t.txt:1: cannot set my.nothing"},
+      {"byte out of range", "set my.flag[0] 256\n", 2, {}, "t.txt:1: cannot set my.flag[0]"},
+      {"after the window closed",
+       "click Button39\nclose\ndump\nclick map_box\n",
+       2,
+       {"box: ＡＵＴＯセーブ完了\\r\\rまたね★ -> OK"},
+       "t.txt:4: click: the window is closed"},
+      {"no such game folder", "game /nonexistent/seirei\n", 2, {}, "t.txt:1: game: no such folder"},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.scenario);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_script(in, "t.txt", out, err), c.status);
+    std::string printed = out.str();
+    std::size_t at = 0;
+    for (const std::string& line : c.out) {
+      std::size_t found = printed.find(line + "\n", at);
+      EXPECT_NE(found, std::string::npos) << line << "\n--- printed:\n" << printed;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    if (*c.err)
+      EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    else
+      EXPECT_EQ(err.str(), "");
+  }
+}
+
+TEST(Script, DumpIsOneObjectWithTheRecordsAndTheShowingControls) {
+  std::istringstream in("set my.money 500\nset enemy[2].hp 7\nset my.name ミオ\ndump\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(run_script(in, "t", out, err), 0) << err.str();
+  std::string s = out.str();
+  std::size_t at = s.find("dump: {\"my\":{\"name\":\"ミオ\"");
+  ASSERT_NE(at, std::string::npos) << s;
+  std::string dump = s.substr(at);
+  EXPECT_NE(dump.find("\"money\":500"), std::string::npos);
+  EXPECT_NE(dump.find("\"enemy\":[{"), std::string::npos);
+  EXPECT_NE(dump.find("{\"name\":\"Button39\",\"caption\":\"コンティニュー\"}"), std::string::npos);
+  EXPECT_EQ(dump.find("\"name\":\"Button63\""), std::string::npos);  // not showing
+  // Slot 2 is the second of the four.
+  std::size_t e = dump.find("\"enemy\":[");
+  std::size_t second = dump.find("},{", e);
+  EXPECT_EQ(dump.find("\"hp\":7", second), dump.find("\"hp\":7", e));
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 // SEIREI_UPDATE_GOLDEN=1 to bless a change made on purpose.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "app/headless_game.h"
 
@@ -30,8 +29,10 @@ double difference(SDL_Surface* a, SDL_Surface* b) {
   SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_RGB888, 0);
   long differ = 0;
   for (int y = 0; y < a->h; ++y) {
-    auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(ca->pixels) + y * ca->pitch);
-    auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(cb->pixels) + y * cb->pitch);
+    auto* ra =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(ca->pixels) + y * ca->pitch);
+    auto* rb =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(cb->pixels) + y * cb->pitch);
     for (int x = 0; x < a->w; ++x) {
       for (int s = 0; s < 24; s += 8) {
         int d = static_cast<int>((ra[x] >> s) & 0xFF) - static_cast<int>((rb[x] >> s) & 0xFF);
@@ -61,7 +62,8 @@ TEST_P(Screens, MatchTheirGoldenPicture) {
   ASSERT_FALSE(h.sys.last_frame.empty());
 
   fs::path expected = golden_dir / (std::string(golden.name) + ".png");
-  fs::path actual = fs::path(SEIREI_GAME_DIR).parent_path() / (std::string(golden.name) + ".actual.png");
+  fs::path actual =
+      fs::path(SEIREI_GAME_DIR).parent_path() / (std::string(golden.name) + ".actual.png");
   const char* update = std::getenv("SEIREI_UPDATE_GOLDEN");
   if (update && *update == '1') {
     fs::create_directories(golden_dir);
@@ -80,25 +82,24 @@ TEST_P(Screens, MatchTheirGoldenPicture) {
   EXPECT_LT(d, 0.002) << "see " << actual;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headless, Screens,
-    ::testing::Values(Golden{"start_screen", [](HeadlessGame&) {}},
-                      Golden{"name_entry",
-                             [](HeadlessGame& h) {
-                               h.answer(true);
-                               h.click("Button1");
-                               h.type("name_e", "ミオ");
-                             }},
-                      Golden{"map",
-                             [](HeadlessGame& h) {
-                               h.answer(true);
-                               h.click("Button1");
-                               h.type("name_e", "ミオ");
-                               h.g.rng.queue(20);
-                               h.answer(true);
-                               h.click("Button63");
-                             }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headless, Screens,
+                         ::testing::Values(Golden{"start_screen", [](HeadlessGame&) {}},
+                                           Golden{"name_entry",
+                                                  [](HeadlessGame& h) {
+                                                    h.answer(true);
+                                                    h.click("Button1");
+                                                    h.type("name_e", "ミオ");
+                                                  }},
+                                           Golden{"map",
+                                                  [](HeadlessGame& h) {
+                                                    h.answer(true);
+                                                    h.click("Button1");
+                                                    h.type("name_e", "ミオ");
+                                                    h.g.rng.queue(20);
+                                                    h.answer(true);
+                                                    h.click("Button63");
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace seirei

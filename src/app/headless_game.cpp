@@ -50,8 +50,8 @@ fs::path prepare(const HeadlessOptions& o, bool& own) {
 
 void write_blank_tables(const fs::path& game_dir) {
   fs::create_directories(game_dir / "dat");
-  for (const char* f : {"name.dat", "e_job.dat", "magic.dat", "magic_n.dat", "aiko.dat",
-                        "item.dat", "f.dat", "open.dat"})
+  for (const char* f : {"name.dat", "e_job.dat", "magic.dat", "magic_n.dat", "aiko.dat", "item.dat",
+                        "f.dat", "open.dat"})
     std::ofstream(game_dir / "dat" / f, std::ios::binary);
 }
 
@@ -88,7 +88,9 @@ vcl::Control& HeadlessGame::clickable(std::string_view name) {
   return *c;
 }
 
-void HeadlessGame::click(std::string_view name) { g.form.click(clickable(name)); }
+void HeadlessGame::click(std::string_view name) {
+  g.form.click(clickable(name));
+}
 
 void HeadlessGame::move(std::string_view name, int x, int y) {
   vcl::Control& c = clickable(name);
@@ -107,7 +109,8 @@ void HeadlessGame::up(std::string_view name, int x, int y) {
 
 void HeadlessGame::type(std::string_view name, std::string_view utf8) {
   vcl::Control& c = clickable(name);
-  if (c.kind != vcl::Kind::Edit) throw std::runtime_error(std::string(name) + " is not an edit box");
+  if (c.kind != vcl::Kind::Edit)
+    throw std::runtime_error(std::string(name) + " is not an edit box");
   g.form.set_focus(&c);
   vcl::InputEvent ev;
   ev.type = vcl::InputEvent::Type::TextInput;

@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include <charconv>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -32,7 +33,6 @@ bool split_index(std::string_view s, std::string_view& base, std::string_view& i
   index = s.substr(open + 1, close - open - 1);
   return true;
 }
-
 
 struct MyField {
   const char* name;
@@ -184,11 +184,21 @@ void json_string(std::ostream& o, std::string_view utf8) {
   o << '"';
   for (unsigned char ch : utf8) {
     switch (ch) {
-      case '"': o << "\\\""; break;
-      case '\\': o << "\\\\"; break;
-      case '\r': o << "\\r"; break;
-      case '\n': o << "\\n"; break;
-      case '\t': o << "\\t"; break;
+      case '"':
+        o << "\\\"";
+        break;
+      case '\\':
+        o << "\\\\";
+        break;
+      case '\r':
+        o << "\\r";
+        break;
+      case '\n':
+        o << "\\n";
+        break;
+      case '\t':
+        o << "\\t";
+        break;
       default:
         if (ch < 0x20) {
           static const char hex[] = "0123456789abcdef";
@@ -327,6 +337,9 @@ class Runner {
     if (cmd == "game") {
       if (h_) throw ScriptError("game must come before the first action");
       need(1);
+      std::error_code ec;
+      if (!std::filesystem::is_directory(args[0], ec))
+        throw ScriptError("game: no such folder: " + args[0]);
       game_dir_ = args[0];
       return;
     }
@@ -337,6 +350,7 @@ class Runner {
       return;
     }
     Game& g = game();
+    if (h_->closed && cmd != "dump") throw ScriptError(cmd + ": the window is closed");
     if (cmd == "random") {
       if (args.empty()) throw ScriptError("random takes at least one number");
       for (const auto& a : args) g.rng.queue(parse_int(a));
@@ -372,7 +386,8 @@ class Runner {
       if (args.size() < 2) throw ScriptError("set takes a field and a value");
       std::string value = rest.substr(rest.find(args[0]) + args[0].size());
       value = value.substr(value.find_first_not_of(" \t"));
-      if (!set_field(g, args[0], value)) throw ScriptError("cannot set " + args[0] + " to " + value);
+      if (!set_field(g, args[0], value))
+        throw ScriptError("cannot set " + args[0] + " to " + value);
     } else if (cmd == "dump") {
       need(0);
       flush();

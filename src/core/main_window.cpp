@@ -1,7 +1,5 @@
 #include "core/main_window.h"
 
-#include <algorithm>
-
 #include "battle/turn_flow.h"
 #include "core/game.h"
 #include "core/save_file.h"
@@ -20,41 +18,40 @@ namespace {
 
 struct BoxDef {
   const char* name;
-  const char* parent;
   const char* caption;  // UTF-8
   int left, top, width, height;
   bool visible;
 };
 
 // Every screen of the window, with its place after start-up. Later entries
-// lie over earlier ones.
+// lie over earlier ones. The name box lies inside the start screen, which
+// declares it (start_screen.cpp).
 constexpr BoxDef screens[] = {
-    {"map_box", "", "MAP", 360, 52, 189, 153, false},
-    {"spacial_box", "", "スペシャル・ダンジョン", 360, 52, 189, 153, false},
-    {"danjyon_box", "", "DANJYON", 360, 52, 189, 153, false},
-    {"battle_box", "", "BATTLE", 360, 52, 189, 153, false},
-    {"w_box", "", "こうげき", 552, 0, 153, 213, false},
-    {"m_box", "", "まほう", 552, 0, 153, 213, false},
-    {"t_box", "", "とくしゅ", 552, 0, 153, 213, false},
-    {"e_who_box", "", "ＷＨＯ", 552, 0, 153, 213, false},
-    {"shop_box", "", "しょっぷ", 552, 0, 153, 213, false},
-    {"about_box", "", "じゅくれんど", 552, 216, 153, 121, true},
-    {"item_box", "", "アイテム", 360, 0, 345, 205, false},
-    {"yado_box", "", "やどや", 156, 0, 201, 205, false},
-    {"dougu_box", "", "こびとのどうぐや", 156, 0, 201, 205, false},
-    {"ken_box", "", "SWORD SHOP", 156, 0, 201, 205, false},
-    {"card_box", "", "CARD SHOP", 156, 0, 201, 205, false},
-    {"toy_box", "", "おもちゃ屋さん", 156, 0, 549, 205, false},
-    {"star_box", "", "星屋", 0, 0, 549, 205, false},
-    {"wat_box", "", "MARA-WAT", 156, 0, 545, 205, false},
-    {"p_box", "", "FRIEND JAU", 0, 0, 153, 357, false},
-    {"my_box", "", "わがや", 0, 0, 705, 377, false},
-    {"help_box", "", "ＡＶＯＵＴ", 0, 0, 705, 377, false},
-    {"end_box", "", "", 0, 0, 705, 377, false},
-    {"start_box", "", "STARTER", 0, 0, 705, 377, true},
-    {"name_box", "start_box", "名前入力", 144, 152, 425, 217, false},
-    {"open_box", "", "", 0, 0, 711, 385, false},
-    {"GroupBox1", "", "ｄｅｂｕｇ　ｓｗｉｃｔｈ", 4, 380, 605, 93, false},
+    {"map_box", "MAP", 360, 52, 189, 153, false},
+    {"spacial_box", "スペシャル・ダンジョン", 360, 52, 189, 153, false},
+    {"danjyon_box", "DANJYON", 360, 52, 189, 153, false},
+    {"battle_box", "BATTLE", 360, 52, 189, 153, false},
+    {"w_box", "こうげき", 552, 0, 153, 213, false},
+    {"m_box", "まほう", 552, 0, 153, 213, false},
+    {"t_box", "とくしゅ", 552, 0, 153, 213, false},
+    {"e_who_box", "ＷＨＯ", 552, 0, 153, 213, false},
+    {"shop_box", "しょっぷ", 552, 0, 153, 213, false},
+    {"about_box", "じゅくれんど", 552, 216, 153, 121, true},
+    {"item_box", "アイテム", 360, 0, 345, 205, false},
+    {"yado_box", "やどや", 156, 0, 201, 205, false},
+    {"dougu_box", "こびとのどうぐや", 156, 0, 201, 205, false},
+    {"ken_box", "SWORD SHOP", 156, 0, 201, 205, false},
+    {"card_box", "CARD SHOP", 156, 0, 201, 205, false},
+    {"toy_box", "おもちゃ屋さん", 156, 0, 549, 205, false},
+    {"star_box", "星屋", 0, 0, 549, 205, false},
+    {"wat_box", "MARA-WAT", 156, 0, 545, 205, false},
+    {"p_box", "FRIEND JAU", 0, 0, 153, 357, false},
+    {"my_box", "わがや", 0, 0, 705, 377, false},
+    {"help_box", "ＡＶＯＵＴ", 0, 0, 705, 377, false},
+    {"end_box", "", 0, 0, 705, 377, false},
+    {"start_box", "STARTER", 0, 0, 705, 377, true},
+    {"open_box", "", 0, 0, 711, 385, false},
+    {"GroupBox1", "ｄｅｂｕｇ　ｓｗｉｃｔｈ", 4, 380, 605, 93, false},
 };
 
 struct PictureDef {
@@ -127,8 +124,7 @@ void build_window(Game& g) {
   build_status_panel(g);
   for (const BoxDef& b : screens) {
     vcl::Control& box =
-        g.form.add(Kind::GroupBox, b.name, b.parent, {b.left, b.top, b.width, b.height},
-                   sj(b.caption));
+        g.form.add(Kind::GroupBox, b.name, "", {b.left, b.top, b.width, b.height}, sj(b.caption));
     box.visible = b.visible;
   }
   for (const PictureDef& p : pictures) {
@@ -137,9 +133,7 @@ void build_window(Game& g) {
     c.stretch = p.stretch;
   }
   build_home_pictures(g);
-  g.c("my_box").on_mouse_move = [&g](int, int) {
-    if (vcl::Control* f = g.form.find("f_moji")) f->caption.clear();
-  };
+  g.c("my_box").on_mouse_move = [&g](int, int) { my_boxMouseMove(g); };
   // The form, the target chooser and the attack menu share the form's mouse move.
   g.c("e_who_box").on_mouse_move = [&g](int, int) { FormMouseMove(g); };
   g.c("w_box").on_mouse_move = [&g](int, int) { FormMouseMove(g); };
@@ -153,14 +147,10 @@ void build_window(Game& g) {
   // Timers, with the intervals of the form.
   g.form.add_timer("Timer2", 10, true).on_timer = [&g] { state_refresh(g); };
   g.form.add_timer("Timer7", 10, true).on_timer = [&g] { Timer7Timer(g); };
-  g.form.add_timer("Timer1", 75, true).on_timer = [&g] {
-    if (vcl::Control* m = g.form.find("mark")) m->visible = !m->visible;
-  };
+  g.form.add_timer("Timer1", 75, true).on_timer = [&g] { Timer1Timer(g); };
   g.form.add_timer("Timer3", 50, true);   // the pet clock
   g.form.add_timer("Timer4", 100, true);  // the bonus-point text
-  g.form.add_timer("Timer5", 70000, true).on_timer = [&g] {
-    g.my.play_time = std::min(g.my.play_time + 1, 999999);
-  };
+  g.form.add_timer("Timer5", 70000, true).on_timer = [&g] { Timer5Timer(g); };
   g.form.add_timer("Timer6", 10, false);  // the opening scroll
 }
 
@@ -239,8 +229,21 @@ void FormCreate(Game& g) {
   g.w.extra_rate = 30;
 }
 
-void FormMouseMove(Game& g) {
+void Timer1Timer(Game& g) {
+  if (vcl::Control* m = g.form.find("mark")) m->visible = !m->visible;
+}
+
+void Timer5Timer(Game& g) {
+  // A save may hold any number here: never step past the cap (nor overflow).
+  g.my.play_time = g.my.play_time >= 999999 ? 999999 : g.my.play_time + 1;
+}
+
+void my_boxMouseMove(Game& g) {
   if (vcl::Control* f = g.form.find("f_moji")) f->caption.clear();
+}
+
+void FormMouseMove(Game& g) {
+  my_boxMouseMove(g);  // the bare window empties the description too
   if (!g.c("e_who_box").visible) {
     g.w.waza_no = 0;
   } else {

@@ -12,7 +12,10 @@ void build_window(Game& g);
 // The start-up preparation, in its order: sounds, seed, data_load, screen
 // positions, pictures, figure cells, markers, window height, music.
 void FormCreate(Game& g);
-void FormMouseMove(Game& g);
+void FormMouseMove(Game& g);    // shared by the form, e_who_box and w_box
+void my_boxMouseMove(Game& g);  // empties the home's description label
+void Timer1Timer(Game& g);      // the target marker blinks
+void Timer5Timer(Game& g);      // play time, in ticks of 70 s
 // Closing the window: the auto-save. False keeps the window open.
 bool FormClose(Game& g);
 void FormDestroy(Game& g);

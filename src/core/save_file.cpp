@@ -52,7 +52,14 @@ struct Writer {
     out += s;
     out += "\r\n";
   }
-  void text(std::string& s) { line(s); }
+  // A line break inside a text would shift every later line of the save;
+  // CP932 never has CR or LF as a trail byte, so dropping them is safe.
+  void text(std::string& s) {
+    std::string flat;
+    for (char c : s)
+      if (c != '\r' && c != '\n') flat += c;
+    line(flat);
+  }
   void num(int& v) { line(std::to_string(v)); }
   void byte_(byte& b) { line(std::to_string(b)); }
 };
@@ -100,31 +107,24 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
   tmp += ".new";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) fail(path, "cannot be written");
+  // Any failure from here on removes the new file; the old one is untouched.
+  auto give_up = [&](std::string_view what, bool close_fd) {
+    int saved = errno;
+    if (close_fd) ::close(fd);
+    ::unlink(tmp.c_str());
+    errno = saved;
+    fail(path, what);
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      errno = saved;
-      fail(path, "cannot be written");
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) give_up("cannot be written", true);
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int saved = errno;
-    ::unlink(tmp.c_str());
-    errno = saved;
-    fail(path, "cannot be written");
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(tmp.c_str());
-    errno = saved;
-    fail(path, "cannot be replaced");
-  }
+  if (::fsync(fd) != 0) give_up("cannot be written", true);
+  if (::close(fd) != 0) give_up("cannot be written", false);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) give_up("cannot be replaced", false);
   // The rename itself must reach the disk too.
   int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -133,6 +133,8 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
   }
 }
 
-void data_save(Game& g) { write_file_atomically(g.dat_path("my.dat"), save_text(g.my)); }
+void data_save(Game& g) {
+  write_file_atomically(g.dat_path("my.dat"), save_text(g.my));
+}
 
 }  // namespace seirei

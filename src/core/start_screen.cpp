@@ -16,24 +16,26 @@ struct Def {
   const char* parent;
   int left, top, width, height;
   const char* caption;  // UTF-8
-  void (*click)(Game&);
 };
 
-// The start screen as the player sees it; the name box lies over its lower half.
+// The start screen as the player sees it. The name box comes after the start
+// buttons so that it lies over them: while a name is being entered they
+// cannot be clicked. The slot below Button1 (252, 280) is the opening's
+// button.
 constexpr Def controls[] = {
-    {Kind::Label, "start_title_l", "start_box", 40, 40, 620, 40, "ミルフィオ４", nullptr},
-    {Kind::Button, "Button39", "start_box", 200, 100, 140, 33, "コンティニュー", Button39Click},
-    {Kind::Button, "Button1", "start_box", 360, 100, 160, 33, "初期化して最初からプレイ",
-     Button1Click},
+    {Kind::Label, "start_title_l", "start_box", 40, 72, 620, 40, "ミルフィオ４"},
+    {Kind::Button, "Button39", "start_box", 252, 184, 200, 33, "コンティニュー"},
+    {Kind::Button, "Button1", "start_box", 252, 232, 200, 33, "初期化して最初からプレイ"},
+    {Kind::GroupBox, "name_box", "start_box", 144, 152, 425, 217, "名前入力"},
     {Kind::Label, "name_l", "name_box", 16, 24, 393, 16,
-     "▼主人公の名前を入力してください（全角５文字以内）", nullptr},
-    {Kind::Edit, "name_e", "name_box", 16, 48, 161, 24, "", nullptr},
-    {Kind::Button, "Button64", "name_box", 192, 46, 105, 27, "NAME AUTO", Button64Click},
-    {Kind::Button, "Button65", "name_box", 304, 46, 105, 27, "NAME DEFAULT", Button65Click},
-    {Kind::Button, "Button63", "name_box", 304, 176, 105, 29, "OK", Button63Click},
-    {Kind::Button, "Button82", "name_box", 16, 176, 153, 29, "初期化を中断する", Button82Click},
-    {Kind::Button, "first_b", "GroupBox1", 8, 16, 75, 25, "マップへ", first_bClick},
-    {Kind::Label, "sp_l_l", "GroupBox1", 96, 20, 120, 13, "", nullptr},
+     "▼主人公の名前を入力してください（全角５文字以内）"},
+    {Kind::Edit, "name_e", "name_box", 16, 48, 161, 24, ""},
+    {Kind::Button, "Button64", "name_box", 192, 46, 105, 27, "NAME AUTO"},
+    {Kind::Button, "Button65", "name_box", 304, 46, 105, 27, "NAME DEFAULT"},
+    {Kind::Button, "Button63", "name_box", 304, 176, 105, 29, "OK"},
+    {Kind::Button, "Button82", "name_box", 16, 176, 153, 29, "初期化を中断する"},
+    {Kind::Button, "first_b", "GroupBox1", 8, 16, 75, 25, "マップへ"},
+    {Kind::Label, "sp_l_l", "GroupBox1", 96, 20, 120, 13, ""},
 };
 
 // 92 two-byte pieces: full-width katakana or pairs of half-width ones.
@@ -44,20 +46,26 @@ constexpr const char* syllables =
 }  // namespace
 
 void build_start_screen(Game& g) {
-  for (const Def& d : controls) {
-    vcl::Control& c =
-        g.form.add(d.kind, d.name, d.parent, {d.left, d.top, d.width, d.height}, sj(d.caption));
-    if (d.click) c.on_click = [&g, f = d.click] { f(g); };
-  }
+  for (const Def& d : controls)
+    g.form.add(d.kind, d.name, d.parent, {d.left, d.top, d.width, d.height}, sj(d.caption));
+
   vcl::Control& title = g.c("start_title_l");
   title.font = {vcl::Face::Mincho, 32, true, vcl::colors::teal};
   title.transparent = true;
   title.alignment = vcl::Align::Center;
+  g.c("name_box").visible = false;
   g.c("name_l").transparent = true;
-  vcl::Control& edit = g.c("name_e");
-  edit.max_length = 10;
-  edit.color = vcl::colors::white;
+  g.c("name_e").max_length = 10;  // five full-width characters
   g.c("first_b").visible = false;
+
+  auto bind = [&g](const char* name, void (*f)(Game&)) { g.c(name).on_click = [&g, f] { f(g); }; };
+  bind("Button39", Button39Click);
+  bind("Button1", Button1Click);
+  bind("Button64", Button64Click);
+  bind("Button65", Button65Click);
+  bind("Button63", Button63Click);
+  bind("Button82", Button82Click);
+  bind("first_b", first_bClick);
 }
 
 std::string make_name(Game& g) {

@@ -10,8 +10,12 @@ namespace seirei {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_control(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
 
 }  // namespace
 
@@ -25,7 +29,7 @@ std::string_view LineReader::rest_line() {
   // CR LF, a lone LF or a lone CR each end one line.
   if (end < data_.size() && data_[end] == '\r') ++end;
   if (end < data_.size() && data_[end] == '\n') ++end;
-  if (end != pos_ || pos_ < data_.size()) ++line_;
+  if (pos_ < data_.size()) ++line_;
   pos_ = end;
   return line;
 }
@@ -49,27 +53,29 @@ int LineReader::number() {
   }
   if (pos_ >= data_.size()) return 0;
   int at_line = line_;
-  std::string_view line = rest_line();
-  std::size_t i = 0;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  std::size_t start = i;
-  while (i < line.size() && !is_blank(line[i]) && !is_control(line[i])) ++i;
-  std::string_view word = line.substr(start, i - start);
+  std::string_view line = rest_line();  // starts at the number: blanks were skipped
+  std::size_t end = 0;
+  while (end < line.size() && !is_blank(line[end]) && !is_control(line[end])) ++end;
+  std::string_view word = line.substr(0, end);
+  // An optional sign, then decimal digits only; the rest of the line is ignored.
   std::string_view digits = word;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   int value = 0;
-  auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || err != std::errc() || end != digits.data() + digits.size() ||
-      (word.size() > 1 && word[0] == '+' && word[1] == '-')) {
-    throw GameFileError(name_ + " line " + std::to_string(at_line) + ": not a number: " +
-                        std::string(word));
-  }
+  auto [stop, err] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || word.starts_with("+-") || err != std::errc() ||
+      stop != digits.data() + digits.size())
+    throw GameFileError(name_ + " line " + std::to_string(at_line) +
+                        ": not a number: " + std::string(word));
   return value;
 }
 
 std::string read_game_file(const std::filesystem::path& path, std::string_view display_name) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw GameFileError(std::string(display_name) + ": cannot be opened (missing or unreadable)");
+  // A folder opens as a stream too, and would read as an empty file.
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
+  if (!in.is_open())
+    throw GameFileError(std::string(display_name) + ": cannot be opened (missing or unreadable)");
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -83,7 +89,8 @@ LineReader open_table(const std::filesystem::path& dat_dir, const char* file) {
 }
 
 template <std::size_t N>
-void read_lines(LineReader r, std::array<std::string, N>& rows, std::size_t first, std::size_t count) {
+void read_lines(LineReader r, std::array<std::string, N>& rows, std::size_t first,
+                std::size_t count) {
   for (std::size_t i = first; i < first + count; ++i) rows[i] = r.text();
 }
 

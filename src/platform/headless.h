@@ -9,10 +9,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/trace.h"
 #include "vcl/bitmap.h"
 #include "vcl/modal.h"
-
-#include "platform/trace.h"
 
 namespace platform {
 
