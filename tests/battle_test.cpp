@@ -552,6 +552,7 @@ TEST_F(FightPrompt, SecretDekopinButton) {
       {34, 100, {}, true}, {33, 100, {}, false},  // healthy: no draw
       {0, 10, {0}, true},                         // red Hp, the 1 in 20
       {0, 10, {1}, false}, {0, 0, {}, false},     // 0 Hp is not red
+      {34, 10, {1}, true},                        // red Hp draws even when earned
   };
   for (const Case& c : cases) {
     g.c("w35").visible = false;

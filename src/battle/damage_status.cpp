@@ -92,8 +92,13 @@ std::string num(long long v) {
 
 // --- damage ---
 
+tenemy& target_enemy(Game& g) {
+  const int k = g.w.target;
+  return g.enemy[k >= 1 && k <= 4 ? k : 0];
+}
+
 void enemy_damage(Game& g, int a) {
-  tenemy& e = g.enemy[std::clamp(g.w.target, 0, 4)];
+  tenemy& e = target_enemy(g);
   long long v = a;
   switch (e.zokusei) {
     case 1:
@@ -250,10 +255,10 @@ StatusTurn my_state_turn(Game& g) {
           g.w.target = random_enemy(g);
           tenemy& e = g.enemy[g.w.target];
           int s = my.seirei;
-          if (static_cast<long long>(e.hp) - s < 1) s = std::max(0, e.hp - 1);
+          if (static_cast<long long>(e.hp) - s < 1) s = e.hp > 1 ? e.hp - 1 : 0;
           msg(g, e.name + sj("を攻撃した") + "\r" + "\r" + num(s) + sj("ダメージ与えた"));
           hit_flash(g, g.w.target);
-          e.hp -= s;
+          e.hp = sat32(static_cast<long long>(e.hp) - s);
           break;
         }
       }
@@ -330,19 +335,19 @@ bool enemy_state_turn(Game& g, int k) {
           break;
         case 1: {  // never below 1 Hp
           int s = e.seirei / 10;
-          if (static_cast<long long>(e.hp) - s <= 0) s = std::max(0, e.hp - 1);
+          if (static_cast<long long>(e.hp) - s <= 0) s = e.hp > 1 ? e.hp - 1 : 0;
           msg(g, sj("自分を攻撃した"));
           hit_flash(g, k);
-          e.hp -= s;
+          e.hp = sat32(static_cast<long long>(e.hp) - s);
           msg(g, num(s) + sj("ダメージ与えた"));
           break;
         }
         default: {  // leaves the hero at 1 Hp at least, and never heals
           int s = e.seirei / 4;
-          if (g.my.hp <= s) s = std::max(0, g.my.hp - 1);
+          if (g.my.hp <= s) s = g.my.hp > 1 ? g.my.hp - 1 : 0;
           msg(g, g.my.name + sj("を攻撃した") + "\r" + "\r" + num(s) + sj("ダメージ与えた"));
           shock_flash(g);
-          g.my.hp -= s;
+          g.my.hp = sat32(static_cast<long long>(g.my.hp) - s);
           break;
         }
       }

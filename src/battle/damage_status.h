@@ -9,6 +9,7 @@
 
 namespace seirei {
 class Game;
+struct tenemy;
 
 // Battle arithmetic is done in 64 bits and brought back to 32 bits here, so a
 // huge spirit count or Hp saturates instead of wrapping.
@@ -21,6 +22,9 @@ constexpr vcl::Rect quadrant(int k) {
   if (k < 1 || k > 4) return {0, 0, 200, 200};
   return {(k == 2 || k == 4) ? 100 : 0, k >= 3 ? 100 : 0, 100, 100};
 }
+
+// The slot the current action hits: enemy[target] (0 when target is out of range).
+tenemy& target_enemy(Game& g);
 
 // Damage from the hero's side to enemy[target]: attribute and stat bonuses,
 // the slot blinks, Hp falls (no floor), "<a>ダメージ与えた".

@@ -19,22 +19,9 @@ std::string num(long long v) {
   return std::to_string(v);
 }
 
-tenemy& target(Game& g) {
-  return g.enemy[std::clamp(g.w.target, 0, 4)];
-}
-
 void add(int& field, long long v) {
   field = sat32(field + v);
 }
-
-struct SpeedFor {
-  Game& g;
-  int saved;
-  SpeedFor(Game& game, int ms) : g(game), saved(game.my.speed) { g.my.speed = ms; }
-  ~SpeedFor() { g.my.speed = saved; }
-  SpeedFor(const SpeedFor&) = delete;
-  SpeedFor& operator=(const SpeedFor&) = delete;
-};
 
 bool owns(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
@@ -46,10 +33,7 @@ void majutsu(Game& g, int L, int S) {  // 8 まじゅつ
   tmy& my = g.my;
   const int h = sat32(my.max_hp / 15 + (S / 20 + 1LL) * L);
   add(my.hp, h);
-  const int saved = g.w.target;
-  g.w.target = 0;  // the hero is healed: the whole picture
-  heal_effect(g);
-  g.w.target = saved;
+  heal_effect(g);  // over the slot in target, as every heal_effect
   state_refresh(g);
   msg(g, my.name + sj("は") + num(h) + sj("回復した"));
   if (my.state != 0) msg(g, sj("ステータス状態が戻った"));
@@ -57,14 +41,14 @@ void majutsu(Game& g, int L, int S) {  // 8 まじゅつ
 }
 
 void astrology(Game& g, int L, int S) {  // 9 占星術
-  SpeedFor pace(g, 150);
+  TechniqueSpeed pace(g, 150);
   const int stars = g.Random(L / 2 + 1) + 2;
   const long long u = static_cast<long long>(S / 20) * L;
   for (int i = 0; i < stars; ++i) {
     name_rise(g, sj("☆"));
     g.w.target = random_enemy(g);
     hit_flash(g, g.w.target);
-    tenemy& e = target(g);
+    tenemy& e = target_enemy(g);
     const int d = sat32(e.zokusei == 1 ? u / 3 : g.Random(5) + u);
     e.hp = sat32(static_cast<long long>(e.hp) - d);
     state_refresh(g);
@@ -75,7 +59,7 @@ void astrology(Game& g, int L, int S) {  // 9 占星術
 void dragon_words(Game& g) {  // 10 りゅうげんごまほう: the hero's lost Hp
   const int d = sat32(static_cast<long long>(g.my.max_hp) - g.my.hp);
   hit_flash(g, g.w.target);
-  target(g).hp = sat32(static_cast<long long>(target(g).hp) - d);
+  target_enemy(g).hp = sat32(static_cast<long long>(target_enemy(g).hp) - d);
   state_refresh(g);
   msg(g, num(d) + sj("ダメージ与えた"));
 }
@@ -90,7 +74,7 @@ bool cat_summon(Game& g, int L, int S) {
   tmy& my = g.my;
   summon_effect(g);
   const int t = sat32(static_cast<long long>(L) * (S / 30 + 6));
-  tenemy& e = target(g);
+  tenemy& e = target_enemy(g);
   if (e.zokusei == 3) {
     msg(g, e.name + sj("は【猫召還】を吸収した"));
     add(e.hp, t);
@@ -143,7 +127,6 @@ bool cat_summon(Game& g, int L, int S) {
       hit_flash(g, g.w.target);
       const int d = sat32(20LL * my.lv);
       add(e.hp, -static_cast<long long>(d));
-      state_refresh(g);
       msg(g, e.name + sj("に") + num(d) + sj("ダメージ与えた"));
       break;
     }
@@ -246,7 +229,7 @@ void dance(Game& g, int L) {  // 14 ダンス
       break;
     case 2: {
       g.w.target = random_enemy(g);
-      tenemy& e = target(g);
+      tenemy& e = target_enemy(g);
       msg(g, sj("精霊達が") + e.name + sj("に味方した"));
       g.sleep_ms(100);
       add(e.seirei, 100);
@@ -299,8 +282,8 @@ void dance(Game& g, int L) {  // 14 ダンス
       hit_flash(g, k);
       hit_flash(g, k);
       msg(g, sj("イナヅマが落ちた"));
-      target(g).hp = 1;
-      msg(g, target(g).name + sj("のHpを1にした"));
+      target_enemy(g).hp = 1;
+      msg(g, target_enemy(g).name + sj("のHpを1にした"));
       g.sleep_ms(300);
       break;
     }
@@ -369,7 +352,7 @@ void dance(Game& g, int L) {  // 14 ダンス
 void vampire(Game& g, int L, int S) {  // 33 ｳﾞｧﾝﾊﾟｲｱ･ﾌﾞﾗｯﾃﾞｨｰ
   const int n = sat32(g.my.max_hp / 15 + (S / 20 + 1LL) * L);
   drain_effect(g);
-  add(target(g).hp, -static_cast<long long>(n));
+  add(target_enemy(g).hp, -static_cast<long long>(n));
   add(g.my.hp, n);
   state_refresh(g);
   msg(g, num(n) + sj("のダメージを吸い取った"));
@@ -380,7 +363,7 @@ void vampire(Game& g, int L, int S) {  // 33 ｳﾞｧﾝﾊﾟｲｱ･ﾌﾞ�
 void steal(Game& g) {  // 20 盗む
   tmy& my = g.my;
   msg(g, sj("＞コッソリと\r↓\r↓\r↓"));
-  tenemy& e = target(g);
+  tenemy& e = target_enemy(g);
   switch (g.Random(6)) {
     case 0:
       msg(g, sj("↓\r↓\r↓\r失敗した！"));
@@ -427,7 +410,7 @@ bool cry(Game& g, int L) {
     return true;
   }
   g.w.target = random_enemy(g);
-  tenemy& e = target(g);
+  tenemy& e = target_enemy(g);
   switch (g.Random(L + 1)) {
     case 0:
     case 1:
@@ -488,7 +471,7 @@ void card(Game& g, int L) {  // 22 カード化
     return;
   }
   hit_flash(g, g.w.target);
-  tenemy& e = target(g);
+  tenemy& e = target_enemy(g);
   const int c = 256 + std::clamp(e.job, 0, 34);
   if (owns(g, c)) {
     msg(g, sj("↓\r↓\rこのカードはもう持っている\r↓\r↓\r↓\rHp回復"));
@@ -509,7 +492,7 @@ void eat(Game& g, int L) {  // 23 食べる
     g.sleep_ms(200);
     return;
   }
-  tenemy& e = target(g);
+  tenemy& e = target_enemy(g);
   msg(g, my.name + sj("は") + e.name + sj("の体を食べた！") + "\r\r" + sj("失敗確率：") +
              num(100 / (L + 1)) + sj("％"));
   g.sleep_ms(100);

@@ -19,26 +19,12 @@ std::string num(long long v) {
   return std::to_string(v);
 }
 
-tenemy& target(Game& g) {
-  return g.enemy[std::clamp(g.w.target, 0, 4)];
-}
-
 // The opening line's ending by menu: attack, magic, special and the secrets.
 const std::string& opening_end(int t) {
   if ((t >= 8 && t <= 14) || t == 33) return sj("】を唱えた");
   if ((t >= 20 && t <= 24) || t == 34 || t == 35) return sj("】を使った");
   return sj("】で攻撃した");
 }
-
-// my.speed set for the duration of one technique, put back afterwards.
-struct SpeedFor {
-  Game& g;
-  int saved;
-  SpeedFor(Game& game, int ms) : g(game), saved(game.my.speed) { g.my.speed = ms; }
-  ~SpeedFor() { g.my.speed = saved; }
-  SpeedFor(const SpeedFor&) = delete;
-  SpeedFor& operator=(const SpeedFor&) = delete;
-};
 
 // Effect of an attack technique; true when the turn goes straight to the enemies.
 bool attack_act(Game& g, int t, int L, int S) {
@@ -50,7 +36,7 @@ bool attack_act(Game& g, int t, int L, int S) {
         msg(g, sj("でこぴんｸﾘﾃｨｶﾙ！"));
         b *= 3;
       }
-      if (target(g).state == 10) {
+      if (target_enemy(g).state == 10) {
         msg(g, sj("でこぴんは反射された！"));
         my_damage(g, sat32(b));
       } else {
@@ -70,11 +56,11 @@ bool attack_act(Game& g, int t, int L, int S) {
     }
     case 3: {  // 弓矢狼
       long long u = S / 20 + 1;
-      if (target(g).zokusei == 3) {
+      if (target_enemy(g).zokusei == 3) {
         effect_down(g);
         msg(g, sj("あまり効かない"));
         u /= 3;
-      } else if (target(g).zokusei == 4) {
+      } else if (target_enemy(g).zokusei == 4) {
         effect_up(g);
         msg(g, sj("効果増大"));
         u *= 3;
@@ -84,25 +70,25 @@ bool attack_act(Game& g, int t, int L, int S) {
     }
     case 4: {  // 機械: no attribute or attack bonus
       long long u = my.lv / 3;
-      if (target(g).zokusei == 0) {
+      if (target_enemy(g).zokusei == 0) {
         effect_down(g);
         msg(g, sj("あまり効かない"));
         u /= 3;
       }
       const int amount = sat32(u * L + 5);
       hit_flash(g, g.w.target);
-      target(g).hp = sat32(static_cast<long long>(target(g).hp) - amount);
+      target_enemy(g).hp = sat32(static_cast<long long>(target_enemy(g).hp) - amount);
       state_refresh(g);
       msg(g, num(amount) + sj("ダメージ与えた"));
       return false;
     }
     case 5: {  // けもの
       long long u = S / 15 + 1;
-      if (target(g).zokusei == 3) {
+      if (target_enemy(g).zokusei == 3) {
         effect_up(g);
         msg(g, sj("効果増大"));
         u *= 3;
-      } else if (target(g).zokusei == 4) {
+      } else if (target_enemy(g).zokusei == 4) {
         effect_down(g);
         msg(g, sj("あまり効かない"));
         u /= 3;
@@ -127,12 +113,12 @@ bool attack_act(Game& g, int t, int L, int S) {
     }
     case 7: {  // ビンタ
       msg(g, sj("電光石火ホトバシル"));
-      SpeedFor fast(g, 300);
+      TechniqueSpeed fast(g, 300);
       const long long u = S / 50 + 1;
       const int hits = g.Random(L) + 2;
-      const bool slap_back = target(g).job == 24;
+      const bool slap_back = target_enemy(g).job == 24;
       if (slap_back) {
-        msg(g, target(g).name + sj("＞【ビンタ返し!!】"));
+        msg(g, target_enemy(g).name + sj("＞【ビンタ返し!!】"));
         g.sleep_ms(150);
       }
       for (int i = 0; i < hits; ++i) {
@@ -161,14 +147,14 @@ bool attack_act(Game& g, int t, int L, int S) {
       enemy_damage(g, sat32(b));
       if (g.Random(3) == 0) {
         msg(g, sj("＞タマネギ登場\r↓\r↓\r↓"));
-        target(g).state = 1;
+        target_enemy(g).state = 1;
         msg(g, sj("↓\r↓\r↓\r敵を眠らせた！"));
       }
       return false;
     }
     case 31: {  // 暗黒弓矢狼: the hero pays with Hp
       long long u = S / 5 + 1;
-      if (target(g).zokusei == 4) {
+      if (target_enemy(g).zokusei == 4) {
         effect_up(g);
         msg(g, sj("効果増大"));
         u *= 3;
@@ -183,13 +169,13 @@ bool attack_act(Game& g, int t, int L, int S) {
       return false;
     }
     case 34: {  // 奥義ビンタ・キングダム
-      SpeedFor fast(g, 50);
+      TechniqueSpeed fast(g, 50);
       msg(g, sj("ビンタ>\r奥義ビンタ・キングダム"));
       const int hits = g.Random(6) + 2;
       for (int i = 0; i < hits; ++i) {
         const long long v = g.Random(5) + S / 7 + 1;
         hit_flash(g, g.w.target);
-        target(g).hp = sat32(target(g).hp - 4 * v);
+        target_enemy(g).hp = sat32(target_enemy(g).hp - 4 * v);
         state_refresh(g);
         std::string line;
         for (int j = 0; j < 4; ++j) {
@@ -204,7 +190,7 @@ bool attack_act(Game& g, int t, int L, int S) {
     case 35: {  // 奥義ライジンでこぴん
       msg(g, sj("でこぴん>\r奥義ライジンでこぴん"));
       const int b = sat32(((S / 20 + 10LL) * L + 3) * 4);
-      if (target(g).state == 10) {
+      if (target_enemy(g).state == 10) {
         msg(g, sj("奥義ライジンでこぴんは反射された！"));
         my_damage(g, b);
       } else {
@@ -235,7 +221,7 @@ void player_act(Game& g) {
   if (exp < 255) ++exp;
   const tmagic& row = g.tab.magic[(t - 1) * 10];
   my.mp = sat32(static_cast<long long>(my.mp) - row.mp);
-  my.seirei = my.seirei - 1 <= 1 ? 1 : my.seirei - 1;
+  my.seirei = my.seirei <= 2 ? 1 : my.seirei - 1;
   state_refresh(g);
   ++g.battle.turns;
 
@@ -273,6 +259,14 @@ int random_item(Game& g) {
     i = g.Random(253);
     ++tries;
   }
+}
+
+TechniqueSpeed::TechniqueSpeed(Game& g, int ms) : g_(g), saved_(g.my.speed) {
+  g.my.speed = ms;
+}
+
+TechniqueSpeed::~TechniqueSpeed() {
+  g_.my.speed = saved_;
 }
 
 int success_pct(int L) {

@@ -115,7 +115,7 @@ bool alive(const tenemy& e) {
 
 void target_hover(Game& g, int k) {
   const vcl::Control& cg = g.c("cg");
-  const vcl::Rect q = {(k == 2 || k == 4) ? 100 : 0, k >= 3 ? 100 : 0, 0, 0};
+  const vcl::Rect q = quadrant(k);
   move_to(g.form.find("mark"), cg.left + q.x + 42, cg.top + q.y);
   highlight(g, k);
 }
@@ -128,17 +128,6 @@ void target_click(Game& g, int k) {
 }  // namespace
 
 void build_battle_screens(Game& g) {
-  // The markers belong to the permanent controls; make them if nobody did.
-  if (!g.form.find("mark")) {
-    vcl::Control& m = g.form.add(Kind::Label, "mark", "", {-100, -100, 16, 16}, sj("▼"));
-    m.transparent = true;
-    m.font.color = vcl::colors::red;
-  }
-  if (!g.form.find("mark2")) {
-    vcl::Control& m = g.form.add(Kind::Shape, "mark2", "", {-100, -100, 100, 100});
-    m.font.color = vcl::colors::white;
-  }
-
   for (const Row& r : rows) {
     vcl::Control& c = g.form.add(r.kind, r.name, r.parent, r.bounds,
                                  *r.caption ? std::string_view{sj(r.caption)} : std::string_view{});
@@ -178,12 +167,11 @@ void w1_bClick(Game& g) {
   for (const char* box : {"m_box", "t_box", "shop_box"}) show(g, box, false);
   show(g, "about_box", true);
   show_learned(g, attack_techniques);
-  // The secret でこぴん: earned by use, or now and then when the hero is in danger.
+  // The secret でこぴん: earned by use, and now and then when the hero is in
+  // danger (two rules: the danger draw is made whatever the counter says).
   const tmy& my = g.my;
-  if (my.dekopin > 33)
-    show(g, "w35", true);
-  else if (my.hp > 0 && my.hp <= my.max_hp / 10 && g.Random(20) == 0)
-    show(g, "w35", true);
+  if (my.dekopin > 33) show(g, "w35", true);
+  if (my.hp > 0 && my.hp <= my.max_hp / 10 && g.Random(20) == 0) show(g, "w35", true);
   show(g, "w_box", true);
 }
 
@@ -317,8 +305,8 @@ void enemy_phase(Game& g) {
   }
   const int k = g.w.enemy_turn;
   const vcl::Control& cg = g.c("cg");
-  move_to(g.form.find("mark2"), cg.left + ((k == 2 || k == 4) ? 100 : 0),
-          cg.top + (k >= 3 ? 100 : 0));
+  const vcl::Rect q = quadrant(k);
+  move_to(g.form.find("mark2"), cg.left + q.x, cg.top + q.y);
   highlight(g, k);
   enemy_act(g, k);
 }
