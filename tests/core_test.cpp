@@ -293,28 +293,52 @@ TEST_F(Lifecycle, NewGameAsksAndNoKeepsEverything) {
             "box: 本当に初期化しますか？\\r（初期化するとこれまでのデータは消えます） -> no");
 }
 
+// The new game sets exactly its list; every other field keeps the loaded value.
 TEST_F(Lifecycle, NewGameValuesThenConfirmedName) {
-  tmy before = h.g.my;
+  h.g.my.state = 3;
+  h.g.w.param_points = 0;
+  h.g.w.extra_rate = 80;
+  tmy want = h.g.my;
+  want.max_hp = 60;
+  want.max_mp = 5;
+  want.luck = want.z_sun = want.z_water = want.z_ma = want.z_ten = 0;
+  want.atk = want.mag = want.def = 0;
+  want.jumyou = 130;
+  want.lv = 1;
+  want.seirei = 15;
+  want.seirei_name = sj("天命");
+  for (int i = 2; i <= 199; ++i) want.flag[i] = 0;  // levels and experiences of 1..99
+  want.flag[2] = 1;
+  for (int i = 200; i <= 1068; ++i) want.flag[i] = 0;
+  want.item_got.fill(0);
+  want.item_flag.fill(0);
+  want.extra.fill(0);
+  want.star = 0;
+  want.max_def = 999;
+  want.max_jumyou = 150;
+  want.exp = 0;
+  want.money = 42;
+  want.pet_name.clear();
+  want.pet_love = 1;
+  want.plant = want.play_time = 0;
+  want.bgm_on = 0;
+  want.point = want.combo = want.dekopin = 0;
+  want.speed = 600;
+  want.escape = want.die = 0;
+  want.flag[68] = want.flag[70] = 10;
+  for (int c = 1; c <= 99; ++c) want.job_lv[c] = want.job_exp[c] = 0;
+  want.job = 0;
+  want.name = sj("天馬ひとみ");
+
   h.answer(true);
+  h.g.rng.queue(42);
   h.click("Button1");
   ASSERT_TRUE(h.g.c("name_box").visible);
-  const tmy& my = h.g.my;
-  EXPECT_EQ(my.name, sj("天馬ひとみ"));
-  EXPECT_EQ(my.max_hp, 60);
-  EXPECT_EQ(my.seirei, 15);
-  EXPECT_EQ(my.flag[2], 1);
-  EXPECT_EQ(my.flag[68], 10);
-  EXPECT_EQ(my.flag[70], 10);
-  EXPECT_EQ(my.flag[4], 0);
-  EXPECT_EQ(my.flag[3], 0);
-  EXPECT_EQ(my.flag[600], 0);  // the pet goes with a new game
-  EXPECT_EQ(my.flag[0], before.flag[0]);
-  EXPECT_EQ(my.flag[1], before.flag[1]);
-  EXPECT_EQ(my.job_lv[0], before.job_lv[0]);
-  EXPECT_EQ(my.job_lv[1], 0);
-  EXPECT_EQ(my.pet_str, before.pet_str);
-  EXPECT_EQ(my.speed, 600);
-  EXPECT_LT(my.money, 100);
+  EXPECT_EQ(save_text(h.g.my), save_text(want));  // every saved field, in one comparison
+  EXPECT_EQ(h.g.my.state, 3);
+  EXPECT_EQ(h.g.w.param_points, 5);
+  EXPECT_EQ(h.g.w.extra_rate, 30);
+  EXPECT_EQ(h.trace.lines.back(), "se: ch0 1.wav");
 
   // An empty name is refused.
   h.g.c("name_e").caption.clear();

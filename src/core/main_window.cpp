@@ -97,7 +97,7 @@ void build_home_pictures(Game& g) {
 struct PictureGroup {
   Game& g;
   bool ok = true;
-  void load(const char* control, std::string_view file) {
+  void load(std::string_view control, std::string_view file) {
     if (!ok) return;
     vcl::Control* c = g.form.find(control);
     if (!c || !c->picture.load_bmp(g.cg_path(file))) ok = false;
@@ -155,7 +155,8 @@ void build_window(Game& g) {
 }
 
 void FormCreate(Game& g) {
-  // 1. The two channels' first waves are opened on demand by the mixer.
+  // 1. Nothing to do: the mixer opens (and keeps) each channel's wave when
+  //    it first plays it, and a failure is silent either way.
   // 2.
   g.rng.seed(g.sys.clock_seed());
   // 3. A bad save or table stops the preparation here, with the error box.
@@ -203,10 +204,10 @@ void FormCreate(Game& g) {
                           "Image8", "Image9", "Image10"})
       f.load(n, "unit19.bmp");
     for (int k = 11; k <= 16; ++k)
-      f.load(("Image" + std::to_string(k)).c_str(), "boss" + std::to_string(k + 2) + ".bmp");
-    for (int k = 20; k <= 25; ++k) f.load(("pic" + std::to_string(k)).c_str(), "pic_box.bmp");
+      f.load("Image" + std::to_string(k), "boss" + std::to_string(k + 2) + ".bmp");
+    for (int k = 20; k <= 25; ++k) f.load("pic" + std::to_string(k), "pic_box.bmp");
     for (int k = 26; k <= 31; ++k)
-      f.load(("memory" + std::to_string(k)).c_str(), "em" + std::to_string(k) + ".bmp");
+      f.load("memory" + std::to_string(k), "em" + std::to_string(k) + ".bmp");
     f.load("end_cg", "title.bmp");
   }
   // 6. The ten figure cells of f.bmp.
