@@ -14,7 +14,9 @@ std::atomic<long long> allocations{0};
 }  // namespace
 
 // Counts every allocation of the process, so a pass can show it made none.
-// (The one replacement of operator new in seirei_bench.)
+// (GCC takes the replaced pair for a mismatch of new and free.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -26,6 +28,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace seirei {
 namespace {
@@ -83,6 +86,28 @@ void BM_StateRefreshHpChanging(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StateRefreshHpChanging);
+
+// Every caption of the panel rebuilt in each pass: the worst case.
+void BM_StateRefreshAllChanged(benchmark::State& state) {
+  HeadlessGame h;
+  fill(h.g);
+  state_refresh(h.g);
+  tmy& my = h.g.my;
+  const long long before = allocations.load();
+  int i = 0;
+  for (auto _ : state) {
+    const int k = ++i & 7;
+    my.hp = 500 + k, my.money = 98000 + k, my.point = 12345600 + k, my.combo = 10 + k;
+    my.star = 40 + (k & 1), my.z_sun = k, my.state = k, my.die = k, my.speed = k;
+    my.flag[2 * 3 + 1] = static_cast<byte>(k), my.job_exp[3] = static_cast<byte>(k);
+    for (int s = 1; s <= 4; ++s) h.g.enemy[s].hp = 290 + k;
+    h.g.d.pos = k;
+    state_refresh(h.g);
+  }
+  state.counters["allocs_per_pass"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_StateRefreshAllChanged);
 
 // One message of 40 bytes with the window rendered at each of its 21 steps
 // (the headless clock makes the 10 ms waits free): time per step.

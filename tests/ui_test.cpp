@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,8 +40,10 @@ class StepRecorder : public platform::HeadlessPlatform {
   using HeadlessPlatform::HeadlessPlatform;
   vcl::Control* label = nullptr;
   std::vector<std::pair<std::string, int>> waits;  // caption (CP932), ms
+  Trace* waits_to = nullptr;  // also notes every wait but the typing steps here
   void delay_ms(int ms) override {
     if (label) waits.emplace_back(label->caption, ms);
+    if (waits_to && ms > 0 && ms != 10) waits_to->add("wait " + std::to_string(ms));
     HeadlessPlatform::delay_ms(ms);
   }
 };
@@ -179,6 +182,16 @@ TEST(Score, PointsLabelSlidesFiveBytesThenClears) {
   EXPECT_EQ(h.g.w.point_show, -1);
 }
 
+TEST(Score, PointsLabelHoldsStillWhileAMessageTypes) {
+  HeadlessGame h;
+  h.g.my.speed = 600;
+  point_add(h.g, 5);
+  msg(h.g, sj("あいう"));
+  EXPECT_EQ(u8(h.g.c("point_add_l").caption), "     ＋5");
+  h.wait(200);  // then it slides
+  EXPECT_EQ(u8(h.g.c("point_add_l").caption), "＋5");
+}
+
 TEST(Score, ANewAwardDuringTheSlideStartsAgain) {
   HeadlessGame h;
   point_add(h.g, 5);
@@ -221,14 +234,51 @@ TEST(HelpScreen, AReadingTimeOutsideTheBarPutsTheKnobAtAnEnd) {
   }
 }
 
-TEST(HelpScreen, CarriesTheHelpTexts) {
+TEST(HelpScreen, CarriesEveryHelpTextAsItsOwnLabel) {
   HeadlessGame h;
-  std::string all;
-  for (const vcl::Control* c : h.g.c("help_box").children) all += u8(c->caption) + "\n";
-  for (const char* t :
-       {"ｍａｐ移動", "点数とｃｏｍｂｏ", "文字スピード", "はやい", "おそい", "とじる",
-        "ミルフィオ１ではレベルを２００以上も上げた人がいたんだよ、すごいね！"})
-    EXPECT_NE(all.find(t), std::string::npos) << t;
+  std::vector<std::string> captions;
+  for (const vcl::Control* c : h.g.c("help_box").children) captions.push_back(u8(c->caption));
+  auto has = [&](const char* t) {
+    return std::find(captions.begin(), captions.end(), t) != captions.end();
+  };
+  const std::pair<const char*, const char*> topics[] = {
+      {"ｍａｐ移動",
+       "マップの中には「おうち」と「ショップ」の他に、５つのダンジョンがあります。下にあるダンジョ"
+       "ン程強い敵がでるよん。"},
+      {"ダンジョンの中",
+       "ダンジョンの中では、時々白く光る事があるけど、この時にすぐ「調べる」をすると宝物が手に入る"
+       "よん。また、赤く光った時はトラップがあるから「ワザの解除」を押そう。うっかりして「すすむ」"
+       "とダメだよん"},
+      {"戦闘",
+       "戦闘は「こうげき」と「まほう」をうまく使おう。「まほう」は最初おぼえてないよん。また、技に"
+       "よってはＭＰが必要なのもあるよん。"},
+      {"属性と攻撃力・魔力・防御",
+       "なにかのアイテムを使ったりすると、これらのパラメーターがあがるよ。"},
+      {"技の修得",
+       "技は使うほどに熟練度がＵＰするよ。熟練度があがった技は威力も高いよ。また、これらの技は、全"
+       "て【精霊】の数だけ威力が大きくなるよ。でも、【精霊】は使う程へったり、死ぬと敵に奪われたり"
+       "、敵を倒すと奪えたりするんだ。"},
+      {"カード、剣の交換",
+       "カードや剣を手に入れたら、カードショップ、ソードショップにもっていこう。そこで鑑定してもら"
+       "うと、何かと交換してくれるんだ。でもどっちの店も最初はないんだ。"},
+      {"星のひみつ",
+       "この世界にはいくつもの星がちらばってるんだ。これらを集めたら、きっといいコトがあるとおもう"
+       "よ。あと、おもちゃの中には、戦えるおもちゃもあるかも・・・"},
+      {"特殊技", "おもちゃやヒミツの店で特殊技が修得できたりするよ"},
+      {"ペット",
+       "あることをするとペットができるよ。ペットは戦闘時に助けに来てくれたりするよ。発生率は友情に"
+       "比例しているからね。またペット（フィギュアなども）は、敵を殺すことはできないので、トドメは"
+       "君が刺さなきゃいけないよ"},
+      {"点数とｃｏｍｂｏ",
+       "敵を倒すとｃｏｍｂｏが＋１死ぬと０に戻るよ。獲得点数×ｃｏｍｂｏが加算されるよ！"},
+  };
+  for (auto [heading, text] : topics) {
+    EXPECT_TRUE(has(heading)) << heading;
+    EXPECT_TRUE(has(text)) << text;
+  }
+  for (const char* t : {"文字スピード", "はやい", "おそい", "とじる",
+                        "ミルフィオ１ではレベルを２００以上も上げた人がいたんだよ、すごいね！"})
+    EXPECT_TRUE(has(t)) << t;
 }
 
 // ---------------------------------------------------------------- layout
@@ -247,6 +297,199 @@ TEST(PermanentControls, LieOverTheScenePictureAndUnderEveryScreen) {
   }
   EXPECT_LT(z("point_add_l"), z("combo_l"));  // the combo shows over the points band
   EXPECT_LT(z("hp_l"), z("star_l"));
+}
+
+// The permanent status controls at their places, in their colours.
+TEST(PermanentControls, StandAsTheStatusLayoutSays) {
+  HeadlessGame h;
+  namespace col = vcl::colors;
+  using vcl::Align;
+  using vcl::Face;
+  constexpr vcl::Color none{1, 2, 3};  // transparent: no background to compare
+  struct Row {
+    const char* name;
+    vcl::Rect bounds;
+    vcl::Color text, back;
+    Face face;
+    int size;
+    Align align;
+    bool wrap, visible;
+  } rows[] = {
+      {"state_l",
+       {360, 208, 189, 157},
+       col::white,
+       col::black,
+       Face::Gothic,
+       13,
+       Align::Left,
+       true,
+       true},
+      {"star_l",
+       {460, 208, 89, 13},
+       col::yellow,
+       none,
+       Face::PGothic,
+       12,
+       Align::Right,
+       false,
+       true},
+      {"state_state",
+       {360, 324, 45, 13},
+       col::red,
+       none,
+       Face::PGothic,
+       12,
+       Align::Left,
+       false,
+       true},
+      {"z_l",
+       {360, 364, 189, 13},
+       col::aqua,
+       {0, 0, 103},
+       Face::PGothic,
+       12,
+       Align::Left,
+       false,
+       true},
+      {"okane_l",
+       {552, 360, 49, 15},
+       col::white,
+       col::black,
+       Face::PGothic,
+       12,
+       Align::Left,
+       false,
+       true},
+      {"state_l2",
+       {600, 360, 105, 17},
+       col::white,
+       col::black,
+       Face::PGothic,
+       12,
+       Align::Right,
+       false,
+       true},
+      {"tensu_l",
+       {5, 361, 42, 15},
+       col::white,
+       col::black,
+       Face::PGothic,
+       12,
+       Align::Left,
+       false,
+       true},
+      {"point_l",
+       {44, 361, 109, 17},
+       col::white,
+       col::black,
+       Face::PGothic,
+       12,
+       Align::Right,
+       false,
+       true},
+      {"combo_l",
+       {286, 362, 75, 15},
+       col::lime,
+       none,
+       Face::PGothic,
+       12,
+       Align::Right,
+       false,
+       true},
+      {"job_n_l",
+       {553, 342, 152, 13},
+       col::white,
+       none,
+       Face::PGothic,
+       12,
+       Align::Left,
+       false,
+       true},
+      {"job_l",
+       {553, 342, 149, 13},
+       col::white,
+       col::black,
+       Face::PGothic,
+       12,
+       Align::Left,
+       false,
+       false},
+      {"e_state", {2, 4, 152, 84}, col::yellow, none, Face::Gothic, 12, Align::Left, true, false},
+      {"e_state2", {2, 92, 152, 84}, col::yellow, none, Face::Gothic, 12, Align::Left, true, false},
+      {"e_state3",
+       {2, 180, 152, 84},
+       col::yellow,
+       none,
+       Face::Gothic,
+       12,
+       Align::Left,
+       true,
+       false},
+      {"e_state4",
+       {2, 268, 152, 84},
+       col::yellow,
+       none,
+       Face::Gothic,
+       12,
+       Align::Left,
+       true,
+       false},
+      {"d_state",
+       {160, 168, 193, 33},
+       col::yellow,
+       none,
+       Face::PGothic,
+       12,
+       Align::Left,
+       true,
+       false},
+      {"moji_l",
+       {156, 208, 201, 157},
+       col::teal,
+       col::white,
+       Face::Mincho,
+       16,
+       Align::Left,
+       true,
+       true},
+      {"point_add_l",
+       {156, 364, 201, 13},
+       col::white,
+       {0, 64, 128},
+       Face::PGothic,
+       13,
+       Align::Left,
+       false,
+       true},
+  };
+  for (const Row& r : rows) {
+    const vcl::Control& c = h.g.c(r.name);
+    EXPECT_EQ(c.parent, &h.g.form.root()) << r.name;
+    EXPECT_EQ(c.bounds(), r.bounds) << r.name;
+    EXPECT_EQ(c.font.color, r.text) << r.name;
+    EXPECT_EQ(c.transparent, r.back == none) << r.name;
+    if (r.back != none) {
+      EXPECT_EQ(c.color, r.back) << r.name;
+    }
+    EXPECT_EQ(c.font.face, r.face) << r.name;
+    EXPECT_EQ(c.font.size, r.size) << r.name;
+    EXPECT_TRUE(c.font.bold) << r.name;
+    EXPECT_EQ(c.alignment, r.align) << r.name;
+    EXPECT_EQ(c.word_wrap, r.wrap) << r.name;
+    EXPECT_EQ(c.visible, r.visible) << r.name;
+  }
+  EXPECT_EQ(u8(h.g.c("okane_l").caption), "お金：");
+  EXPECT_EQ(u8(h.g.c("tensu_l").caption), "点数:");
+  // The gauges: no text, the bar in its colour on white.
+  for (auto [name, x, y, fore] : {std::tuple{"hp_l", 388, 247, col::red},
+                                  std::tuple{"mp_l", 388, 272, vcl::Color{255, 128, 0}}}) {
+    const vcl::Control& c = h.g.c(name);
+    EXPECT_EQ(std::tuple(c.left, c.top, c.width, c.height), std::tuple(x, y, 157, 13)) << name;
+    EXPECT_FALSE(c.show_text) << name;
+    EXPECT_EQ(c.fore_color, fore) << name;
+    EXPECT_EQ(c.color, col::white) << name;
+  }
+  EXPECT_EQ(u8(h.g.c("BitBtn3").caption), "ＡVＯＵＴ");
 }
 
 // ---------------------------------------------------------------- sound
@@ -536,6 +779,17 @@ TEST_F(StatusTechniques, ProficiencyPanelShowsThePointedTechnique) {
   state_refresh(h.g);
   EXPECT_EQ(caption("w_name"), "");
   EXPECT_FALSE(h.g.c("w_exp2").visible);
+  // Past the technique flags: progress and items are not read as a level.
+  for (int t : {100, 149, 255}) {
+    my.flag[2 * t] = 12;
+    h.g.w.waza_no = 4;
+    state_refresh(h.g);
+    h.g.w.waza_no = static_cast<byte>(t);
+    state_refresh(h.g);
+    EXPECT_EQ(caption("w_name"), "") << t;
+    EXPECT_FALSE(h.g.c("w_exp2").visible) << t;
+    EXPECT_EQ(my.flag[2 * t], 12) << t;
+  }
 }
 
 TEST_F(StatusTechniques, LevelTenEvolvesAndEarnsTheTechniqueEmblem) {
@@ -563,6 +817,40 @@ TEST_F(StatusTechniques, LevelTenEvolvesAndEarnsTheTechniqueEmblem) {
   h.trace.lines.clear();
   state_refresh(h.g);
   EXPECT_TRUE(messages().empty());
+}
+
+// An evolution waits before its points, an emblem after them.
+TEST(StatusPanelWaits, EvolutionsAndEmblemsWaitInTheirPlaces) {
+  struct Case {
+    int technique;  // at level 9 with full experience; 0: none
+    int escapes;
+    std::vector<std::string> tail;  // the trace after the level-up's chime
+  } cases[] = {
+      {2,
+       0,
+       {"msg: なんと・・・・", "msg: 【剣術】が\\r↓\\r【タマネギ剣】に進化した！", "wait 500",
+        "se: ch1 2.wav"}},
+      {0, 100, {"msg: なんと・・・・", "msg: 【】を入手した！", "se: ch1 2.wav", "wait 400"}},
+  };
+  for (const Case& c : cases) {
+    TypingGame t;
+    t.g.my.speed = 0;
+    t.g.my.escape = c.escapes;
+    if (c.technique) {
+      t.g.my.flag[2 * c.technique] = 9;
+      t.g.my.flag[2 * c.technique + 1] = 10;
+    }
+    t.trace.lines.clear();
+    t.sys.waits_to = &t.trace;
+    state_refresh(t.g);
+    std::vector<std::string> lines = t.trace.lines;
+    if (c.technique) {
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[1], "se: ch1 2.wav");  // the level-up's points
+      lines.erase(lines.begin(), lines.begin() + 2);
+    }
+    EXPECT_EQ(lines, c.tail) << c.technique;
+  }
 }
 
 TEST_F(StatusTechniques, EmblemsOfTheTotalsComeOnce) {
@@ -630,12 +918,13 @@ TEST_F(StatusPanel, DestinationAndHiddenLabels) {
   state_refresh(h.g);
   EXPECT_EQ(caption("d_state"), "木星収容所\r残り距離：18km");
   EXPECT_EQ(caption("die_l"), "死んだ回数：3\r最大防御値：999\r最大寿命値：150\rEXTRA敵出現確率25");
-  if (h.g.form.find("sp_l_l")) {
-    EXPECT_EQ(caption("sp_l_l"), "スピード：0");
-  }
-  if (h.g.form.find("star_cl")) {
-    EXPECT_EQ(caption("star_cl"), "0個の星が天へ昇った････");
-  }
+  EXPECT_EQ(caption("sp_l_l"), "スピード：0");
+  // The ending's label may be made only when the ending comes: the next
+  // pass finds it.
+  if (!h.g.form.find("star_cl")) h.g.form.add(vcl::Kind::Label, "star_cl", "end_box", {});
+  my.star = 12;
+  state_refresh(h.g);
+  EXPECT_EQ(caption("star_cl"), "12個の星が天へ昇った････");
 }
 
 TEST_F(StatusPanel, ShopOrMapButtonsThatDoNotExistAreSkipped) {

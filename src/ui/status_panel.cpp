@@ -348,17 +348,19 @@ void clamps(Game& g) {
 }
 
 // 7. The proficiency panel of the technique under the mouse.
+constexpr int kTechniqueSlots = 100;
 void proficiency_panel(Game& g) {
   PanelControls& p = g.ui.panel;
   const int t = g.w.waza_no;
-  if (t == 0) {
+  // Techniques own the flags 0 … 199; a number past them (never pointed in
+  // play) shows nothing rather than reading progress or item flags as a level.
+  if (t == 0 || t >= kTechniqueSlots) {
     for (vcl::Control* c : {p.w_lv, p.w_exp, p.w_about, p.w_about2, p.w_name})
       if (c) c->caption.clear();
     if (p.w_exp2) p.w_exp2->visible = false;
     g.ui.about.valid = false;
     return;
   }
-  if (t < 0 || 2 * t + 1 >= static_cast<int>(g.my.flag.size())) return;
   byte& lv = g.my.flag[2 * t];
   byte& exp = g.my.flag[2 * t + 1];
   if (lv >= 10) {
