@@ -496,8 +496,8 @@ TEST(StartScreen, MakeNameBuildsSyllablesForAnEmptyRowOrOneInAHundred) {
 
 // --- start-up ---
 
-// A 24-bit BMP of one colour.
-std::string bmp(int w, int h) {
+// A 24-bit BMP, grey 0x80 or with the grey level grey_of_x(x) in column x.
+std::string bmp(int w, int h, int (*grey_of_x)(int) = nullptr) {
   int row = (w * 3 + 3) & ~3;
   int size = 54 + row * h;
   std::string b(static_cast<std::size_t>(size), '\0');
@@ -513,7 +513,9 @@ std::string bmp(int w, int h) {
   put(22, h, 4);
   put(26, 1, 2);
   put(28, 24, 2);
-  for (int i = 54; i < size; ++i) b[i] = static_cast<char>(0x80);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x)
+      b[54 + y * row + x] = static_cast<char>(grey_of_x ? grey_of_x(x / 3) : 0x80);
   return b;
 }
 
@@ -527,13 +529,20 @@ TEST(StartUp, AMissingPictureEndsOnlyItsGroup) {
     if (k != 15) files.push_back("boss" + std::to_string(k) + ".bmp");
   for (int k = 26; k <= 31; ++k) files.push_back("em" + std::to_string(k) + ".bmp");
   for (const auto& f : files) write_file(dir / "cg" / f, bmp(64, 64));
-  write_file(dir / "cg" / "f.bmp", bmp(640, 64));
+  // Figure cell k of f.bmp is grey 10 + 20k.
+  write_file(dir / "cg" / "f.bmp", bmp(640, 64, [](int x) { return 10 + 20 * (x / 64); }));
   {
     HeadlessOptions o;
     o.copy_from = dir;
     HeadlessGame h(o);
     for (int k = 1; k <= 12; ++k)
       EXPECT_FALSE(h.g.c("Image" + std::to_string(k)).picture.empty()) << k;
+    for (int k = 1; k <= 10; ++k) {
+      byte grey = static_cast<byte>(10 + 20 * (k - 1));
+      EXPECT_EQ(h.g.c("Image" + std::to_string(k)).picture.pixel(63, 63),
+                (vcl::Color{grey, grey, grey}))
+          << "Image" << k << " holds figure cell " << k - 1;
+    }
     for (const char* n : {"Image13", "Image16", "pic20", "pic25", "memory26", "end_cg"})
       EXPECT_TRUE(h.g.c(n).picture.empty()) << n;
     for (const char* n : {"cg", "cg_bak", "bak4", "bak5", "jau_cg", "bakmap", "f_bak"})
@@ -683,6 +692,7 @@ TEST(Script, RunsScenariosAndStopsAtTheFaultyLine) {
        {"box: 本当に初期化しますか？\\r（初期化するとこれまでのデータは消えます） -> (no answer)"},
        "t.txt:2: a Yes/No box came with no answer queued"},
       {"unknown command", "wait 10\n\nfrob x\n", 2, {}, "t.txt:3: unknown command: frob"},
+      {"a UTF-8 mark and CR LF", "\xEF\xBB\xBFwait 10\r\nclick Button39\r\n", 0, {"bgm: stop"}, ""},
       {"unknown control", "click Button999\n", 2, {}, "t.txt:1: no control named Button999"},
       {"hidden control", "click Button63\n", 2, {}, "t.txt:1: Button63 is not showing"},
       {"random at its bound",

@@ -436,6 +436,7 @@ int run_script(std::istream& in, const std::string& script_name, std::ostream& o
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a UTF-8 mark
     if (!line.empty() && line.back() == '\r') line.pop_back();
     try {
       r.run_line(line);
