@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,6 +30,27 @@ std::string m(std::string_view text) {
       out += ch;
   }
   return out;
+}
+
+// A plain 24-bit BMP of one colour, as the game's pictures are stored.
+void write_bmp(const std::filesystem::path& file, int w, int h, vcl::Color c) {
+  std::filesystem::create_directories(file.parent_path());
+  const int row = (3 * w + 3) / 4 * 4;
+  const int size = 54 + row * h;
+  std::string out(static_cast<std::size_t>(size), '\0');
+  auto put = [&](int at, int v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      out[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
+  };
+  out[0] = 'B', out[1] = 'M';
+  put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, w, 4), put(22, h, 4);
+  put(26, 1, 2), put(28, 24, 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int at = 54 + y * row + 3 * x;
+      put(at, c.b, 1), put(at + 1, c.g, 1), put(at + 2, c.r, 1);
+    }
+  std::ofstream(file, std::ios::binary) << out;
 }
 
 struct Fight : ::testing::Test {
@@ -161,6 +184,9 @@ TEST_F(Fight, HeroStatusRules) {
       {6, {3}, StatusTurn::sealed, 6, nullptr},
       {6, {0}, StatusTurn::go_on, 0, "ミカは攻撃技が使えるようになった"},
       {7, {1}, StatusTurn::sealed, 7, nullptr},
+      {7, {0}, StatusTurn::go_on, 0, "ミカは魔法が使えるようになった"},
+      {4, {3}, StatusTurn::go_on, 4, "ミカは癒された････\r＞0の回復"},  // at full Hp
+      {5, {0, 0}, StatusTurn::go_on, 0, "ミカは冷静に戻った"},
       {8, {0}, StatusTurn::go_on, 0, "ミカは正気を取り戻した！"},
       {8, {1, 0}, StatusTurn::lose_turn, 8, "何もしなかった"},
       {10, {}, StatusTurn::go_on, 10, nullptr},
@@ -199,19 +225,40 @@ TEST_F(Fight, ConfusedHeroHitsAnEnemyButNeverFellsIt) {
 }
 
 TEST_F(Fight, EnemyStatusRules) {
-  // A sleeping enemy wakes only on a draw of exactly 1.
-  for (int draw = 0; draw < 4; ++draw) {
-    put(1, "ゴブ", 30).state = 1;
-    queue({draw});
-    EXPECT_EQ(enemy_state_turn(g, 1), draw == 1) << draw;
-    EXPECT_EQ(g.enemy[1].state, draw == 1 ? 0 : 1);
+  struct Case {
+    int state;
+    std::initializer_list<int> draws;
+    bool acts;
+    int state_after;
+    const char* text;
+  } cases[] = {
+      {1, {1}, true, 0, "ゴブは目を覚ました！"},  // only a draw of exactly 1 wakes it
+      {1, {0}, false, 1, "ゴブは眠っている････"},
+      {1, {2}, false, 1, "ゴブは眠っている････"},
+      {1, {3}, false, 1, "ゴブは眠っている････"},
+      {2, {3}, true, 2, "ゴブは毒に苦しんでいる････\r＞5のダメージ"},
+      {3, {1}, false, 3, "ゴブは石化して動けない････"},
+      {3, {0}, true, 0, "ゴブは石化から復活した"},
+      {4, {3}, true, 4, "ゴブは癒された････\r＞0の回復"},  // at full Hp
+      {5, {0, 1}, true, 5, "ゴブは凶暴化している････\r＞ゴブの精霊が2上昇"},
+      {5, {0, 0}, true, 0, "ゴブは冷静に戻った"},
+      {8, {0}, true, 0, "ゴブは正気を取り戻した！"},
+      {8, {1, 0}, false, 8, "何もしなかった"},
+      {6, {}, true, 6, nullptr},
+      {10, {}, true, 10, nullptr},
+  };
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 30).state = c.state;
+    h.trace.lines.clear();
+    queue(c.draws);
+    EXPECT_EQ(enemy_state_turn(g, 1), c.acts) << c.state;
+    EXPECT_EQ(g.enemy[1].state, c.state_after) << c.state;
+    if (c.text)
+      EXPECT_EQ(msgs().back(), m(c.text)) << c.state;
+    else
+      EXPECT_TRUE(msgs().empty()) << c.state;
   }
-  // A healing enemy at full Hp heals 0.
-  put(1, "ゴブ", 30).state = 4;
-  queue({3});
-  EXPECT_TRUE(enemy_state_turn(g, 1));
-  EXPECT_EQ(g.enemy[1].hp, 30);
-  EXPECT_EQ(msgs().back(), m("ゴブは癒された････\r＞0の回復"));
+  EXPECT_EQ(g.rng.queued(), 0u);
   // A confused enemy hitting the hero at 0 Hp does not heal the hero.
   put(1, "ゴブ", 30).state = 8;
   g.enemy[1].seirei = 40;
@@ -479,6 +526,185 @@ TEST_F(Fight, EatShowsFailureOddsAndDoublesSpiritsSafely) {
   }
 }
 
+TEST_F(Fight, CatSummonTwelveDraws) {
+  g.my.lv = 10;
+  struct Case {
+    std::initializer_list<int> draws;
+    int hp, state, my_state, my_hp;
+    const char* last;
+  } cases[] = {
+      {{0}, 500, 3, 0, 100, "ゴブは石化した"},
+      {{1}, 500, 2, 0, 100, "ゴブは毒を浴びた"},
+      {{2}, 500, 0, 4, 100, "ミカは癒し状態になった"},
+      {{3}, 300, 0, 0, 100, "ゴブに200ダメージ与えた"},
+      {{4}, 700, 0, 0, 300, "ゴブは200回復した\rミカは200回復した"},
+      {{5}, 1, 0, 0, 50, "ミカのHpが1/2になった。"},
+      {{6, 1}, 500, 0, 0, 100, "0ダメージ与えた"},
+      {{7}, 500, 0, 0, 100, "ミカの精霊が5上昇した"},
+      {{8}, 500, 8, 0, 100, "ゴブを混乱させた！"},
+      {{9}, 500, 0, 10, 100, "ミカは魔法の壁に包まれた！"},
+      {{10}, 500, 0, 0, 100, "誰も召喚されなかった"},
+      {{11}, 500, 1, 0, 100, "ゴブを眠らせた！"},
+  };
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 500);
+    g.my.hp = 100;
+    g.my.state = 0;
+    queue(c.draws);
+    EXPECT_FALSE(act(11, 1, 0));
+    const int draw = *c.draws.begin();
+    EXPECT_EQ(g.enemy[1].hp, c.hp) << draw;
+    EXPECT_EQ(g.enemy[1].state, c.state) << draw;
+    EXPECT_EQ(g.my.state, c.my_state) << draw;
+    EXPECT_EQ(g.my.hp, c.my_hp) << draw;
+    EXPECT_EQ(msgs().back(), m(c.last)) << draw;
+  }
+  EXPECT_TRUE(said("ｶﾞﾆｭﾒｰﾄが現れた。\r「････牢ジカケを味わうがいい」"));
+}
+
+TEST_F(Fight, DanceDraws) {
+  g.my.lv = 10;
+  struct Case {
+    std::initializer_list<int> draws;
+    int hp, my_hp, my_mp, exp, money;
+    const char* last;
+  } cases[] = {
+      {{0}, 500, 40, 20, 30, 0, "ミカの経験値が30上昇した"},
+      {{1}, 500, 40, 20, 0, 0, "なにも起こらなかった････"},
+      {{3}, 50, 50, 20, 0, 0, "ミカと敵達は傷を負った"},
+      {{8, 0}, 1, 40, 20, 0, 0, "ゴブのHpを1にした"},
+      {{9}, 500, 40, 50, 0, 0, "ミカのMpが30回復した"},
+      {{10}, 300, 40, 0, 0, 0, "Mpが0になった"},
+      {{11}, 400, 40, 20, 0, 0, "敵全員に100ダメージ与えた"},
+      {{12}, 450, 90, 20, 0, 0, "敵全員からHpを50ずつ吸い取った"},
+      {{14}, 500, 40, 20, 0, 1000, "「あなたにLv×100のお金を上げましょう」"},
+  };
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 500);
+    g.my.hp = 40;
+    g.my.mp = 20;
+    g.my.exp = g.my.money = 0;
+    queue(c.draws);
+    act(14, 10, 0);
+    const int draw = *c.draws.begin();
+    EXPECT_EQ(g.enemy[1].hp, c.hp) << draw;
+    EXPECT_EQ(g.my.hp, c.my_hp) << draw;
+    EXPECT_EQ(g.my.mp, c.my_mp) << draw;
+    EXPECT_EQ(g.my.exp, c.exp) << draw;
+    EXPECT_EQ(g.my.money, c.money) << draw;
+    EXPECT_EQ(msgs().back(), m(c.last)) << draw;
+  }
+  g.my.z_sun = 1, g.my.z_water = 2, g.my.z_ma = 3, g.my.z_ten = 4;
+  queue({4});  // the sun and the water, the demon and heaven change places
+  act(14, 10, 0);
+  EXPECT_EQ(std::vector<int>({g.my.z_sun, g.my.z_water, g.my.z_ma, g.my.z_ten}),
+            std::vector<int>({2, 1, 4, 3}));
+}
+
+TEST_F(Fight, StealDraws) {
+  g.tab.item[5].name = sj("やくそう");
+  struct Case {
+    std::initializer_list<int> draws;
+    int money, my_mp, e_mp, e_state;
+    const char* last;
+  } cases[] = {
+      {{0}, 0, 20, 10, 0, "↓\r↓\r↓\r失敗した！"},
+      {{1, 5}, 0, 20, 10, 0, "↓\r↓\r↓\r【やくそう】を盗んだ"},
+      {{5, 5}, 0, 20, 10, 0, "↓\r↓\r↓\r失敗した！"},  // the only item is owned now
+      {{2, 150}, 150, 20, 10, 0, "金塊150円を盗んだ"},
+      {{3}, 0, 20, 10, 8, "ゴブを混乱させた！"},
+      {{4, 1}, 0, 23, 7, 0, "Ｍｐを3盗んだ！"},
+      {{4, 14}, 0, 30, 0, 0, "Ｍｐを10盗んだ！"},  // never more than it has
+  };
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 100);
+    g.my.mp = 20;
+    g.my.money = 0;
+    queue(c.draws);
+    act(20, 1, 0);
+    const int draw = *c.draws.begin();
+    EXPECT_EQ(g.my.money, c.money) << draw;
+    EXPECT_EQ(g.my.mp, c.my_mp) << draw;
+    EXPECT_EQ(g.enemy[1].mp, c.e_mp) << draw;
+    EXPECT_EQ(g.enemy[1].state, c.e_state) << draw;
+    EXPECT_EQ(msgs().back(), m(c.last)) << draw;
+  }
+  EXPECT_EQ(g.my.flag[305], 1);
+}
+
+TEST_F(Fight, EatDraws) {
+  struct Case {
+    int draw;
+    int tmy::*field;
+    int after;
+  } cases[] = {
+      {0, &tmy::hp, 100}, {1, &tmy::hp, 20},  {2, &tmy::mp, 100},
+      {3, &tmy::atk, 6},  {4, &tmy::def, 6},  {5, &tmy::mag, 6},
+      {6, &tmy::atk, 4},  {7, &tmy::luck, 6}, {9, &tmy::z_sun, 6},
+  };
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 90);
+    g.my.hp = 40, g.my.mp = 20;
+    g.my.atk = g.my.def = g.my.mag = g.my.luck = g.my.z_sun = 5;
+    queue({1, c.draw});  // the bite succeeds
+    act(23, 1, 0);
+    EXPECT_EQ(g.enemy[1].hp, 90 - 29) << c.draw;
+    EXPECT_EQ(g.my.*c.field, c.after) << c.draw;
+  }
+}
+
+TEST_F(Fight, CryDraws) {
+  g.my.lv = 12;
+  struct Case {
+    std::initializer_list<int> draws;  // random_enemy, then the cry
+    int my_hp, money, seirei, e_state;
+    const char* last;
+  } cases[] = {
+      {{0, 1, 1}, 50, 0, 10, 0, "敵は無視した"},
+      {{0, 4}, 50, 0, 12, 0, "精霊を2増やしてくれた"},
+      {{0, 8}, 60, 0, 10, 0, "傷をなおしてくれた"},
+      {{0, 7}, 50, 100, 10, 0, "敵が同情して100円くれた"},
+      {{0, 9}, 50, 0, 10, 5, "ゴブ「泣くなっうるさい！」\r\rゴブを怒らせた！"},
+      {{0, 10}, 50, 0, 10, 1, "敵全員を眠らせた！"},
+  };
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 100);
+    g.my.hp = 50;
+    g.my.money = 0;
+    g.my.seirei = 10;
+    queue(c.draws);
+    EXPECT_FALSE(act(21, 10, 0));
+    const int draw = *(c.draws.begin() + 1);
+    EXPECT_EQ(g.my.hp, c.my_hp) << draw;
+    EXPECT_EQ(g.my.money, c.money) << draw;
+    EXPECT_EQ(g.my.seirei, c.seirei) << draw;
+    EXPECT_EQ(g.enemy[1].state, c.e_state) << draw;
+    EXPECT_EQ(msgs().back(), m(c.last)) << draw;
+  }
+}
+
+TEST_F(Fight, StargazeDraws) {
+  struct Case {
+    std::initializer_list<int> draws;
+    int stars, loss;
+    const char* last;
+  } cases[] = {
+      {{1, 2}, 3, 0, "星を3コ手に入れた"},
+      {{2}, 0, 0, "ミカ「今日は曇ってて星がミエナイ・・・」"},
+      {{3}, 0, (10 / 5 + 1) * 3 + 3, "12ダメージ与えた"},
+      {{0, 5}, 1, 0, "星を1コ手に入れた"},
+  };
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 100);
+    g.my.star = 0;
+    queue(c.draws);
+    act(24, 3, 10);
+    EXPECT_EQ(g.my.star, c.stars) << *c.draws.begin();
+    EXPECT_EQ(g.enemy[1].hp, 100 - c.loss) << *c.draws.begin();
+    EXPECT_EQ(msgs().back(), m(c.last)) << *c.draws.begin();
+  }
+}
+
 TEST_F(Fight, StargazeNovaFindsALivingEnemyOrFails) {
   put(4, "ゴブ", 100000);
   queue({0, 0, 3});
@@ -565,7 +791,7 @@ TEST_F(FightPrompt, SecretDekopinButton) {
   }
 }
 
-TEST_F(FightPrompt, EscapeNeverFromABossAndNeverWithLuck) {
+TEST_F(FightPrompt, EscapeByLuckAndNeverFromABoss) {
   g.w.boss_fight = 1;
   g.my.hp = 100000;
   g.my.max_hp = 100000;
@@ -574,13 +800,20 @@ TEST_F(FightPrompt, EscapeNeverFromABossAndNeverWithLuck) {
   EXPECT_TRUE(said("ゴブの攻撃"));  // the enemies act
 
   g.w.boss_fight = 0;
-  for (int luck : {25, 35}) {
-    g.my.luck = luck;
+  struct Case {
+    int luck, draw;  // the draw is checked below 3 - luck div 10 (1 from luck 20 on)
+    bool escaped;
+  } cases[] = {{0, 2, true},   {9, 0, false},  {15, 1, true},
+               {15, 0, false}, {25, 0, false}, {35, 0, false}};
+  for (const Case& c : cases) {
+    put(1, "ゴブ", 50);
+    g.my.luck = c.luck;
     g.c("battle_box").visible = true;
     h.trace.lines.clear();
-    queue({0});
+    queue({c.draw});
     h.click("Button50");
-    EXPECT_TRUE(said("↓\r↓\r↓\r失敗！")) << luck;
+    EXPECT_EQ(said("↓\r↓\r↓\r成功！"), c.escaped) << c.luck;
+    EXPECT_EQ(said("↓\r↓\r↓\r失敗！"), !c.escaped) << c.luck;
   }
 }
 
@@ -644,6 +877,25 @@ TEST_F(FightPrompt, AnActionPaysItsCostAndCountsItsUse) {
   EXPECT_EQ(g.my.flag[5], 1);
   EXPECT_EQ(g.my.mp, 97);
   EXPECT_EQ(g.my.seirei, 1);
+}
+
+TEST_F(FightPrompt, OnlySingleTargetTechniquesOpenTheChooser) {
+  const int all_targets[] = {6, 8, 9, 12, 13, 14, 21, 24, 32};
+  g.my.hp = g.my.max_hp = 100000;
+  for (int t : {1, 2,  3,  4,  5,  6,  7,  30, 31, 32, 34, 35, 8,
+                9, 10, 11, 12, 13, 14, 33, 20, 21, 22, 23, 24}) {
+    put(1, "ゴブ", 1000000);
+    g.my.flag[2 * t] = 1;
+    g.c("e_who_box").visible = false;
+    g.c("battle_box").visible = true;
+    h.trace.lines.clear();
+    g.w.waza_no = static_cast<byte>(t);
+    w1Click(g);
+    const bool chooser =
+        std::find(std::begin(all_targets), std::end(all_targets), t) == std::end(all_targets);
+    EXPECT_EQ(shows("e_who_box"), chooser) << t;
+    EXPECT_EQ(g.my.flag[2 * t + 1], chooser ? 0 : 1) << t;  // used at once, or not yet
+  }
 }
 
 // ---------------------------------------------------------------- encounters
@@ -714,6 +966,107 @@ TEST_F(FightEncounter, BossTakesSlotOneWithOneEscort) {
   ASSERT_GE(all.size(), 2u);
   EXPECT_EQ(all[0], m("大ボスが現れた\rゴブが現れた\r"));
   EXPECT_EQ(all[1], m("「来たな」"));
+}
+
+TEST_F(FightEncounter, NumberOfEnemiesByDestinationAndDraw) {
+  g.my.hp = g.my.max_hp = 100000;
+  g.d.boss_name = sj("ボス");
+  struct Case {
+    bool boss;
+    int dest, r, n;
+  } cases[] = {
+      {false, 1, 0, 1}, {false, 1, 8, 1}, {false, 2, 0, 2}, {false, 2, 4, 1},
+      {false, 2, 6, 2}, {false, 2, 8, 2}, {false, 3, 6, 3}, {false, 3, 8, 3},
+      {false, 4, 8, 4}, {false, 7, 5, 1}, {false, 7, 7, 3}, {false, 7, 8, 4},
+      {true, 1, -1, 2}, {true, 2, -1, 2}, {true, 3, -1, 3}, {true, 6, -1, 4},
+  };
+  for (const Case& c : cases) {
+    g.d.dest = c.dest;
+    if (!c.boss) queue({c.r});
+    for (int k = 0; k < c.n; ++k) enemy_draws(4);
+    queue({1});  // no first strike
+    if (c.boss)
+      boss_make(g);
+    else
+      enemy_make(g);
+    int made = 0;
+    for (int k = 1; k <= 4; ++k) made += !g.enemy[k].name.empty();
+    EXPECT_EQ(made, c.n) << c.boss << " " << c.dest << " " << c.r;
+    EXPECT_EQ(g.rng.queued(), 0u);
+    g.rng.clear_queue();
+  }
+}
+
+TEST_F(FightEncounter, LevelOffsetsOfTheDrawAndTheRank) {
+  g.my.lv = 10;
+  const int offset[12] = {-2, -1, -1, -1, 0, 0, 0, 0, 1, 2, -3, 0};
+  auto one_enemy = [&](int level_draw) {
+    queue({4});
+    enemy_draws(level_draw);
+    queue({1});
+    enemy_make(g);
+    return g.enemy[1].lv;
+  };
+  g.d.rank = 2;  // +1
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(one_enemy(r), 10 + offset[r] + 1) << r;
+  for (int rank = 0; rank <= 4; ++rank) {
+    g.d.rank = rank;
+    EXPECT_EQ(one_enemy(4), 10 + rank - 1) << rank;
+  }
+}
+
+TEST_F(FightEncounter, KindsAbove33AreDrawnAgainInANarrowerRange) {
+  g.my.lv = 120;  // kinds 0..39 at first
+  auto slot_two = [&](std::initializer_list<int> kind_draws) {
+    queue({4, 0, 0, 0, 0, 0, 0, 0});
+    queue({4, 0, 0, 0, 0});
+    queue(kind_draws);
+    queue({0, 0, 1});
+  };
+  queue({6});          // two enemies
+  slot_two({39, 29});  // ordinary: the second range is lv div 4
+  enemy_make(g);
+  EXPECT_EQ(g.enemy[2].job, 29);
+  EXPECT_EQ(g.rng.queued(), 0u);
+  slot_two({39, 45, 20});  // boss: lv div 2, so 45 is a possible draw
+  boss_make(g);
+  EXPECT_EQ(g.enemy[2].job, 20);
+  EXPECT_EQ(g.rng.queued(), 0u);
+}
+
+TEST_F(FightEncounter, ExtraEnemyPicturesAndAnnouncements) {
+  namespace col = vcl::colors;
+  g.d.dest = 3;
+  g.my.lv = 30;  // kinds 0..9
+  g.d.ex_name = sj("エクス");
+  g.d.ex_line = sj("ふふ");
+  g.d.ex_max_hp = 400;
+  g.d.ex_job = 7;
+  write_bmp(h.dir() / "cg" / "ex3.bmp", 64, 64, col::red);
+  write_bmp(h.dir() / "cg" / "unit5.bmp", 64, 64, col::lime);
+  write_bmp(h.dir() / "cg" / "unit-1.bmp", 64, 64, col::blue);  // unit0.bmp is missing
+  g.c("cg").picture = vcl::Bitmap(200, 200);
+  g.c("cg").picture.fill_rect({0, 0, 200, 200}, col::black);
+  for (int kind : {0, 5, 0}) queue({4, 0, 0, 0, 0, kind, 0, 0});
+  queue({1});
+  extra_make(g);
+
+  EXPECT_EQ(g.enemy[1].name, sj("エクス"));
+  EXPECT_EQ(g.enemy[1].hp, 400);
+  EXPECT_EQ(g.enemy[1].job, 7);
+  EXPECT_EQ(g.enemy[2].job, 5);
+  const vcl::Bitmap& cg = g.c("cg").picture;
+  EXPECT_EQ(cg.pixel(1, 1), col::red);                     // slot 1: ex<dest>, filling its quadrant
+  EXPECT_EQ(cg.pixel(198, 98), col::lime);                 // slot 2: its kind's picture
+  EXPECT_EQ(cg.pixel(50, 150), col::blue);                 // slot 3: the stand-in
+  EXPECT_EQ(cg.pixel(150, 150), col::black);               // no fourth enemy
+  EXPECT_EQ(g.c("cg_bak").picture.pixel(1, 1), col::red);  // the effects' clean copy
+
+  const std::vector<std::string> all = msgs();
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_EQ(all[0], m("【Extraエネミー】に出会った！"));
+  EXPECT_EQ(all[1], m("エクスが現れた\rゴブが現れた\rゴブが現れた\r"));
+  EXPECT_EQ(all[2], m("「ふふ」"));
 }
 
 }  // namespace
