@@ -898,6 +898,21 @@ TEST_F(FightPrompt, OnlySingleTargetTechniquesOpenTheChooser) {
   }
 }
 
+TEST_F(FightPrompt, SpiritsCountAsPaidBeforeTheRefreshClampsThem) {
+  g.my.seirei = 2000000011;  // 2000000010 after paying, 2000000000 after the refresh
+  g.my.flag[4] = 1;          // 剣術 at level 1
+  g.my.atk = 0;
+  g.my.hp = g.my.max_hp = 100000;
+  put(1, "ゴブ", 1000000000);
+  queue({1});  // no critical
+  h.click("w1_b");
+  h.move("w2");
+  h.click("w2");
+  h.click("e1");
+  EXPECT_EQ(g.enemy[1].hp, 1000000000 - ((2000000010 / 10 + 1) * 1 + 5));
+  EXPECT_EQ(g.my.seirei, 2000000000);
+}
+
 // ---------------------------------------------------------------- encounters
 
 struct FightEncounter : Fight {

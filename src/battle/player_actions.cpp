@@ -222,11 +222,11 @@ void player_act(Game& g) {
   const tmagic& row = g.tab.magic[(t - 1) * 10];
   my.mp = sat32(static_cast<long long>(my.mp) - row.mp);
   my.seirei = my.seirei <= 2 ? 1 : my.seirei - 1;
+  const int S = my.seirei;  // the spirits as paid, before the refresh clamps them
   state_refresh(g);
   ++g.battle.turns;
 
-  const int L = my.flag[2 * t];
-  const int S = my.seirei;
+  const int L = my.flag[2 * t];  // after the refresh: a full exp byte has raised it
   const int row_l = std::clamp(L, 1, 10) - 1;
   msg(g, sj("【") + g.tab.magic[(t - 1) * 10 + row_l].name + opening_end(t));
 
