@@ -20,18 +20,19 @@ class LineReader {
   LineReader(std::string data, std::string display_name);
   std::string text();
   int number();
+  // A byte field keeps the low 8 bits of the number (300 reads as 44).
   byte byte_value() { return static_cast<byte>(static_cast<unsigned>(number()) & 0xFF); }
-  int line() const { return line_; }  // 1-based line of the next value
 
  private:
   std::string_view rest_line();  // up to the line end, and moves past it
   std::string data_;
   std::string name_;
   std::size_t pos_ = 0;
-  int line_ = 1;
+  int line_ = 1;  // 1-based line of the next value
 };
 
-// Reads a whole file; GameFileError naming it when it cannot be opened.
+// Reads a whole file; GameFileError naming it when it cannot be opened (or
+// is a folder).
 std::string read_game_file(const std::filesystem::path& path, std::string_view display_name);
 
 // The eight tables of dat/, in their order; stops at the first error (what
