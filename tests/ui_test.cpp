@@ -853,6 +853,26 @@ TEST(StatusPanelWaits, EvolutionsAndEmblemsWaitInTheirPlaces) {
   }
 }
 
+// The steps of one pass in their order: the unlocks before the labels, the
+// labels before the clamps, the proficiency panel before the level-ups, the
+// emblems last.
+TEST_F(StatusTechniques, OnePassRunsItsStepsInOrder) {
+  my.star = 100;    // step 1 awards 1000 points before step 5 writes the score
+  my.escape = 100;  // step 9 awards 1100 after it
+  my.flag[2 * 4] = 9;
+  my.flag[2 * 4 + 1] = 10;  // step 8 raises it after step 7 showed it
+  h.g.w.waza_no = 4;
+  state_refresh(h.g);
+  EXPECT_EQ(caption("point_l"), "1000点");
+  EXPECT_EQ(my.point, 1000 + 100 + 1100);
+  EXPECT_EQ(caption("w_lv"), "Lv.9");
+  EXPECT_EQ(caption("w_exp"), "10exp");
+  EXPECT_EQ(my.flag[2 * 4], 10);
+  state_refresh(h.g);
+  EXPECT_EQ(caption("point_l"), "2200点");
+  EXPECT_EQ(caption("w_lv"), "Max");
+}
+
 TEST_F(StatusTechniques, EmblemsOfTheTotalsComeOnce) {
   my.money = 100000;
   my.escape = 100;
