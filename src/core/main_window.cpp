@@ -7,6 +7,7 @@
 #include "ui/message_line.h"
 #include "ui/sound.h"
 #include "ui/status_panel.h"
+#include "world/battle_end.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"
 
@@ -143,6 +144,7 @@ void build_window(Game& g) {
   build_world_map(g);
   build_dungeon_walk(g);
   build_battle_screens(g);
+  build_end_screen(g);
 
   // Timers, with the intervals of the form.
   g.form.add_timer("Timer2", 10, true).on_timer = [&g] { state_refresh(g); };
