@@ -87,11 +87,20 @@ std::string sjis_to_utf8(std::string_view sjis) {
   return out;
 }
 
+namespace {
+// Looks texts up by view, so a cached literal costs no allocation.
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+}  // namespace
+
 const std::string& sj(std::string_view utf8) {
   static std::mutex mutex;
-  static std::unordered_map<std::string, std::string> cache;  // nodes never move
+  static std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>>
+      cache;  // nodes never move
   std::lock_guard lock(mutex);
-  auto it = cache.find(std::string(utf8));
+  auto it = cache.find(utf8);
   if (it != cache.end()) return it->second;
   auto converted = utf8_to_sjis(utf8);
   if (!converted) {
