@@ -566,14 +566,10 @@ TEST_F(StatusPanel, StarsAndLevelShowTheirButtons) {
   };
   for (const Case& c : cases) {
     PanelGame fresh;
-    // Town buttons that no screen has made yet are added here; the refresh
-    // finds them on its next pass.
-    for (const char* name : {"yado_b", "dougu_b", "f_b", "f_b2", "wat_b", "bokujyo_b", "toy_b",
-                             "ken_b", "card_b", "f_l", "f_l2"})
-      if (!fresh.h.g.form.find(name)) fresh.h.g.form.add(vcl::Kind::Button, name, "", {});
+    // Every unlocked button exists from the start, hidden.
     for (const char* name : {"yado_b", "dougu_b", "f_b", "f_b2", "wat_b", "bokujyo_b", "toy_b",
                              "ken_b", "card_b", "map1", "map8", "map_spacial"})
-      fresh.h.g.c(name).visible = false;
+      EXPECT_FALSE(fresh.h.g.c(name).visible) << name;
     fresh.my.star = c.star;
     fresh.my.lv = c.lv;
     state_refresh(fresh.h.g);

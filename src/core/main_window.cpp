@@ -7,6 +7,7 @@
 #include "ui/message_line.h"
 #include "ui/sound.h"
 #include "ui/status_panel.h"
+#include "town/shops.h"
 #include "world/battle_end.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"
@@ -145,6 +146,7 @@ void build_window(Game& g) {
   build_dungeon_walk(g);
   build_battle_screens(g);
   build_end_screen(g);
+  build_shops(g);
 
   // Timers, with the intervals of the form.
   g.form.add_timer("Timer2", 10, true).on_timer = [&g] { state_refresh(g); };
