@@ -477,17 +477,6 @@ TEST_F(Fight, CryStealCardAndEatInABossBattle) {
   EXPECT_EQ(g.enemy[1].hp, 100);
 }
 
-TEST_F(Fight, CryOutcomes) {
-  put(1, "ゴブ", 100);
-  queue({0, 6});  // random_enemy picks slot 1; it surrenders
-  EXPECT_FALSE(act(21, 10, 0));
-  EXPECT_EQ(g.enemy[1].hp, 0);
-  put(1, "ゴブ", 100);
-  queue({0, 0, 0});  // ignored? no: the 1 in 3 heals
-  act(21, 10, 0);
-  EXPECT_EQ(g.my.state, 4);
-}
-
 TEST_F(Fight, CardTakesTheEnemyOrHealsWhenOwned) {
   g.tab.item[256 + 3].name = sj("ゴブのカード");
   put(1, "ゴブ", 100, 0, 3);
@@ -657,27 +646,32 @@ TEST_F(Fight, CryDraws) {
   g.my.lv = 12;
   struct Case {
     std::initializer_list<int> draws;  // random_enemy, then the cry
-    int my_hp, money, seirei, e_state;
+    int my_hp, money, seirei, my_state, e_hp, e_state;
     const char* last;
   } cases[] = {
-      {{0, 1, 1}, 50, 0, 10, 0, "敵は無視した"},
-      {{0, 4}, 50, 0, 12, 0, "精霊を2増やしてくれた"},
-      {{0, 8}, 60, 0, 10, 0, "傷をなおしてくれた"},
-      {{0, 7}, 50, 100, 10, 0, "敵が同情して100円くれた"},
-      {{0, 9}, 50, 0, 10, 5, "ゴブ「泣くなっうるさい！」\r\rゴブを怒らせた！"},
-      {{0, 10}, 50, 0, 10, 1, "敵全員を眠らせた！"},
+      {{0, 1, 1}, 50, 0, 10, 0, 100, 0, "敵は無視した"},
+      {{0, 0, 0}, 50, 0, 10, 4, 100, 0, "【癒し】状態になった"},
+      {{0, 4}, 50, 0, 12, 0, 100, 0, "精霊を2増やしてくれた"},
+      {{0, 8}, 60, 0, 10, 0, 100, 0, "傷をなおしてくれた"},
+      {{0, 7}, 50, 100, 10, 0, 100, 0, "敵が同情して100円くれた"},
+      {{0, 6}, 50, 0, 10, 0, 0, 0, "敵は降伏した"},  // defeated by the check that follows
+      {{0, 9}, 50, 0, 10, 0, 100, 5, "ゴブ「泣くなっうるさい！」\r\rゴブを怒らせた！"},
+      {{0, 10}, 50, 0, 10, 0, 100, 1, "敵全員を眠らせた！"},
   };
   for (const Case& c : cases) {
     put(1, "ゴブ", 100);
     g.my.hp = 50;
     g.my.money = 0;
     g.my.seirei = 10;
+    g.my.state = 0;
     queue(c.draws);
     EXPECT_FALSE(act(21, 10, 0));
     const int draw = *(c.draws.begin() + 1);
     EXPECT_EQ(g.my.hp, c.my_hp) << draw;
     EXPECT_EQ(g.my.money, c.money) << draw;
     EXPECT_EQ(g.my.seirei, c.seirei) << draw;
+    EXPECT_EQ(g.my.state, c.my_state) << draw;
+    EXPECT_EQ(g.enemy[1].hp, c.e_hp) << draw;
     EXPECT_EQ(g.enemy[1].state, c.e_state) << draw;
     EXPECT_EQ(msgs().back(), m(c.last)) << draw;
   }
