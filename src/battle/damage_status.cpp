@@ -84,10 +84,6 @@ void rage_bar(Game& g, int slot) {
   rising_bar(g, quadrant(slot), 12, col::red, 1);
 }
 
-std::string num(long long v) {
-  return std::to_string(v);
-}
-
 }  // namespace
 
 // --- damage ---
@@ -124,7 +120,7 @@ void enemy_damage(Game& g, int a) {
   hit_flash(g, g.w.target);
   e.hp = sat32(static_cast<long long>(e.hp) - amount);
   state_refresh(g);
-  msg(g, num(amount) + sj("ダメージ与えた"));
+  msg(g, std::to_string(amount) + sj("ダメージ与えた"));
 }
 
 void my_damage(Game& g, int a) {
@@ -153,7 +149,7 @@ void my_damage(Game& g, int a) {
   g.my.hp = sat32(static_cast<long long>(g.my.hp) - amount);
   shock_flash(g);
   state_refresh(g);
-  msg(g, num(amount) + sj("のダメージを受けた"));
+  msg(g, std::to_string(amount) + sj("のダメージを受けた"));
 }
 
 int random_enemy(Game& g) {
@@ -188,7 +184,8 @@ StatusTurn my_state_turn(Game& g) {
         my.hp = 1;
         p = 0;
       }
-      msg(g, name + sj("は毒に苦しんでいる････") + "\r" + sj("＞") + num(p) + sj("のダメージ"));
+      msg(g, name + sj("は毒に苦しんでいる････") + "\r" + sj("＞") + std::to_string(p) +
+                 sj("のダメージ"));
       return StatusTurn::go_on;
     }
     case 3:  // stone
@@ -207,7 +204,7 @@ StatusTurn my_state_turn(Game& g) {
         h = 0;
       }
       heal_bar(g, 0);
-      msg(g, name + sj("は癒された････") + "\r" + sj("＞") + num(h) + sj("の回復"));
+      msg(g, name + sj("は癒された････") + "\r" + sj("＞") + std::to_string(h) + sj("の回復"));
       return StatusTurn::go_on;
     }
     case 5: {  // berserk
@@ -216,7 +213,7 @@ StatusTurn my_state_turn(Game& g) {
       if (g.Random(4) != 0) {
         my_rage_effect(g);
         msg(g, name + sj("は凶暴化している････") + "\r" + sj("＞") + name + sj("の精霊が") +
-                   num(up) + sj("上昇"));
+                   std::to_string(up) + sj("上昇"));
       } else {
         msg(g, name + sj("は冷静に戻った"));
         my.state = 0;
@@ -246,7 +243,7 @@ StatusTurn my_state_turn(Game& g) {
           break;
         case 1: {  // no floor: the hero may fall to 0 Hp here
           const int s = my.seirei / 20;
-          msg(g, sj("自分を攻撃した\r\r") + num(s) + sj("ダメージ受けた"));
+          msg(g, sj("自分を攻撃した\r\r") + std::to_string(s) + sj("ダメージ受けた"));
           shock_flash(g);
           my.hp = sat32(static_cast<long long>(my.hp) - s);
           break;
@@ -256,7 +253,8 @@ StatusTurn my_state_turn(Game& g) {
           tenemy& e = g.enemy[g.w.target];
           int s = my.seirei;
           if (static_cast<long long>(e.hp) - s < 1) s = e.hp > 1 ? e.hp - 1 : 0;
-          msg(g, e.name + sj("を攻撃した") + "\r" + "\r" + num(s) + sj("ダメージ与えた"));
+          msg(g,
+              e.name + sj("を攻撃した") + "\r" + "\r" + std::to_string(s) + sj("ダメージ与えた"));
           hit_flash(g, g.w.target);
           e.hp = sat32(static_cast<long long>(e.hp) - s);
           break;
@@ -287,7 +285,8 @@ bool enemy_state_turn(Game& g, int k) {
         e.hp = 1;
         p = 0;
       }
-      msg(g, e.name + sj("は毒に苦しんでいる････") + "\r" + sj("＞") + num(p) + sj("のダメージ"));
+      msg(g, e.name + sj("は毒に苦しんでいる････") + "\r" + sj("＞") + std::to_string(p) +
+                 sj("のダメージ"));
       return true;
     }
     case 3:  // stone
@@ -306,7 +305,7 @@ bool enemy_state_turn(Game& g, int k) {
         h = 0;
       }
       heal_bar(g, k);
-      msg(g, e.name + sj("は癒された････") + "\r" + sj("＞") + num(h) + sj("の回復"));
+      msg(g, e.name + sj("は癒された････") + "\r" + sj("＞") + std::to_string(h) + sj("の回復"));
       return true;
     }
     case 5: {  // berserk
@@ -315,7 +314,7 @@ bool enemy_state_turn(Game& g, int k) {
       if (g.Random(4) != 0) {
         rage_bar(g, k);
         msg(g, e.name + sj("は凶暴化している････") + "\r" + sj("＞") + e.name + sj("の精霊が") +
-                   num(up) + sj("上昇"));
+                   std::to_string(up) + sj("上昇"));
       } else {
         msg(g, e.name + sj("は冷静に戻った"));
         e.state = 0;
@@ -339,13 +338,14 @@ bool enemy_state_turn(Game& g, int k) {
           msg(g, sj("自分を攻撃した"));
           hit_flash(g, k);
           e.hp = sat32(static_cast<long long>(e.hp) - s);
-          msg(g, num(s) + sj("ダメージ与えた"));
+          msg(g, std::to_string(s) + sj("ダメージ与えた"));
           break;
         }
         default: {  // leaves the hero at 1 Hp at least, and never heals
           int s = e.seirei / 4;
           if (g.my.hp <= s) s = g.my.hp > 1 ? g.my.hp - 1 : 0;
-          msg(g, g.my.name + sj("を攻撃した") + "\r" + "\r" + num(s) + sj("ダメージ与えた"));
+          msg(g, g.my.name + sj("を攻撃した") + "\r" + "\r" + std::to_string(s) +
+                     sj("ダメージ与えた"));
           shock_flash(g);
           g.my.hp = sat32(static_cast<long long>(g.my.hp) - s);
           break;

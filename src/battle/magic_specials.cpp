@@ -15,10 +15,7 @@ namespace seirei {
 
 namespace {
 
-std::string num(long long v) {
-  return std::to_string(v);
-}
-
+// Adds to a count of the record; a huge sum saturates instead of wrapping.
 void add(int& field, long long v) {
   field = sat32(field + v);
 }
@@ -35,7 +32,7 @@ void majutsu(Game& g, int L, int S) {  // 8 まじゅつ
   add(my.hp, h);
   heal_effect(g);  // over the slot in target, as every heal_effect
   state_refresh(g);
-  msg(g, my.name + sj("は") + num(h) + sj("回復した"));
+  msg(g, my.name + sj("は") + std::to_string(h) + sj("回復した"));
   if (my.state != 0) msg(g, sj("ステータス状態が戻った"));
   my.state = 0;
 }
@@ -52,7 +49,7 @@ void astrology(Game& g, int L, int S) {  // 9 占星術
     const int d = sat32(e.zokusei == 1 ? u / 3 : g.Random(5) + u);
     e.hp = sat32(static_cast<long long>(e.hp) - d);
     state_refresh(g);
-    msg(g, sj("星が昇る\r") + e.name + sj("に") + num(d) + sj("ダメージ"));
+    msg(g, sj("星が昇る\r") + e.name + sj("に") + std::to_string(d) + sj("ダメージ"));
   }
 }
 
@@ -61,7 +58,7 @@ void dragon_words(Game& g) {  // 10 りゅうげんごまほう: the hero's lost
   hit_flash(g, g.w.target);
   target_enemy(g).hp = sat32(static_cast<long long>(target_enemy(g).hp) - d);
   state_refresh(g);
-  msg(g, num(d) + sj("ダメージ与えた"));
+  msg(g, std::to_string(d) + sj("ダメージ与えた"));
 }
 
 struct Cat {
@@ -79,7 +76,7 @@ bool cat_summon(Game& g, int L, int S) {
     msg(g, e.name + sj("は【猫召還】を吸収した"));
     add(e.hp, t);
     state_refresh(g);
-    msg(g, e.name + sj("は") + num(t) + sj("回復した"));
+    msg(g, e.name + sj("は") + std::to_string(t) + sj("回復した"));
     return true;
   }
   if (e.zokusei == 4) {
@@ -87,7 +84,7 @@ bool cat_summon(Game& g, int L, int S) {
     shock_flash(g);
     add(my.hp, -static_cast<long long>(t));
     state_refresh(g);
-    msg(g, my.name + sj("は") + num(t) + sj("ダメージ受けた"));
+    msg(g, my.name + sj("は") + std::to_string(t) + sj("ダメージ受けた"));
     return true;
   }
   static constexpr Cat cats[12] = {
@@ -127,15 +124,15 @@ bool cat_summon(Game& g, int L, int S) {
       hit_flash(g, g.w.target);
       const int d = sat32(20LL * my.lv);
       add(e.hp, -static_cast<long long>(d));
-      msg(g, e.name + sj("に") + num(d) + sj("ダメージ与えた"));
+      msg(g, e.name + sj("に") + std::to_string(d) + sj("ダメージ与えた"));
       break;
     }
     case 4: {
       const int h = sat32(20LL * my.lv);
       add(e.hp, h);
       add(my.hp, h);
-      msg(g, e.name + sj("は") + num(h) + sj("回復した") + "\r" + my.name + sj("は") + num(h) +
-                 sj("回復した"));
+      msg(g, e.name + sj("は") + std::to_string(h) + sj("回復した") + "\r" + my.name + sj("は") +
+                 std::to_string(h) + sj("回復した"));
       break;
     }
     case 5:
@@ -159,7 +156,7 @@ bool cat_summon(Game& g, int L, int S) {
     case 7: {
       const int up = my.lv / 2;
       add(my.seirei, up);
-      msg(g, my.name + sj("の精霊が") + num(up) + sj("上昇した"));
+      msg(g, my.name + sj("の精霊が") + std::to_string(up) + sj("上昇した"));
       break;
     }
     case 8:
@@ -182,7 +179,7 @@ bool cat_summon(Game& g, int L, int S) {
 }
 
 void m_method(Game& g, int L) {  // 12 Ｍ法: halves each enemy, level permitting
-  msg(g, sj("成功確率") + num(success_pct(L)) + sj("％") + sj("\r↓\r↓\r↓"));
+  msg(g, sj("成功確率") + std::to_string(success_pct(L)) + sj("％") + sj("\r↓\r↓\r↓"));
   for (int k = 1; k <= 4; ++k) {
     tenemy& e = g.enemy[k];
     if (e.hp <= 0) continue;
@@ -211,7 +208,7 @@ void fairy(Game& g, int L, int S) {  // 13 ようせい術: costs half the spiri
   my.seirei /= 2;
   const int lost = before - my.seirei;
   state_refresh(g);
-  msg(g, my.name + sj("の精霊が") + num(lost) + sj("減少した"));
+  msg(g, my.name + sj("の精霊が") + std::to_string(lost) + sj("減少した"));
 }
 
 void dance(Game& g, int L) {  // 14 ダンス
@@ -300,7 +297,7 @@ void dance(Game& g, int L) {  // 14 ダンス
         tenemy& e = g.enemy[k];
         if (e.hp <= 0) continue;
         add(e.hp, -static_cast<long long>(d));
-        msg(g, e.name + sj("に") + num(d) + sj("ダメージ与えた"));
+        msg(g, e.name + sj("に") + std::to_string(d) + sj("ダメージ与えた"));
         g.sleep_ms(100);
       }
       my.mp = 0;
@@ -312,7 +309,7 @@ void dance(Game& g, int L) {  // 14 ダンス
       shock_flash(g);
       for (int k = 1; k <= 4; ++k)
         if (g.enemy[k].hp > 0) add(g.enemy[k].hp, -10LL * L);
-      msg(g, sj("敵全員に") + num(10 * L) + sj("ダメージ与えた"));
+      msg(g, sj("敵全員に") + std::to_string(10 * L) + sj("ダメージ与えた"));
       g.sleep_ms(200);
       break;
     case 12:
@@ -324,7 +321,7 @@ void dance(Game& g, int L) {  // 14 ダンス
         add(g.enemy[k].hp, -5LL * L);
         add(my.hp, 5LL * L);
       }
-      msg(g, sj("敵全員からHpを") + num(5 * L) + sj("ずつ吸い取った"));
+      msg(g, sj("敵全員からHpを") + std::to_string(5 * L) + sj("ずつ吸い取った"));
       g.sleep_ms(300);
       break;
     case 13:
@@ -355,7 +352,7 @@ void vampire(Game& g, int L, int S) {  // 33 ｳﾞｧﾝﾊﾟｲｱ･ﾌﾞ�
   add(target_enemy(g).hp, -static_cast<long long>(n));
   add(g.my.hp, n);
   state_refresh(g);
-  msg(g, num(n) + sj("のダメージを吸い取った"));
+  msg(g, std::to_string(n) + sj("のダメージを吸い取った"));
 }
 
 // --- specials ---
@@ -381,7 +378,7 @@ void steal(Game& g) {  // 20 盗む
     }
     case 2: {
       const int m = g.Random(200);
-      msg(g, sj("金塊") + num(m) + sj("円を盗んだ"));
+      msg(g, sj("金塊") + std::to_string(m) + sj("円を盗んだ"));
       add(my.money, m);
       break;
     }
@@ -392,7 +389,7 @@ void steal(Game& g) {  // 20 盗む
       break;
     default: {
       const int h = std::min(sat32(g.Random(sat32((e.max_mp / 2) * 3LL)) + 2LL), e.mp);
-      msg(g, sj("Ｍｐを") + num(h) + sj("盗んだ！"));
+      msg(g, sj("Ｍｐを") + std::to_string(h) + sj("盗んだ！"));
       add(my.mp, h);
       add(e.mp, -static_cast<long long>(h));
       break;
@@ -425,7 +422,7 @@ bool cry(Game& g, int L) {
     case 2:
     case 4:
       msg(g, e.name + sj("「もっと強くなるんだよ」"));
-      msg(g, sj("精霊を") + num(my.lv / 6) + sj("増やしてくれた"));
+      msg(g, sj("精霊を") + std::to_string(my.lv / 6) + sj("増やしてくれた"));
       add(my.seirei, my.lv / 6);
       break;
     case 3:
@@ -465,7 +462,7 @@ void card(Game& g, int L) {  // 22 カード化
     g.sleep_ms(200);
     return;
   }
-  msg(g, sj("成功確率") + num(success_pct(L)) + sj("％") + sj("\r↓\r↓\r↓"));
+  msg(g, sj("成功確率") + std::to_string(success_pct(L)) + sj("％") + sj("\r↓\r↓\r↓"));
   if (g.Random(12 - L) != 0) {
     msg(g, sj("↓\r↓\r失敗した！"));
     return;
@@ -494,7 +491,7 @@ void eat(Game& g, int L) {  // 23 食べる
   }
   tenemy& e = target_enemy(g);
   msg(g, my.name + sj("は") + e.name + sj("の体を食べた！") + "\r\r" + sj("失敗確率：") +
-             num(100 / (L + 1)) + sj("％"));
+             std::to_string(100 / (L + 1)) + sj("％"));
   g.sleep_ms(100);
   if (g.Random(L + 1) == 0) {
     msg(g, sj("食べ損ねた！"));
@@ -564,7 +561,7 @@ void stargaze(Game& g, int L, int S) {  // 24 星を見上げる
       msg(g, my.name + sj("「わあ、星がたくさん」"));
       add(my.star, v);
       state_refresh(g);
-      msg(g, sj("星を") + num(v) + sj("コ手に入れた"));
+      msg(g, sj("星を") + std::to_string(v) + sj("コ手に入れた"));
       break;
     }
     case 2:

@@ -15,10 +15,6 @@ namespace seirei {
 
 namespace {
 
-std::string num(long long v) {
-  return std::to_string(v);
-}
-
 // The opening line's ending by menu: attack, magic, special and the secrets.
 const std::string& opening_end(int t) {
   if ((t >= 8 && t <= 14) || t == 33) return sj("】を唱えた");
@@ -79,7 +75,7 @@ bool attack_act(Game& g, int t, int L, int S) {
       hit_flash(g, g.w.target);
       target_enemy(g).hp = sat32(static_cast<long long>(target_enemy(g).hp) - amount);
       state_refresh(g);
-      msg(g, num(amount) + sj("ダメージ与えた"));
+      msg(g, std::to_string(amount) + sj("ダメージ与えた"));
       return false;
     }
     case 5: {  // けもの
@@ -165,7 +161,7 @@ bool attack_act(Game& g, int t, int L, int S) {
       my.hp = sat32(static_cast<long long>(my.hp) - cost);  // no floor
       shock_flash(g);
       state_refresh(g);
-      msg(g, sj("暗黒の契約\r････") + num(cost) + sj("のダメージを受けた"));
+      msg(g, sj("暗黒の契約\r････") + std::to_string(cost) + sj("のダメージを受けた"));
       return false;
     }
     case 34: {  // 奥義ビンタ・キングダム
@@ -180,7 +176,7 @@ bool attack_act(Game& g, int t, int L, int S) {
         std::string line;
         for (int j = 0; j < 4; ++j) {
           if (j) line += "\r";
-          line += num(v) + sj("ダメージ与えた");
+          line += std::to_string(v) + sj("ダメージ与えた");
         }
         msg(g, line);
       }
