@@ -15,6 +15,7 @@
 #include "battle/player_actions.h"
 #include "battle/turn_flow.h"
 #include "core/start_screen.h"
+#include "ui/message_line.h"
 #include "world/encounter_setup.h"
 
 namespace seirei {
@@ -1041,6 +1042,34 @@ TEST_F(FightEncounter, KindsAbove33AreDrawnAgainInANarrowerRange) {
   boss_make(g);
   EXPECT_EQ(g.enemy[2].job, 20);
   EXPECT_EQ(g.rng.queued(), 0u);
+}
+
+TEST_F(FightEncounter, BossAndExtraAnnouncementsWaitBetweenTheirLines) {
+  g.d.boss_name = g.d.ex_name = sj("ボス");
+  g.d.boss_line = g.d.ex_line = sj("来たな");
+  // How long a message takes to type, measured on the message line itself.
+  auto typing = [&](const std::string& text) {
+    const auto start = h.now();
+    msg(g, text);
+    return h.now() - start;
+  };
+  const auto base = typing(sj("ボスが現れた\rゴブが現れた\r")) + typing(sj("「来たな」")) +
+                    typing(sj("ミカの攻撃"));
+  struct Case {
+    bool extra;
+    std::uint64_t waits, more;
+  } cases[] = {{false, 800, 0}, {true, 1300, typing(sj("【Extraエネミー】に出会った！"))}};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 2; ++k) enemy_draws(4);
+    queue({1, 1});  // no first strike, no figure
+    const auto start = h.now();
+    if (c.extra)
+      extra_make(g);
+    else
+      boss_make(g);
+    EXPECT_EQ(h.now() - start, base + c.more + c.waits) << c.extra;
+    EXPECT_EQ(g.rng.queued(), 0u);
+  }
 }
 
 TEST_F(FightEncounter, ExtraEnemyPicturesAndAnnouncements) {
