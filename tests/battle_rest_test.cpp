@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "battle/defeat_settlement.h"
 #include "battle/enemy_actions.h"
 #include "battle/turn_flow.h"
+#include "ui/message_line.h"
 #include "ui/status_panel.h"
 #include "world/battle_end.h"
 
@@ -36,7 +38,10 @@ class BattleRest : public ::testing::Test {
     my.speed = 0;
     my.flag[2] = 1;  // でこぴん learned, as in a new game
     g.d.dest = 0;    // no destination bonus on the hero's damage
-    for (int k = 1; k <= 4; ++k) g.enemy[k] = tenemy{.state = 9};
+    for (int k = 1; k <= 4; ++k) {
+      g.enemy[k] = tenemy{};
+      g.enemy[k].state = 9;  // an empty slot
+    }
     h.trace.lines.clear();
   }
 
@@ -157,6 +162,117 @@ TEST_F(BattleRest, ShortOfMpPassesTheTurnAndChangesNothing) {
   EXPECT_EQ(g.rng.queued(), 0u);
 }
 
+TEST_F(BattleRest, MpCostOfEveryMove) {
+  struct Row {
+    int move, cost;
+  } rows[] = {{2, 2},  {3, 2},  {4, 2},   {5, 3},  {7, 2},  {8, 3},  {9, 7},  {10, 2}, {11, 5},
+              {12, 5}, {13, 2}, {16, 3},  {17, 2}, {18, 3}, {19, 3}, {20, 5}, {21, 4}, {24, 4},
+              {25, 1}, {30, 2}, {33, 10}, {34, 1}, {36, 6}, {37, 4}, {38, 4}};
+  for (const Row& r : rows) {
+    SetUp();
+    tenemy& e = put(1, 0, 50, 5, 30, r.cost - 1);
+    put(2, 0, 50);
+    g.w.enemy_turn = 1;
+    EXPECT_TRUE(enemy_move(g, 1, r.move)) << r.move;  // one short: the turn passes
+    EXPECT_EQ(e.mp, r.cost - 1) << r.move;
+    EXPECT_TRUE(said("Mpが足らなかった")) << r.move;
+
+    h.trace.lines.clear();
+    e.mp = r.cost;  // just enough: paid in full (ブラッディー then drinks the hero's Mp)
+    enemy_move(g, 1, r.move);
+    EXPECT_FALSE(said("Mpが足らなかった")) << r.move;
+    EXPECT_EQ(e.mp, r.move == 25 ? g.my.max_mp - g.my.mp : 0) << r.move;
+  }
+  for (int m : {0, 1, 6, 14, 15, 22, 23, 26, 27, 28, 29, 31, 32, 35}) {
+    SetUp();
+    tenemy& e = put(1, 0, 50, 5, 30, 0);
+    g.w.enemy_turn = 1;
+    enemy_move(g, 1, m);
+    EXPECT_FALSE(said("Mpが足らなかった")) << m;
+    EXPECT_EQ(e.mp, 0) << m;
+  }
+}
+
+TEST_F(BattleRest, HealsDrainsAndTheirFormulas) {
+  // Caster in slot 1: 45 spirits, level 5, 30 of 50 Hp; slot 2 hurt and poisoned.
+  auto reset = [&] {
+    SetUp();
+    tenemy& c = put(1, 0, 50, 5, 45, 20);
+    c.hp = 30;
+    tenemy& o = put(2, 0, 50);
+    o.hp = 10;
+    o.state = 2;
+    g.w.enemy_turn = 1;
+  };
+  reset();
+  draws({1, 1});  // 天使の雫: 1 + 45 div 15 + 5 on slot 2 (random_enemy draws 1)
+  enemy_move(g, 1, 2);
+  EXPECT_EQ(g.enemy[2].hp, 19);
+  EXPECT_EQ(g.enemy[2].state, 2);
+  EXPECT_TRUE(said("てき2のHpが9回復した"));
+
+  reset();
+  draws({0, 1});  // 天使の水: 0 + 45 div 10 + 5, and the cure
+  enemy_move(g, 1, 3);
+  EXPECT_EQ(g.enemy[2].hp, 19);
+  EXPECT_EQ(g.enemy[2].state, 0);
+  EXPECT_TRUE(said("てき2のHpが9回復した\\rステータス異常が治った"));
+
+  reset();
+  draws({1});  // 神の御水: the caster's maximum, uncapped here
+  enemy_move(g, 1, 5);
+  EXPECT_EQ(g.enemy[2].hp, 60);
+
+  reset();
+  draws({1});  // 女神達の水: every living slot
+  enemy_move(g, 1, 24);
+  EXPECT_EQ(g.enemy[1].hp, 39);
+  EXPECT_EQ(g.enemy[2].hp, 19);
+  EXPECT_EQ(g.enemy[2].state, 0);
+
+  reset();
+  enemy_move(g, 1, 18);  // ネクロマンス: (4 + 5 + 6) div 3 taken and drunk
+  EXPECT_EQ(g.my.hp, 95);
+  EXPECT_EQ(g.enemy[1].hp, 35);
+  EXPECT_TRUE(said("5のダメージを吸い取られた"));
+
+  reset();
+  draws({2});  // ブラッディー: 2 + 50 div 6 of the hero's Mp
+  enemy_move(g, 1, 25);
+  EXPECT_EQ(g.my.mp, 40);
+  EXPECT_EQ(g.enemy[1].mp, 29);
+  EXPECT_TRUE(said("Mpが10吸い取られた"));
+
+  reset();
+  draws({1});  // ブッカ・ブー刀: 1 + 45 div 25 + 5 spirits
+  enemy_move(g, 1, 15);
+  EXPECT_EQ(g.my.seirei, 93);
+  EXPECT_TRUE(said("精霊が7削られた"));
+
+  reset();
+  draws({1, 0});  // インプ: 1 + 45 + 6 through my_damage, a quarter of the spirits kept
+  enemy_move(g, 1, 20);
+  EXPECT_EQ(g.my.hp, 48);
+  EXPECT_EQ(g.enemy[1].seirei, 11);
+  EXPECT_TRUE(said("てき1の精霊が34減少した"));
+  EXPECT_EQ(g.my.state, 4);
+
+  reset();
+  draws({1});  // 大いなる流れ: a quarter of the caster's maximum onto slot 2's
+  enemy_move(g, 1, 33);
+  EXPECT_EQ(g.enemy[2].max_hp, 62);
+  EXPECT_TRUE(said("てき2の最大Hpが12増幅した"));
+
+  reset();
+  g.w.target = 2;
+  g.my.hp = 81;
+  draws({2});  // the robot's rebellion: half the hero's Hp on the slot in target
+  enemy_move(g, 1, 32);
+  EXPECT_EQ(g.enemy[2].hp, -30);
+  EXPECT_EQ(g.my.seirei, 75);
+  EXPECT_TRUE(said("精霊が25消滅した････"));
+}
+
 TEST_F(BattleRest, DirectDamageFormulas) {
   put(1, 0, 50, 8, 50);
   g.w.enemy_turn = 1;
@@ -260,6 +376,12 @@ TEST_F(BattleRest, FallenAngelWaterHealsRevivesOrCallsAGhost) {
   EXPECT_EQ(fallen.hp, 1);
   EXPECT_EQ(fallen.state, 0);
   EXPECT_TRUE(said("てき3が生き返った"));
+
+  fallen.hp = INT_MIN + 1;  // revived from far below 0: saturates, no wrap to a huge Hp
+  fallen.state = 9;
+  draws({0, 2});
+  enemy_move(g, 1, 4);
+  EXPECT_EQ(fallen.hp, INT_MIN);
 
   draws({0, 3, 7, 40, 30, 60});  // the empty slot 4: level, spirits, Mp, Hp
   enemy_move(g, 1, 4);
@@ -483,6 +605,7 @@ TEST_F(BattleRest, PartnerActions) {
 
 TEST_F(BattleRest, ThePetDiesOfWearAndLeavesItsKeepsakeOnce) {
   put(1, 0, 90);
+  std::uint64_t took[2] = {};
   for (int round = 0; round < 2; ++round) {
     g.my.flag[600] = 1;
     g.my.pet_name = sj("ぽち");
@@ -490,11 +613,18 @@ TEST_F(BattleRest, ThePetDiesOfWearAndLeavesItsKeepsakeOnce) {
     g.my.pet_wis = 10;
     h.trace.lines.clear();
     draws({0, 1, 2});  // target, 遊んでる, wear
+    std::uint64_t start = h.now();
     partner_act(g);
+    took[round] = h.now() - start;
     EXPECT_EQ(g.my.flag[600], 0);
     EXPECT_TRUE(owns(319));
     EXPECT_EQ(said("「ヂャウの形見」を入手した"), round == 0);
   }
+  // The 300 ms after the keepsake line is waited either way: the second death
+  // is shorter only by the line itself.
+  std::uint64_t start = h.now();
+  msg(g, sj("「ヂャウの形見」を入手した"));
+  EXPECT_EQ(took[0] - took[1], h.now() - start);
 }
 
 TEST_F(BattleRest, HpFixBeforeThePrompt) {
@@ -773,6 +903,21 @@ TEST_F(BattleRest, ExtraRewards) {
   battle_end(g);
   EXPECT_EQ(g.my.money, money);
   for (const std::string& l : h.trace.lines) EXPECT_EQ(l.find("レアItem"), std::string::npos);
+}
+
+TEST_F(BattleRest, AnEscapeFromAnExtraBattleStillPaysItsRewards) {
+  g.d.dest = 3;
+  g.w.extra_fight = 1;
+  g.tab.item[311].name = sj("ほしのたま");
+  put(1, 0);
+  draws({1, 0});  // the escape succeeds (luck 0: 2 in 3), then the rare item of 3
+  Button50Click(g);
+  EXPECT_TRUE(said("↓\\r↓\\r↓\\r成功！"));
+  EXPECT_EQ(g.my.exp, 10);
+  EXPECT_TRUE(owns(311));
+  EXPECT_EQ(g.my.money, 4000);
+  EXPECT_EQ(g.w.extra_fight, 0);
+  EXPECT_TRUE(g.c("danjyon_box").visible);
 }
 
 TEST_F(BattleRest, GameClearWithoutADeath) {

@@ -16,14 +16,6 @@ namespace seirei {
 
 namespace {
 
-int sat(long long v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
-
-std::string num(long long v) {
-  return std::to_string(v);
-}
-
 bool owned(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
 }
@@ -49,12 +41,12 @@ void figure_effect(Game& g, int b) {
         tenemy& t = g.enemy[j];
         if (t.hp < 1) continue;
         g.w.target = j;
-        int d = sat(2LL * my.lv);
+        int d = sat32(2LL * my.lv);
         if (static_cast<long long>(t.hp) - d <= 0) d = t.hp - 1;  // figures never finish one off
         hit_flash(g, j);
         t.hp -= d;
         state_refresh(g);
-        msg(g, num(d) + sj("ダメージ与えた"));
+        msg(g, std::to_string(d) + sj("ダメージ与えた"));
       }
       return;
     case 2:
@@ -83,10 +75,10 @@ void figure_effect(Game& g, int b) {
       msg(g, sj("【沸き上がる力】\r↓\r↓\r") + hero + sj("のMpを完全回復させた"));
       break;
     case 8: {
-      int up = sat(3LL * my.lv);
-      my.seirei = sat(static_cast<long long>(my.seirei) + up);
-      msg(g,
-          sj("【精霊への呼びかけ】\r↓\r↓\r") + hero + sj("の精霊を") + num(up) + sj("上昇させた"));
+      int up = sat32(3LL * my.lv);
+      my.seirei = sat32(static_cast<long long>(my.seirei) + up);
+      msg(g, sj("【精霊への呼びかけ】\r↓\r↓\r") + hero + sj("の精霊を") + std::to_string(up) +
+                 sj("上昇させた"));
       break;
     }
     case 9:
@@ -115,12 +107,12 @@ void figure_effect(Game& g, int b) {
 // A partner hit with factor f on slot target; like the figures it stops at 1 Hp.
 void partner_hit(Game& g, int f) {
   tenemy& t = g.enemy[g.w.target];
-  int d = sat(static_cast<long long>(f) * g.my.pet_str);
-  if (static_cast<long long>(t.hp) - d < 1) d = sat(static_cast<long long>(t.hp) - 1);
+  int d = sat32(static_cast<long long>(f) * g.my.pet_str);
+  if (static_cast<long long>(t.hp) - d < 1) d = sat32(static_cast<long long>(t.hp) - 1);
   hit_flash(g, g.w.target);
-  t.hp = sat(static_cast<long long>(t.hp) - d);
+  t.hp = sat32(static_cast<long long>(t.hp) - d);
   state_refresh(g);
-  msg(g, num(d) + sj("ダメージ与えた"));
+  msg(g, std::to_string(d) + sj("ダメージ与えた"));
 }
 
 // The pet rises through the battle picture, pauses, and rises out of it.
@@ -146,10 +138,8 @@ void pet_wear(Game& g) {
   g.sleep_ms(200);
   msg(g, sj("↓\r↓\r↓\r") + my.pet_name + sj("ちゃんは息絶えてしまった・・・・"));
   g.sleep_ms(300);
-  if (!owned(g, 319)) {
-    msg(g, sj("「ヂャウの形見」を入手した"));
-    g.sleep_ms(300);
-  }
+  if (!owned(g, 319)) msg(g, sj("「ヂャウの形見」を入手した"));
+  g.sleep_ms(300);  // whether or not the keepsake was new
   my.flag[619] = 1;
   my.flag[600] = 0;
 }
@@ -192,7 +182,7 @@ void partner_act(Game& g) {
   g.w.target = random_enemy(g);
   const std::string& hero = my.name;
   // The printed amount of the two heals is five times what they give.
-  std::string shown = num(50LL * my.pet_str);
+  std::string shown = std::to_string(50LL * my.pet_str);
   switch (g.Random(my.pet_wis)) {
     case 0:
       msg(g, sj("【きっく】\r↓\r↓"));
@@ -204,7 +194,7 @@ void partner_act(Game& g) {
       break;
     case 3:
     case 4:
-      my.hp = sat(my.hp + 10LL * my.pet_str);
+      my.hp = sat32(my.hp + 10LL * my.pet_str);
       my.state = 0;
       msg(g, sj("【なでなで】\r↓\r↓\r") + hero + sj("のHpを") + shown + sj("回復させた"));
       g.sleep_ms(200);
@@ -221,7 +211,7 @@ void partner_act(Game& g) {
       break;
     }
     case 7:
-      my.mp = sat(my.mp + 10LL * my.pet_str);
+      my.mp = sat32(my.mp + 10LL * my.pet_str);
       msg(g, sj("【首をかしげる】\r↓\r↓\r") + hero + sj("のMp") + shown + sj("回復させた"));
       g.sleep_ms(200);
       break;
@@ -246,7 +236,6 @@ void partner_act(Game& g) {
 }
 
 void ally_phase(Game& g) {
-  ++g.settle.ally_phases;
   park_marks(g);
   g.c("mark").caption = sj("▼");
   switch (my_state_turn(g)) {
@@ -263,10 +252,10 @@ void ally_phase(Game& g) {
 
   // At most one helper a turn; a figure roll that finds no figure still
   // takes the partner's chance.
-  int n = sat(std::max(15LL, 50LL - g.my.luck));
+  int n = sat32(std::max(15LL, 50LL - g.my.luck));
   if (g.Random(n) == 0)
     figure_act(g);
-  else if (g.my.flag[600] == 1 && g.Random(sat(50LL - g.my.pet_love)) == 0)
+  else if (g.my.flag[600] == 1 && g.Random(sat32(50LL - g.my.pet_love)) == 0)
     partner_act(g);
 
   // An enemy left below 0 Hp without being settled stands again at 1.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "battle/damage_status.h"
 #include "battle/player_actions.h"
 #include "battle/turn_flow.h"
 #include "core/game.h"
@@ -16,14 +17,6 @@
 namespace seirei {
 
 namespace {
-
-int sat(long long v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
-
-std::string num(long long v) {
-  return std::to_string(v);
-}
 
 bool owned(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
@@ -67,7 +60,7 @@ int money_for(Game& g, int i) {
   if (g.Random(10) == 0) m = 100;
   m += g.my.star;
   if (g.my.job == 4) m += m / 5;
-  return sat(m);
+  return sat32(m);
 }
 
 void level_up(Game& g) {
@@ -77,11 +70,11 @@ void level_up(Game& g) {
     my.exp = 0;
     msg(g, my.name + sj("はLVUPした"));
     int x = g.Random(4) + 4;
-    my.max_hp = sat(static_cast<long long>(my.max_hp) + x);
-    msg(g, sj("最大Hpが") + num(x) + sj("増えた"));
+    my.max_hp = sat32(static_cast<long long>(my.max_hp) + x);
+    msg(g, sj("最大Hpが") + std::to_string(x) + sj("増えた"));
     int y = g.Random(2) + 1;
-    my.max_mp = sat(static_cast<long long>(my.max_mp) + y);
-    msg(g, sj("最大Mpが") + num(y) + sj("増えた"));
+    my.max_mp = sat32(static_cast<long long>(my.max_mp) + y);
+    msg(g, sj("最大Mpが") + std::to_string(y) + sj("増えた"));
     if (my.job == 1) {
       my.z_ma += 1;
       msg(g, sj("属性【魔】が1上がった"));
@@ -107,7 +100,7 @@ void level_up(Game& g) {
     msg(g, sj("【") + name + sj("】のLvが1あがった！"));
     point_add(g, 100);
   } else {
-    my.money = sat(static_cast<long long>(my.money) + 1000);
+    my.money = sat32(static_cast<long long>(my.money) + 1000);
     msg(g, sj("ボーナス1000円を入手した！"));
   }
   g.sleep_ms(200);
@@ -142,9 +135,9 @@ void grant_paintings(Game& g) {
 
 void spirit_offer(Game& g, const tenemy& e) {
   tmy& my = g.my;
-  std::string ask = sj("敵の精霊【") + e.seirei_name + sj("】△") + num(e.seirei) +
+  std::string ask = sj("敵の精霊【") + e.seirei_name + sj("】△") + std::to_string(e.seirei) +
                     sj("を奪いますか？") + "\r\r" + sj("アナタの精霊") + "\r" + sj("＞【") +
-                    my.seirei_name + sj("】△") + num(my.seirei);
+                    my.seirei_name + sj("】△") + std::to_string(my.seirei);
   if (!g.modal.confirm(ask)) return;
   my.seirei_name = e.seirei_name;
   my.seirei = e.seirei;
@@ -165,11 +158,12 @@ void settle(Game& g, int i) {
   msg(g, e.name + sj("を倒した"));
 
   int p = experience(g, i);
-  my.exp = sat(static_cast<long long>(my.exp) + p);
+  my.exp = sat32(static_cast<long long>(my.exp) + p);
   int m = money_for(g, i);
-  my.money = sat(static_cast<long long>(my.money) + m);
+  my.money = sat32(static_cast<long long>(my.money) + m);
   state_refresh(g);
-  msg(g, num(p) + sj("expの経験値を得た") + "\r" + num(m) + sj("円手に入れた"));
+  msg(g,
+      std::to_string(p) + sj("expの経験値を得た") + "\r" + std::to_string(m) + sj("円手に入れた"));
 
   if (my.exp >= 100) level_up(g);  // what lies above 100 is lost
   class_growth(g);

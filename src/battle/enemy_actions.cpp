@@ -18,16 +18,6 @@ namespace seirei {
 
 namespace {
 
-// Enemy spirits and Hp grow without any clamp of the status panel, so every
-// sum here saturates instead of wrapping.
-int sat(long long v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
-
-std::string num(long long v) {
-  return std::to_string(v);
-}
-
 bool owned(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
 }
@@ -129,7 +119,7 @@ class Move {
       if (static_cast<long long>(e.hp) - d <= 0) d = e.hp - 1;
       e.hp -= d;
       refresh();
-      show(num(d) + sj("ダメージ与えた"));
+      show(std::to_string(d) + sj("ダメージ与えた"));
     } else {
       my_damage(g, d);
     }
@@ -137,7 +127,7 @@ class Move {
 
   // Damage that skips my_damage: no bonus, no defence, no minimum.
   void direct(int d) {
-    g.my.hp = sat(static_cast<long long>(g.my.hp) - d);
+    g.my.hp = sat32(static_cast<long long>(g.my.hp) - d);
     shock_flash(g);
     refresh();
   }
@@ -155,12 +145,13 @@ class Move {
   void heal_one(int h, bool cure) {
     tenemy& t = g.enemy[g.w.target];
     heal_effect(g);
-    t.hp = sat(static_cast<long long>(t.hp) + h);
+    t.hp = sat32(static_cast<long long>(t.hp) + h);
     if (cure) {
       t.state = 0;
-      show(t.name + sj("のHpが") + num(h) + sj("回復した") + "\r" + sj("ステータス異常が治った"));
+      show(t.name + sj("のHpが") + std::to_string(h) + sj("回復した") + "\r" +
+           sj("ステータス異常が治った"));
     } else {
-      show(t.name + sj("のHpが") + num(h) + sj("回復した"));
+      show(t.name + sj("のHpが") + std::to_string(h) + sj("回復した"));
     }
   }
 
@@ -173,16 +164,16 @@ bool Move::run(int m) {
   switch (m) {
     case 0:
       show(sj("でこぴん>Lv1でこぴん"));
-      flick(sat(g.Random(2) + (s / 15 + static_cast<long long>(l)) / 4 + 1));
+      flick(sat32(g.Random(2) + (s / 15 + static_cast<long long>(l)) / 4 + 1));
       return false;
     case 1:
       show(sj("でこぴん>でこぴんｸﾘﾃｨｶﾙ"));
-      flick(sat(g.Random(2) + s / 15 + static_cast<long long>(l) + 6));
+      flick(sat32(g.Random(2) + s / 15 + static_cast<long long>(l) + 6));
       return false;
     case 2:
       if (!pay("魔術>天使の雫", 2)) return true;
       {
-        int h = sat(g.Random(2) + s / 15 + static_cast<long long>(l));
+        int h = sat32(g.Random(2) + s / 15 + static_cast<long long>(l));
         g.w.target = random_enemy(g);
         heal_one(h, false);
       }
@@ -190,7 +181,7 @@ bool Move::run(int m) {
     case 3:
       if (!pay("魔術>天使の水", 2)) return true;
       {
-        int h = sat(g.Random(2) + s / 10 + static_cast<long long>(l));
+        int h = sat32(g.Random(2) + s / 10 + static_cast<long long>(l));
         g.w.target = random_enemy(g);
         heal_one(h, true);
       }
@@ -249,17 +240,17 @@ bool Move::run(int m) {
       return false;
     case 14: {
       show(sj("機械>トロッコ銃"));
-      int d = sat(g.Random(2) + static_cast<long long>(l));
+      int d = sat32(g.Random(2) + static_cast<long long>(l));
       direct(d);
-      show(num(d) + sj("のダメージを受けた"));
+      show(std::to_string(d) + sj("のダメージを受けた"));
       return false;
     }
     case 15: {
       show(sj("スターソード>ブッカ・ブー刀"));
-      int d = sat(g.Random(2) + s / 25 + static_cast<long long>(l));
-      g.my.seirei = sat(static_cast<long long>(g.my.seirei) - d);  // the refresh keeps 1
+      int d = sat32(g.Random(2) + s / 25 + static_cast<long long>(l));
+      g.my.seirei = sat32(static_cast<long long>(g.my.seirei) - d);  // the refresh keeps 1
       shock_flash(g);
-      show(sj("精霊が") + num(d) + sj("削られた"));
+      show(sj("精霊が") + std::to_string(d) + sj("削られた"));
       return false;
     }
     case 16: {
@@ -267,36 +258,36 @@ bool Move::run(int m) {
       SpeedFor quick(g, 200);
       int stars = g.Random(4) + 1;
       for (int i = 0; i < stars; ++i) {
-        int d = sat((g.Random(s / 3) + s / 25 + static_cast<long long>(l)) / 4);
+        int d = sat32((g.Random(s / 3) + s / 25 + static_cast<long long>(l)) / 4);
         direct(d);
-        show(sj("星が降る\r") + num(d) + sj("ダメージ受けた"));
+        show(sj("星が降る\r") + std::to_string(d) + sj("ダメージ受けた"));
       }
       return false;
     }
     case 17: {
       if (!pay("竜言語魔法>ダークドラゴン", 2)) return true;
-      int d = sat(static_cast<long long>(e.max_hp) - e.hp);
-      if (static_cast<long long>(g.my.hp) - d <= 0) d = sat(static_cast<long long>(g.my.hp) - 1);
+      int d = sat32(static_cast<long long>(e.max_hp) - e.hp);
+      if (static_cast<long long>(g.my.hp) - d <= 0) d = sat32(static_cast<long long>(g.my.hp) - 1);
       direct(d);
-      show(e.name + sj("のダメージ分") + num(d) + sj("ダメージ受けた"));
+      show(e.name + sj("のダメージ分") + std::to_string(d) + sj("ダメージ受けた"));
       return false;
     }
     case 18: {
       if (!pay("禁呪>ネクロマンス", 3)) return true;
-      int d = sat((s / 10 + static_cast<long long>(l) + 6) / 3);
-      g.my.hp = sat(static_cast<long long>(g.my.hp) - d);
+      int d = sat32((s / 10 + static_cast<long long>(l) + 6) / 3);
+      g.my.hp = sat32(static_cast<long long>(g.my.hp) - d);
       g.w.target = k;
       heal_effect(g);
-      e.hp = sat(static_cast<long long>(e.hp) + d);
+      e.hp = sat32(static_cast<long long>(e.hp) + d);
       shock_flash(g);
-      show(num(d) + sj("のダメージを吸い取られた"));
+      show(std::to_string(d) + sj("のダメージを吸い取られた"));
       return false;
     }
     case 19: {
       if (!pay("ｍ法>月光", 3)) return true;
       static constexpr std::array<int, 10> pct = {100, 50, 33, 25, 20, 16, 14, 12, 11, 10};
       int r = g.Random(10);
-      show(sj("成功確率") + num(pct[r]) + sj("％") + sj("\r↓\r↓\r↓"));
+      show(sj("成功確率") + std::to_string(pct[r]) + sj("％") + sj("\r↓\r↓\r↓"));
       if (g.Random(r + 1) == 0) {
         g.my.hp /= 2;
         shock_flash(g);
@@ -309,10 +300,10 @@ bool Move::run(int m) {
     case 20: {
       if (!pay("妖精術>インプ", 5)) return true;
       show(sj("精霊【") + e.seirei_name + sj("】達の妖精力が爆発する"));
-      my_damage(g, sat(g.Random(2) + static_cast<long long>(s) + 6));
+      my_damage(g, sat32(g.Random(2) + static_cast<long long>(s) + 6));
       e.seirei = s / 4;
       refresh();
-      show(e.name + sj("の精霊が") + num(s - s / 4) + sj("減少した"));
+      show(e.name + sj("の精霊が") + std::to_string(s - s / 4) + sj("減少した"));
       if (g.Random(3) == 0) {
         g.my.state = 4;
         show(hero() + sj("は癒し状態になった"));
@@ -328,27 +319,28 @@ bool Move::run(int m) {
       SpeedFor quick(g, 150);
       int hits = g.Random(7) + 1;
       for (int i = 0; i < hits; ++i) {
-        int d = sat((g.Random(5) + s / 25 + static_cast<long long>(l)) / 4);
+        int d = sat32((g.Random(5) + s / 25 + static_cast<long long>(l)) / 4);
         direct(d);
-        show(num(d) + sj("ダメージ受けた"));
+        show(std::to_string(d) + sj("ダメージ受けた"));
       }
       return false;
     }
     case 23:
       show(sj("でこぴん>Lv2でこぴん"));
-      flick(sat(g.Random(2) + (s / 15 + static_cast<long long>(l)) / 2 + 1));
+      flick(sat32(g.Random(2) + (s / 15 + static_cast<long long>(l)) / 2 + 1));
       return false;
     case 24: {
       if (!pay("魔術>女神達の水", 4)) return true;
-      int h = sat(g.Random(2) + s / 15 + static_cast<long long>(l));
+      int h = sat32(g.Random(2) + s / 15 + static_cast<long long>(l));
       g.w.target = 0;
       heal_effect(g);
       for (int j = 1; j <= 4; ++j) {
         tenemy& t = g.enemy[j];
         if (t.hp < 1) continue;
-        t.hp = sat(static_cast<long long>(t.hp) + h);
+        t.hp = sat32(static_cast<long long>(t.hp) + h);
         t.state = 0;
-        show(t.name + sj("のHpが") + num(h) + sj("回復した") + "\r" + sj("ステータス異常が治った"));
+        show(t.name + sj("のHpが") + std::to_string(h) + sj("回復した") + "\r" +
+             sj("ステータス異常が治った"));
       }
       return false;
     }
@@ -356,9 +348,9 @@ bool Move::run(int m) {
       if (!pay("禁呪＞ブラッディー", 1)) return true;
       shock_flash(g);
       int d = g.Random(6) + g.my.max_mp / 6;
-      g.my.mp = sat(static_cast<long long>(g.my.mp) - d);  // the refresh floors it at 0
-      show(sj("Mpが") + num(d) + sj("吸い取られた"));
-      e.mp = sat(static_cast<long long>(e.mp) + d);
+      g.my.mp = sat32(static_cast<long long>(g.my.mp) - d);  // the refresh floors it at 0
+      show(sj("Mpが") + std::to_string(d) + sj("吸い取られた"));
+      e.mp = sat32(static_cast<long long>(e.mp) + d);
       g.w.target = k;
       heal_effect(g);
       return false;
@@ -380,9 +372,9 @@ bool Move::run(int m) {
       SpeedFor quick(g, 50);
       int hits = g.Random(7) + 1;
       for (int i = 0; i < hits; ++i) {
-        int v = sat(g.Random(5) + static_cast<long long>(s / 10));
-        direct(sat(4LL * v));
-        std::string line = num(v) + sj("ダメージ受けた");
+        int v = sat32(g.Random(5) + static_cast<long long>(s / 10));
+        direct(sat32(4LL * v));
+        std::string line = std::to_string(v) + sj("ダメージ受けた");
         show(line + "\r" + line + "\r" + line + "\r" + line);
       }
       return false;
@@ -394,7 +386,7 @@ bool Move::run(int m) {
       return false;
     case 31:
       show(sj("でこぴん>\r奥義ライジンでこぴん"));
-      flick(sat(g.Random(2) + s / 3 + static_cast<long long>(l) + 1));
+      flick(sat32(g.Random(2) + s / 3 + static_cast<long long>(l) + 1));
       return false;
     case 32:
       robot();
@@ -405,24 +397,24 @@ bool Move::run(int m) {
       g.w.target = random_enemy(g);
       heal_effect(g);
       tenemy& t = g.enemy[g.w.target];
-      t.max_hp = sat(static_cast<long long>(t.max_hp) + gain);
-      show(t.name + sj("の最大Hpが") + num(gain) + sj("増幅した"));
+      t.max_hp = sat32(static_cast<long long>(t.max_hp) + gain);
+      show(t.name + sj("の最大Hpが") + std::to_string(gain) + sj("増幅した"));
       return false;
     }
     case 34: {
       if (!pay("禁呪＞ｳﾞｧﾝﾊﾟｲｱｽﾋﾟﾘﾁｭｱ", 1)) return true;
       int q = g.my.seirei / 3;
       g.my.seirei -= q;
-      e.seirei = sat(static_cast<long long>(e.seirei) + q);
+      e.seirei = sat32(static_cast<long long>(e.seirei) + q);
       shock_flash(g);
-      show(sj("精霊が") + num(q) + sj("奪われた！"));
+      show(sj("精霊が") + std::to_string(q) + sj("奪われた！"));
       return false;
     }
     case 35: {
       show(sj("機械>ミサイル"));
-      int d = sat(g.Random(2) + l / 2 + static_cast<long long>(l));
+      int d = sat32(g.Random(2) + l / 2 + static_cast<long long>(l));
       direct(d);
-      show(num(d) + sj("のダメージを受けた"));
+      show(std::to_string(d) + sj("のダメージを受けた"));
       return false;
     }
     case 36:
@@ -455,9 +447,9 @@ bool Move::run(int m) {
       if (!pay(devil ? "＞悪魔のささやき" : "＞天使のささやき", 4)) return true;
       show(sj(devil ? "Your<魔>×10のダメージ\r↓\r↓\r↓\r↓" : "Your<天使>×10のダメージ\r↓\r↓\r↓\r↓"));
       g.sleep_ms(100);
-      int d = sat(10LL * (devil ? g.my.z_ma : g.my.z_ten));
+      int d = sat32(10LL * (devil ? g.my.z_ma : g.my.z_ten));
       direct(d);
-      show(sj("↓\r↓\r↓\r") + num(d) + sj("ダメージ受けた"));
+      show(sj("↓\r↓\r↓\r") + std::to_string(d) + sj("ダメージ受けた"));
       return false;
     }
     default:  // no such move: the kind's basic flick
@@ -467,17 +459,18 @@ bool Move::run(int m) {
 
 // 堕天使の水: heals, revives a fallen enemy, or calls a ghost into an empty slot.
 void Move::fallen_angel_water() {
-  int h = sat(g.Random(2) + s / 5 + static_cast<long long>(l));
+  int h = sat32(g.Random(2) + s / 5 + static_cast<long long>(l));
   int t = g.Random(4) + 1;  // any slot, living or not
   g.w.target = t;
   heal_effect(g);
   tenemy& x = g.enemy[t];
   if (x.hp >= 1) {
-    x.hp = sat(static_cast<long long>(x.hp) + h);
+    x.hp = sat32(static_cast<long long>(x.hp) + h);
     x.state = 0;
-    show(x.name + sj("のHpが") + num(h) + sj("回復した") + "\r" + sj("ステータス異常が治った"));
+    show(x.name + sj("のHpが") + std::to_string(h) + sj("回復した") + "\r" +
+         sj("ステータス異常が治った"));
   } else if (!x.name.empty()) {
-    x.hp += x.hp / 5 + 1;
+    x.hp = sat32(static_cast<long long>(x.hp) + x.hp / 5 + 1);  // far below 0: no wrap
     x.state = 0;
     show(x.name + sj("が生き返った"));
     enemy_zoom(g, t, enemy_pic(g, t));
@@ -502,19 +495,19 @@ void Move::fallen_angel_water() {
 void Move::googoo() {
   if (g.my.job != 5 && g.my.job != 6) {
     show(sj("グーグーパンチ！"));
-    my_damage(g, sat(g.Random(2) + s / 15 + static_cast<long long>(l)));
+    my_damage(g, sat32(g.Random(2) + s / 15 + static_cast<long long>(l)));
     return;
   }
   switch (g.Random(3)) {
     case 0:
       show(e.name + sj("「グーグー♪」"));
-      g.my.money = sat(static_cast<long long>(g.my.money) + 500);
+      g.my.money = sat32(static_cast<long long>(g.my.money) + 500);
       show(sj("何故かお金を500円くれた"));
       g.sleep_ms(200);
       break;
     case 1:
       show(e.name + sj("「君、グーグーの友達！」"));
-      g.my.mp = sat(static_cast<long long>(g.my.mp) + g.my.max_mp / 10);
+      g.my.mp = sat32(static_cast<long long>(g.my.mp) + g.my.max_mp / 10);
       show(sj("Ｍｐを少し回復してくれた"));
       g.sleep_ms(200);
       break;
@@ -556,7 +549,7 @@ void Move::robot() {
       for (int i = 0; i < 50; ++i) dots += sj("・");
       show(dots);
       g.sleep_ms(500);
-      e.seirei = sat(static_cast<long long>(s / 2) * 3);
+      e.seirei = sat32(static_cast<long long>(s / 2) * 3);
       show(e.name + sj("の精霊が１．５倍になっていた！"));
       refresh();
       break;
@@ -568,7 +561,7 @@ void Move::robot() {
       int q = g.my.seirei / 4;
       g.my.seirei -= q;
       refresh();
-      show(sj("精霊が") + num(q) + sj("消滅した････"));
+      show(sj("精霊が") + std::to_string(q) + sj("消滅した････"));
       break;
     }
   }

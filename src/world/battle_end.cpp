@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "battle/damage_status.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/sound.h"
@@ -13,14 +14,6 @@ namespace seirei {
 
 namespace {
 
-int sat(long long v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
-
-std::string num(long long v) {
-  return std::to_string(v);
-}
-
 bool owned(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
 }
@@ -29,7 +22,7 @@ void own(Game& g, int item) {
 }
 
 void add_money(Game& g, long long m) {
-  g.my.money = sat(g.my.money + m);
+  g.my.money = sat32(g.my.money + m);
 }
 
 // The ending screen's own controls, over end_cg (made by the start-up).
@@ -97,7 +90,7 @@ void boss_rewards(Game& g) {
   my.plant += 1;
   long long bar = (n + 1LL) * 100 + 20LL * my.lv;
   add_money(g, bar);
-  msg(g, sj("金塊") + num(bar) + sj("円を発見した"));
+  msg(g, sj("金塊") + std::to_string(bar) + sj("円を発見した"));
   if (n >= 0 && n <= 7) my.flag[201 + n] = 1;
   switch (n) {
     case 7:
@@ -225,11 +218,11 @@ void extra_rewards(Game& g) {
       break;
     case 19:
       msg(g, sj("【寿命】の上限が100増えた！"));
-      my.max_jumyou = sat(my.max_jumyou + 100LL);
+      my.max_jumyou = sat32(my.max_jumyou + 100LL);
       break;
     case 20:
       msg(g, sj("【防御力】の上限が100増えた！"));
-      my.max_def = sat(my.max_def + 100LL);
+      my.max_def = sat32(my.max_def + 100LL);
       break;
     default:
       break;
@@ -244,7 +237,6 @@ void game_clear(Game& g) {
     point_add(g, 9999, sj("NoMiss!!"));
   }
   bgm_play(g, "rise4.mid");
-  build_end_screen(g);
   int k = g.Random(4);
   g.c("end_cg2").picture.load_bmp(g.cg_path("pic" + std::to_string(k) + ".bmp"));
   g.c("end_l").caption = sj(ending_texts[k]);
@@ -267,7 +259,6 @@ void back_to_walk(Game& g) {
 
 void build_end_screen(Game& g) {
   for (const EndRow& r : end_rows) {
-    if (g.form.find(r.name)) continue;
     vcl::Control& c = g.form.add(r.kind, r.name, "end_box", r.bounds, sj(r.caption));
     c.font = {vcl::Face::PGothic, r.size, true, vcl::colors::white};
     c.transparent = true;
@@ -277,7 +268,6 @@ void build_end_screen(Game& g) {
 }
 
 void battle_end(Game& g) {
-  ++g.settle.battle_ends;
   tmy& my = g.my;
   g.c("w34").visible = false;
   if (g.c("w35").visible) {
@@ -300,8 +290,8 @@ void battle_end(Game& g) {
     e.state = 9;
   }
   // The rest; the status refresh clamps to the maxima.
-  my.hp = sat(static_cast<long long>(my.hp) + my.max_hp / 4);
-  my.mp = sat(static_cast<long long>(my.mp) + my.max_mp / 3);
+  my.hp = sat32(static_cast<long long>(my.hp) + my.max_hp / 4);
+  my.mp = sat32(static_cast<long long>(my.mp) + my.max_mp / 3);
   my.state = 0;
 
   if (g.w.boss_fight == 1) {
