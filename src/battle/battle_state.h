@@ -1,10 +1,10 @@
-// Unsaved state of the battle screens that lives as long as the game.
+// Unsaved state of the battle screens that lives as long as the game. The
+// battle globals of the game (waza_no, target, enemy_turn, the fight flags)
+// are in World; the menus and markers keep their state in their controls.
 #pragma once
 
 namespace seirei {
 
-struct BattleState {
-  int turns = 0;  // hero's actions since start-up (for the bench and the script tool)
-};
+struct BattleState {};
 
 }  // namespace seirei

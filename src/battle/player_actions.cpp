@@ -220,7 +220,6 @@ void player_act(Game& g) {
   my.seirei = my.seirei <= 2 ? 1 : my.seirei - 1;
   const int S = my.seirei;  // the spirits as paid, before the refresh clamps them
   state_refresh(g);
-  ++g.battle.turns;
 
   const int L = my.flag[2 * t];  // after the refresh: a full exp byte has raised it
   const int row_l = std::clamp(L, 1, 10) - 1;
