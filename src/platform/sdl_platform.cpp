@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +123,11 @@ SdlPlatform::SdlPlatform(std::string_view caption_utf8) {
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   apply_size();
   open_audio();
+  // On X11 the idle loop can wait on the display connection itself (see quiet_wait).
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    x_display_ = info.info.x11.display;
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -165,11 +173,36 @@ void SdlPlatform::delay_ms(int ms) {
   }
 }
 
+// The 10 ms timers wake the loop 100 times a second. Pumping SDL's events
+// on each of those wake-ups costs a dozen system calls, so when nothing is
+// queued the loop sleeps on the X connection instead and pumps only when it
+// has something to read, or at least every pump_every_ms (SDL turns SIGTERM
+// into a quit event only while pumping). False: the wait timed out quietly.
+bool SdlPlatform::quiet_wait(int timeout_ms) {
+  constexpr std::uint64_t pump_every_ms = 100;
+  if (!x_display_ || text_input_ || timeout_ms <= 0) return true;  // the input method talks over D-Bus
+  const std::uint64_t now = now_ms();
+  if (now - last_pump_ >= pump_every_ms) return true;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  auto* display = static_cast<Display*>(x_display_);
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  const int limit = static_cast<int>(std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(timeout_ms), pump_every_ms - (now - last_pump_)));
+  pollfd fd{ConnectionNumber(display), POLLIN, 0};
+  if (::poll(&fd, 1, limit) != 0) return true;  // something to read (or a signal)
+  return now_ms() - last_pump_ >= pump_every_ms;
+}
+
 std::optional<vcl::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
   const std::uint64_t end = now_ms() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
   while (true) {
     const std::uint64_t now = now_ms();
     const int left = now < end ? static_cast<int>(end - now) : 0;
+    if (!quiet_wait(left)) {
+      if (now_ms() >= end) return std::nullopt;
+      continue;
+    }
+    last_pump_ = now_ms();
     SDL_Event e;
     // Sleeps in the OS until an event or the timeout: the idle game uses no CPU.
     if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) return std::nullopt;

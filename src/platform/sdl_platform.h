@@ -70,6 +70,7 @@ class SdlPlatform : public Platform {
   void toggle_fullscreen();
   void service_sound();  // starts queued waves on channels that finished
   void open_audio();
+  bool quiet_wait(int timeout_ms);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -81,6 +82,8 @@ class SdlPlatform : public Platform {
   int mouse_x_ = 0, mouse_y_ = 0;
   vcl::Rect text_rect_{};
   bool text_input_ = false;
+  void* x_display_ = nullptr;     // the X11 connection, when SDL runs on X11
+  std::uint64_t last_pump_ = 0;   // when SDL's events were last pumped
 
   // Sound: waves cached by path, a FIFO per game channel; the mixer's
   // finished callback only raises a flag and wakes the loop.
