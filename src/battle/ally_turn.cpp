@@ -115,17 +115,17 @@ void partner_hit(Game& g, int f) {
   msg(g, std::to_string(d) + sj("ダメージ与えた"));
 }
 
-// The pet rises through the battle picture, pauses, and rises out of it.
+// The pet rises through the battle picture, pauses, and rises out of it; a
+// missing picture keeps the timing.
 void partner_rise(Game& g) {
   vcl::Bitmap& cg = g.c("cg").picture;
   const vcl::Bitmap& back = g.c("cg_bak").picture;
   const vcl::Bitmap& jau = g.c("jau_cg").picture;
-  if (cg.empty()) return;
   for (int i = 0; i <= 70; ++i) {
-    if (!jau.empty())
+    if (!cg.empty() && !jau.empty())
       cg.copy_rect({30, 200 - 4 * i, 140, 140}, jau, {0, 0, jau.width(), jau.height()});
     g.sleep_ms(1);
-    if (!back.empty()) cg.copy_rect({0, 0, 200, 200}, back, {0, 0, 200, 200});
+    if (!cg.empty() && !back.empty()) cg.copy_rect({0, 0, 200, 200}, back, {0, 0, 200, 200});
     if (i == 25) g.sleep_ms(300);
   }
 }

@@ -142,17 +142,21 @@ class Move {
     }
   }
 
-  void heal_one(int h, bool cure) {
-    tenemy& t = g.enemy[g.w.target];
-    heal_effect(g);
+  // Slot t gains h Hp (uncapped: the status refresh holds it at its
+  // maximum); with `cure` its status is cleared too.
+  void heal(tenemy& t, int h, bool cure) {
     t.hp = sat32(static_cast<long long>(t.hp) + h);
+    std::string line = t.name + sj("のHpが") + std::to_string(h) + sj("回復した");
     if (cure) {
       t.state = 0;
-      show(t.name + sj("のHpが") + std::to_string(h) + sj("回復した") + "\r" +
-           sj("ステータス異常が治った"));
-    } else {
-      show(t.name + sj("のHpが") + std::to_string(h) + sj("回復した"));
+      line += "\r" + sj("ステータス異常が治った");
     }
+    show(line);
+  }
+  // The heal of one slot, the one in target.
+  void heal_one(int h, bool cure) {
+    heal_effect(g);
+    heal(g.enemy[g.w.target], h, cure);
   }
 
   void fallen_angel_water();
@@ -334,14 +338,8 @@ bool Move::run(int m) {
       int h = sat32(g.Random(2) + s / 15 + static_cast<long long>(l));
       g.w.target = 0;
       heal_effect(g);
-      for (int j = 1; j <= 4; ++j) {
-        tenemy& t = g.enemy[j];
-        if (t.hp < 1) continue;
-        t.hp = sat32(static_cast<long long>(t.hp) + h);
-        t.state = 0;
-        show(t.name + sj("のHpが") + std::to_string(h) + sj("回復した") + "\r" +
-             sj("ステータス異常が治った"));
-      }
+      for (int j = 1; j <= 4; ++j)
+        if (g.enemy[j].hp >= 1) heal(g.enemy[j], h, true);
       return false;
     }
     case 25: {
@@ -465,10 +463,7 @@ void Move::fallen_angel_water() {
   heal_effect(g);
   tenemy& x = g.enemy[t];
   if (x.hp >= 1) {
-    x.hp = sat32(static_cast<long long>(x.hp) + h);
-    x.state = 0;
-    show(x.name + sj("のHpが") + std::to_string(h) + sj("回復した") + "\r" +
-         sj("ステータス異常が治った"));
+    heal(x, h, true);
   } else if (!x.name.empty()) {
     x.hp = sat32(static_cast<long long>(x.hp) + x.hp / 5 + 1);  // far below 0: no wrap
     x.state = 0;
