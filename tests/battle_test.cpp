@@ -260,13 +260,14 @@ TEST_F(Fight, EnemyStatusRules) {
       EXPECT_TRUE(msgs().empty()) << c.state;
   }
   EXPECT_EQ(g.rng.queued(), 0u);
-  // A confused enemy hitting the hero at 0 Hp does not heal the hero.
+  // A confused enemy's blow leaves the hero at 1 Hp, even a hero already at 0.
   put(1, "ゴブ", 30).state = 8;
   g.enemy[1].seirei = 40;
   g.my.hp = 0;
   queue({1, 2});
   EXPECT_FALSE(enemy_state_turn(g, 1));
-  EXPECT_EQ(g.my.hp, 0);
+  EXPECT_EQ(g.my.hp, 1);
+  EXPECT_TRUE(said("ミカを攻撃した\r\r-1ダメージ与えた"));
 }
 
 TEST_F(Fight, BerserkSpiritsSaturate) {

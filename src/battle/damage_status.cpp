@@ -248,11 +248,11 @@ StatusTurn my_state_turn(Game& g) {
           my.hp = sat32(static_cast<long long>(my.hp) - s);
           break;
         }
-        default: {  // never fells the enemy; never heals it either
+        default: {  // never fells the enemy: it is left at 1 Hp
           g.w.target = random_enemy(g);
           tenemy& e = g.enemy[g.w.target];
           int s = my.seirei;
-          if (static_cast<long long>(e.hp) - s < 1) s = e.hp > 1 ? e.hp - 1 : 0;
+          if (static_cast<long long>(e.hp) - s < 1) s = sat32(static_cast<long long>(e.hp) - 1);
           msg(g,
               e.name + sj("を攻撃した") + "\r" + "\r" + std::to_string(s) + sj("ダメージ与えた"));
           hit_flash(g, g.w.target);
@@ -334,16 +334,16 @@ bool enemy_state_turn(Game& g, int k) {
           break;
         case 1: {  // never below 1 Hp
           int s = e.seirei / 10;
-          if (static_cast<long long>(e.hp) - s <= 0) s = e.hp > 1 ? e.hp - 1 : 0;
+          if (static_cast<long long>(e.hp) - s <= 0) s = sat32(static_cast<long long>(e.hp) - 1);
           msg(g, sj("自分を攻撃した"));
           hit_flash(g, k);
           e.hp = sat32(static_cast<long long>(e.hp) - s);
           msg(g, std::to_string(s) + sj("ダメージ与えた"));
           break;
         }
-        default: {  // leaves the hero at 1 Hp at least, and never heals
+        default: {  // leaves the hero at 1 Hp (even one already at 0)
           int s = e.seirei / 4;
-          if (g.my.hp <= s) s = g.my.hp > 1 ? g.my.hp - 1 : 0;
+          if (g.my.hp <= s) s = sat32(static_cast<long long>(g.my.hp) - 1);
           msg(g, g.my.name + sj("を攻撃した") + "\r" + "\r" + std::to_string(s) +
                      sj("ダメージ与えた"));
           shock_flash(g);
