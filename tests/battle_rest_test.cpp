@@ -569,6 +569,38 @@ TEST_F(BattleRest, FiguresStopAtOneHp) {
   EXPECT_TRUE(said("【ｍ刻印】\\r↓\\r↓\\r敵全員のHpを1/2にした！"));
 }
 
+TEST_F(BattleRest, TheOtherFigureEffects) {
+  struct Row {
+    int b;
+    int enemy_state, enemy_hp, hero_state, hero_hp, hero_mp, hero_seirei;
+  } rows[] = {
+      {2, 2, 90, 2, 40, 10, 100}, {3, 1, 90, 2, 40, 10, 100},  {4, 3, 90, 2, 40, 10, 100},
+      {5, 0, 90, 4, 40, 10, 100}, {6, 0, 90, 0, 100, 10, 100}, {7, 0, 90, 2, 40, 50, 100},
+      {8, 0, 90, 2, 40, 10, 130}, {10, 0, 40, 2, 90, 10, 100},
+  };
+  for (const Row& r : rows) {
+    SetUp();
+    g.tab.item[34 + r.b].name = sj("フィギュア");
+    g.tab.item[34 + r.b].type = 8;
+    g.my.flag[300 + 34 + r.b] = 1;
+    g.my.hp = 40;
+    g.my.mp = 10;
+    g.my.state = 2;
+    tenemy& e = put(1, 0, 90);
+    draws({r.b - 1});
+    if (r.b == 10) draws({0});  // the swap's random_enemy: slot 1
+    figure_act(g);
+    EXPECT_EQ(e.state, r.enemy_state) << r.b;
+    EXPECT_EQ(e.hp, r.enemy_hp) << r.b;
+    EXPECT_EQ(g.my.state, r.hero_state) << r.b;
+    EXPECT_EQ(g.my.hp, r.hero_hp) << r.b;
+    EXPECT_EQ(g.my.mp, r.hero_mp) << r.b;
+    EXPECT_EQ(g.my.seirei, r.hero_seirei) << r.b;
+    EXPECT_EQ(g.rng.queued(), 0u) << r.b;
+    EXPECT_TRUE(said("ﾌｨｷﾞｭｱ【フィギュア】の攻撃")) << r.b;
+  }
+}
+
 TEST_F(BattleRest, PartnerActions) {
   struct Row {
     int wis, draw;
