@@ -9,17 +9,7 @@ namespace {
 void add(seirei::Trace* trace, std::string line) {
   if (trace) trace->add(std::move(line));
 }
-std::string flat(std::string_view sjis) {
-  // One trace line per box: CR line breaks shown as "\r".
-  std::string out;
-  for (char ch : vcl::sjis_to_utf8(sjis)) {
-    if (ch == '\r')
-      out += "\\r";
-    else if (ch != '\n')
-      out += ch;
-  }
-  return out;
-}
+std::string flat(std::string_view sjis) { return seirei::trace_text(sjis); }
 }  // namespace
 
 std::optional<vcl::InputEvent> HeadlessPlatform::wait_event(int timeout_ms) {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "vcl/text.h"
 
 namespace seirei {
 
@@ -13,5 +16,17 @@ struct Trace {
     if (on) lines.push_back(std::move(line));
   }
 };
+
+// A CP932 text as one trace line: UTF-8, line breaks written as \r.
+inline std::string trace_text(std::string_view sjis) {
+  std::string out;
+  for (char ch : vcl::sjis_to_utf8(sjis)) {
+    if (ch == '\r')
+      out += "\\r";
+    else if (ch != '\n')
+      out += ch;
+  }
+  return out;
+}
 
 }  // namespace seirei

@@ -28,17 +28,7 @@ bool tracing(const Game& g) {
   return g.trace && g.trace->on;
 }
 
-// One trace line per message: CR breaks written as \r.
-std::string trace_line(std::string_view sjis) {
-  std::string out = "msg: ";
-  for (char ch : vcl::sjis_to_utf8(sjis)) {
-    if (ch == '\r')
-      out += "\\r";
-    else if (ch != '\n')
-      out += ch;
-  }
-  return out;
-}
+std::string trace_line(std::string_view sjis) { return "msg: " + trace_text(sjis); }
 }  // namespace
 
 void build_message_line(Game& g) {
