@@ -176,8 +176,9 @@ void SdlPlatform::delay_ms(int ms) {
 // The 10 ms timers wake the loop 100 times a second. Pumping SDL's events
 // on each of those wake-ups costs a dozen system calls, so when nothing is
 // queued the loop sleeps on the X connection instead and pumps only when it
-// has something to read, or at least every pump_every_ms (SDL turns SIGTERM
-// into a quit event only while pumping). False: the wait timed out quietly.
+// has something to read, or on the first wake-up after pump_every_ms (SDL
+// turns SIGTERM into a quit event only while pumping). False: the wait timed
+// out quietly.
 bool SdlPlatform::quiet_wait(int timeout_ms) {
   constexpr std::uint64_t pump_every_ms = 100;
   if (!x_display_ || text_input_ || timeout_ms <= 0) return true;  // the input method talks over D-Bus
@@ -186,11 +187,9 @@ bool SdlPlatform::quiet_wait(int timeout_ms) {
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   auto* display = static_cast<Display*>(x_display_);
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
-  const int limit = static_cast<int>(std::min<std::uint64_t>(
-      static_cast<std::uint64_t>(timeout_ms), pump_every_ms - (now - last_pump_)));
+  // The forced pump waits for the next timer's wake-up rather than adding one.
   pollfd fd{ConnectionNumber(display), POLLIN, 0};
-  if (::poll(&fd, 1, limit) != 0) return true;  // something to read (or a signal)
-  return now_ms() - last_pump_ >= pump_every_ms;
+  return ::poll(&fd, 1, timeout_ms) != 0;  // something to read (or a signal)
 }
 
 std::optional<vcl::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
