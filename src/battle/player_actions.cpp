@@ -5,7 +5,7 @@
 
 #include "battle/damage_status.h"
 #include "battle/defeat_settlement.h"
-#include "battle/magic_specials.h"
+#include "battle/magic_tokushu.h"
 #include "battle/turn_flow.h"
 #include "core/game.h"
 #include "ui/message_line.h"

@@ -1,4 +1,4 @@
-#include "battle/magic_specials.h"
+#include "battle/magic_tokushu.h"
 
 #include <algorithm>
 #include <string>
