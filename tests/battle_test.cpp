@@ -17,21 +17,12 @@
 #include "core/start_screen.h"
 #include "ui/message_line.h"
 #include "world/encounter_setup.h"
+#include "test_text.h"
 
 namespace seirei {
 namespace {
 
-// The trace line of a message (line breaks are written as \r there).
-std::string m(std::string_view text) {
-  std::string out = "msg: ";
-  for (char ch : text) {
-    if (ch == '\r')
-      out += "\\r";
-    else
-      out += ch;
-  }
-  return out;
-}
+using testing_text::m;
 
 // A plain 24-bit BMP of one colour, as the game's pictures are stored.
 void write_bmp(const std::filesystem::path& file, int w, int h, vcl::Color c) {

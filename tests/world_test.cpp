@@ -11,6 +11,7 @@
 #include "world/dungeon_events.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"
+#include "test_text.h"
 
 namespace seirei {
 namespace {
@@ -19,17 +20,7 @@ std::string utf8(const std::string& sjis) {
   return vcl::sjis_to_utf8(sjis);
 }
 
-// The trace line of a message (line breaks are written as \r there).
-std::string m(std::string_view text) {
-  std::string out = "msg: ";
-  for (char ch : text) {
-    if (ch == '\r')
-      out += "\\r";
-    else
-      out += ch;
-  }
-  return out;
-}
+using testing_text::m;
 
 struct World : ::testing::Test {
   HeadlessGame h;
