@@ -90,7 +90,26 @@ INSTANTIATE_TEST_SUITE_P(Headless, Screens,
                                                     h.click("Button1");
                                                     h.type("name_e", "ミオ");
                                                   }},
-                                           Golden{"map",
+                                           Golden{"battle",
+                             [](HeadlessGame& h) {
+                               h.answer(true);
+                               h.click("Button1");
+                               h.type("name_e", "ミオ");
+                               h.answer(true);
+                               h.click("Button63");
+                               h.click("map2");
+                               // Walk on until the first encounter, then open the attack menu.
+                               for (int i = 0; i < 60 && !vcl::Form::showing(h.g.c("battle_box"));
+                                    ++i) {
+                                 for (const char* b : {"wana_b", "sira_b", "sira2_b", "d_wana_b"})
+                                   if (vcl::Form::showing(h.g.c(b))) h.click(b);
+                                 if (vcl::Form::showing(h.g.c("Button27"))) h.click("Button27");
+                               }
+                               ASSERT_TRUE(vcl::Form::showing(h.g.c("battle_box")));
+                               h.click("w1_b");
+                               h.move("w1");
+                             }},
+                      Golden{"map",
                                                   [](HeadlessGame& h) {
                                                     h.answer(true);
                                                     h.click("Button1");
