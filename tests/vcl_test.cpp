@@ -298,24 +298,31 @@ TEST(Form, EditBoxKeepsItsByteLimit) {
   ASSERT_EQ(focused, &e);
   EXPECT_TRUE(w.sys.text_input);
 
-  w.form.dispatch(text("あいう"));
-  w.form.dispatch(text("ｱ"));
-  w.form.dispatch(text("えお"));  // 7 + 4 = 11 bytes: refused whole
-  w.form.dispatch(text("€"));     // CP932 cannot hold it
-  w.form.dispatch(text("e"));
-  w.form.dispatch(text("お"));  // 8 + 2 = 10: fits
+  // The input method may commit several characters in one event, or one
+  // commit in several events: each character goes in as if typed alone.
+  w.form.dispatch(text("あい"));
+  w.form.dispatch(text("う"));
+  w.form.dispatch(text("ｱ€e"));  // CP932 cannot hold the euro sign: only it is refused
+  EXPECT_EQ(e.caption, sj("あいうｱe"));
+  w.form.dispatch(text("おか"));  // 8 + 2 = 10 fits, the rest is cut off
   EXPECT_EQ(e.caption, sj("あいうｱeお"));
   w.form.dispatch(text("x"));
+  w.form.dispatch(text("€"));
   EXPECT_EQ(e.caption, sj("あいうｱeお"));
   for (int i = 0; i < 3; ++i) w.form.dispatch(key(vcl::Key::Backspace));
   EXPECT_EQ(e.caption, sj("あいう"));  // whole characters, one or two bytes
-  EXPECT_EQ(changes, 7);
+  EXPECT_EQ(changes, 7);               // four commits that added something, three erasures
+
+  // An odd byte left at the end (by the game's own cut) goes with one Backspace.
+  e.caption = sj("あ") + "\x82";
+  w.form.dispatch(key(vcl::Key::Backspace));
+  EXPECT_EQ(e.caption, sj("あ"));
 
   w.form.dispatch(mouse(T::MouseDown, 300, 300));  // clicking elsewhere takes the focus away
   EXPECT_EQ(focused, nullptr);
   EXPECT_FALSE(w.sys.text_input);
   w.form.dispatch(text("z"));
-  EXPECT_EQ(e.caption, sj("あいう"));
+  EXPECT_EQ(e.caption, sj("あ"));
 }
 
 // ---------------------------------------------------------------- timers
@@ -546,7 +553,7 @@ TEST(Bitmap, UnstretchedCopiesClipAndOverlapRight) {
         int sx = x - c.dst.x + c.src.x, sy = y - c.dst.y + c.src.y;
         bool inside = x >= c.dst.x && x < c.dst.x + c.dst.w && y >= c.dst.y &&
                       y < c.dst.y + c.dst.h && sx >= 0 && sx < 12 && sy >= 0 && sy < 10;
-        vcl::Color want = inside ? pattern(sx, sy)
+        vcl::Color want = inside          ? pattern(sx, sy)
                           : c.same_bitmap ? pattern(x, y)
                                           : vcl::colors::white;
         ASSERT_EQ(dst.pixel(x, y), want) << x << "," << y;

@@ -5,6 +5,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,15 +25,24 @@ constexpr int game_channels = 3;
 constexpr std::size_t queue_limit = 32;  // waves waiting on one channel
 constexpr const char* debian_soundfont = "/usr/share/sounds/sf2/default-GM.sf2";
 
+// SDL pumps its events, and so turns SIGTERM into a quit, at least this often.
+constexpr std::uint64_t pump_every_ms = 100;
+
 // The mixer's callback runs on the audio thread with the mixer locked: it
-// only notes the event and wakes the main loop, which does the rest.
+// only notes the event and wakes the main loop, which does the rest. The
+// eventfd wakes the loop when it sleeps on the X connection (quiet_wait).
 std::atomic<Uint32> sound_event{static_cast<Uint32>(-1)};
+std::atomic<int> sound_wake{-1};
 
 void channel_finished(int) {
   if (sound_event == static_cast<Uint32>(-1)) return;
   SDL_Event e{};
   e.type = sound_event;
   SDL_PushEvent(&e);
+  if (int fd = sound_wake; fd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+  }
 }
 
 void say_once(bool& told, const std::string& line) {
@@ -99,6 +110,7 @@ SdlPlatform::SdlPlatform(std::string_view caption_utf8) {
   // Text input starts on in SDL; it is wanted only while the name box has focus.
   SDL_StopTextInput();
   sound_event = SDL_RegisterEvents(1);
+  sound_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   window_ = SDL_CreateWindow(std::string(caption_utf8).c_str(), SDL_WINDOWPOS_CENTERED,
                              SDL_WINDOWPOS_CENTERED, design_w, client_h_, SDL_WINDOW_HIDDEN);
@@ -143,6 +155,7 @@ SdlPlatform::~SdlPlatform() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   sound_event = static_cast<Uint32>(-1);
+  if (int fd = sound_wake.exchange(-1); fd >= 0) ::close(fd);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -175,21 +188,29 @@ void SdlPlatform::delay_ms(int ms) {
 
 // The 10 ms timers wake the loop 100 times a second. Pumping SDL's events
 // on each of those wake-ups costs a dozen system calls, so when nothing is
-// queued the loop sleeps on the X connection instead and pumps only when it
-// has something to read, or on the first wake-up after pump_every_ms (SDL
-// turns SIGTERM into a quit event only while pumping). False: the wait timed
-// out quietly.
+// queued the loop sleeps on the X connection (and the sound's eventfd)
+// instead and pumps only when one has something to read, or once
+// pump_every_ms has passed (SDL turns SIGTERM into a quit event only while
+// pumping). False: the wait timed out quietly.
 bool SdlPlatform::quiet_wait(int timeout_ms) {
-  constexpr std::uint64_t pump_every_ms = 100;
-  if (!x_display_ || text_input_ || timeout_ms <= 0) return true;  // the input method talks over D-Bus
-  const std::uint64_t now = now_ms();
-  if (now - last_pump_ >= pump_every_ms) return true;
+  if (!x_display_ || text_input_ || timeout_ms <= 0)
+    return true;  // the input method talks over D-Bus
+  const std::uint64_t since_pump = now_ms() - last_pump_;
+  if (since_pump >= pump_every_ms) return true;
+  // Drained before looking at SDL's queue: a sound that ends after the look
+  // writes to it again and ends the poll.
+  const int wake = sound_wake;
+  if (wake >= 0) {
+    std::uint64_t count;
+    [[maybe_unused]] auto n = ::read(wake, &count, sizeof count);
+  }
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   auto* display = static_cast<Display*>(x_display_);
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
-  // The forced pump waits for the next timer's wake-up rather than adding one.
-  pollfd fd{ConnectionNumber(display), POLLIN, 0};
-  return ::poll(&fd, 1, timeout_ms) != 0;  // something to read (or a signal)
+  // Never longer than the pump's due time, however far off the next timer is.
+  const int wait = std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump));
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+  return ::poll(fds, wake >= 0 ? 2 : 1, wait) != 0;  // something to read (or a signal)
 }
 
 std::optional<vcl::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
@@ -204,7 +225,12 @@ std::optional<vcl::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
     last_pump_ = now_ms();
     SDL_Event e;
     // Sleeps in the OS until an event or the timeout: the idle game uses no CPU.
-    if (!(left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e))) return std::nullopt;
+    // SDL's own wait does not wake for a signal: it pumps again soon enough.
+    const int sdl_wait = std::min(left, static_cast<int>(pump_every_ms));
+    if (!(sdl_wait > 0 ? SDL_WaitEventTimeout(&e, sdl_wait) : SDL_PollEvent(&e))) {
+      if (now_ms() >= end) return std::nullopt;
+      continue;
+    }
     if (handle_own(e)) continue;
     if (auto ev = translate(e)) return ev;
   }

@@ -52,6 +52,28 @@ std::size_t last_char_bytes(std::string_view s) {
   return last;
 }
 
+// Appends text the player committed (UTF-8) to an edit box character by
+// character, as typing them one by one would: a character CP932 cannot hold
+// is refused, and what no longer fits in the byte limit is cut off. True
+// when anything was added.
+bool append_committed(Control& edit, std::string_view utf8) {
+  const auto limit = static_cast<std::size_t>(edit.max_length);
+  bool added = false;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    len = std::min(len, utf8.size() - i);
+    auto sjis = utf8_to_sjis(utf8.substr(i, len));
+    i += len;
+    if (!sjis || sjis->empty()) continue;
+    if (edit.max_length > 0 && edit.caption.size() + sjis->size() > limit) break;
+    edit.caption += *sjis;
+    added = true;
+  }
+  return added;
+}
+
 }  // namespace
 
 Form::Form() : root_holder_(std::make_unique<Control>()), root_(root_holder_.get()) {
@@ -333,13 +355,7 @@ void Form::dispatch(const InputEvent& ev) {
     case T::TextInput: {
       if (!focus_ || modal_root) break;
       focus_->composition.clear();
-      auto sjis = utf8_to_sjis(ev.text);
-      if (!sjis || sjis->empty()) break;  // a character the game's text cannot hold
-      if (focus_->max_length > 0 &&
-          focus_->caption.size() + sjis->size() > static_cast<std::size_t>(focus_->max_length))
-        break;  // would not fit: refused whole
-      focus_->caption += *sjis;
-      invoke(focus_->on_change);
+      if (append_committed(*focus_, ev.text)) invoke(focus_->on_change);
       break;
     }
     case T::TextEditing:
