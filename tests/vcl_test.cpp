@@ -313,6 +313,25 @@ TEST(Form, EditBoxKeepsItsByteLimit) {
   EXPECT_EQ(e.caption, sj("あいう"));  // whole characters, one or two bytes
   EXPECT_EQ(changes, 7);               // four commits that added something, three erasures
 
+  // Keys that belong to the input method while it composes reach nothing else.
+  std::vector<vcl::Key> window_keys;
+  w.form.root().on_key_down = [&](vcl::Key k) { window_keys.push_back(k); };
+  InputEvent composing;
+  composing.type = T::TextEditing;
+  composing.text = "か";
+  w.form.dispatch(composing);
+  for (vcl::Key k : {vcl::Key::Backspace, vcl::Key::Enter, vcl::Key::Escape, vcl::Key::Left})
+    w.form.dispatch(key(k));
+  EXPECT_EQ(e.caption, sj("あいう"));
+  EXPECT_TRUE(window_keys.empty());
+  w.form.dispatch(text("か"));  // the commit ends the composition
+  EXPECT_EQ(e.composition, "");
+  w.form.dispatch(key(vcl::Key::Enter));
+  EXPECT_EQ(window_keys, std::vector<vcl::Key>{vcl::Key::Enter});
+  w.form.dispatch(key(vcl::Key::Backspace));
+  EXPECT_EQ(e.caption, sj("あいう"));
+  EXPECT_EQ(changes, 9);
+
   // An odd byte left at the end (by the game's own cut) goes with one Backspace.
   e.caption = sj("あ") + "\x82";
   w.form.dispatch(key(vcl::Key::Backspace));

@@ -339,7 +339,10 @@ void Form::dispatch(const InputEvent& ev) {
         }
         break;
       }
-      if (focus_ && ev.key == Key::Backspace && focus_->composition.empty()) {
+      // While the input method composes, its keys edit the composition only.
+      if (focus_ && !focus_->composition.empty() && ev.key != Key::Other && ev.key != Key::F11)
+        break;
+      if (focus_ && ev.key == Key::Backspace) {
         if (std::size_t n = last_char_bytes(focus_->caption)) {
           focus_->caption.resize(focus_->caption.size() - n);
           invoke(focus_->on_change);
