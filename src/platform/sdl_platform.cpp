@@ -197,20 +197,20 @@ bool SdlPlatform::quiet_wait(int timeout_ms) {
     return true;  // the input method talks over D-Bus
   const std::uint64_t since_pump = now_ms() - last_pump_;
   if (since_pump >= pump_every_ms) return true;
-  // Drained before looking at SDL's queue: a sound that ends after the look
-  // writes to it again and ends the poll.
-  const int wake = sound_wake;
-  if (wake >= 0) {
-    std::uint64_t count;
-    [[maybe_unused]] auto n = ::read(wake, &count, sizeof count);
-  }
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   auto* display = static_cast<Display*>(x_display_);
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
   // Never longer than the pump's due time, however far off the next timer is.
   const int wait = std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump));
+  const int wake = sound_wake;
   pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
-  return ::poll(fds, wake >= 0 ? 2 : 1, wait) != 0;  // something to read (or a signal)
+  const int ready = ::poll(fds, wake >= 0 ? 2 : 1, wait);
+  if (wake >= 0 && (fds[1].revents & POLLIN)) {
+    // The sound's event was queued before the write: the pump that follows finds it.
+    std::uint64_t count;
+    [[maybe_unused]] auto n = ::read(wake, &count, sizeof count);
+  }
+  return ready != 0;  // something to read (or a signal)
 }
 
 std::optional<vcl::InputEvent> SdlPlatform::wait_event(int timeout_ms) {

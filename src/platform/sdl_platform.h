@@ -57,9 +57,6 @@ class SdlPlatform : public Platform {
   void music_play(const std::filesystem::path& file) override;
   void music_stop() override;
 
-  int scale() const { return scale_; }
-  bool audio() const { return audio_ok_; }
-
  private:
   // Handles what belongs to the backend itself (window events, the sound
   // queue, fullscreen keys); true when the event was consumed.
@@ -82,8 +79,8 @@ class SdlPlatform : public Platform {
   int mouse_x_ = 0, mouse_y_ = 0;
   vcl::Rect text_rect_{};
   bool text_input_ = false;
-  void* x_display_ = nullptr;     // the X11 connection, when SDL runs on X11
-  std::uint64_t last_pump_ = 0;   // when SDL's events were last pumped
+  void* x_display_ = nullptr;    // the X11 connection, when SDL runs on X11
+  std::uint64_t last_pump_ = 0;  // when SDL's events were last pumped
 
   // Sound: waves cached by path, a FIFO per game channel; the mixer's
   // finished callback only raises a flag and wakes the loop.
