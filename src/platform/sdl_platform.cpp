@@ -193,15 +193,15 @@ void SdlPlatform::delay_ms(int ms) {
 // pump_every_ms has passed (SDL turns SIGTERM into a quit event only while
 // pumping). False: the wait timed out quietly.
 bool SdlPlatform::quiet_wait(int timeout_ms) {
-  if (!x_display_ || text_input_ || timeout_ms <= 0)
-    return true;  // the input method talks over D-Bus
+  if (!x_display_ || text_input_) return true;  // the input method talks over D-Bus
   const std::uint64_t since_pump = now_ms() - last_pump_;
   if (since_pump >= pump_every_ms) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   auto* display = static_cast<Display*>(x_display_);
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
   // Never longer than the pump's due time, however far off the next timer is.
-  const int wait = std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump));
+  // A timer already due only looks (timers of 10 ms often fall due together).
+  const int wait = std::max(0, std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump)));
   const int wake = sound_wake;
   pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
   const int ready = ::poll(fds, wake >= 0 ? 2 : 1, wait);
