@@ -265,6 +265,15 @@ TEST(Form, ListAndTrackBarFollowTheMouse) {
   w.form.dispatch(mouse(T::MouseDown, 10, 2 + 2 * lh + lh / 2));
   w.form.dispatch(mouse(T::MouseUp, 10, 2 + 2 * lh + lh / 2));
   EXPECT_EQ(got, (std::vector<std::string>{"click 2", "down 2"}));
+  // Dragging with the button held takes the selection along, within the lines shown.
+  got.clear();
+  list.on_mouse_up = [&](int, int) { got.push_back("up " + std::to_string(list.item_index)); };
+  w.form.dispatch(mouse(T::MouseDown, 10, 2 + lh / 2));
+  w.form.dispatch(mouse(T::MouseMove, 10, 2 + lh + lh / 2));
+  w.form.dispatch(mouse(T::MouseMove, 10, 2 + 3 * lh + lh / 2));
+  w.form.dispatch(mouse(T::MouseMove, 10, 190));  // below the last line: no line there
+  w.form.dispatch(mouse(T::MouseUp, 10, 190));
+  EXPECT_EQ(got, (std::vector<std::string>{"click 0", "down 0", "click 1", "click 3", "up 3"}));
 
   Control& track = w.form.add(Kind::TrackBar, "track", "", {200, 0, 116, 30});
   track.min = 0;

@@ -267,6 +267,18 @@ void Form::dispatch(const InputEvent& ev) {
       if (pressed_ && pressed_->kind == Kind::TrackBar) {
         track_to(*this, *pressed_, ev.x - screen_rect(*pressed_).x);
       }
+      // Dragging with the button held moves a list's selection with the mouse,
+      // so the line under the mouse is the one picked when it is released.
+      if (pressed_ && pressed_->kind == Kind::ListBox && !list_scrolling_) {
+        Control& list = *pressed_;
+        const int lh = fonts().line_height(list.font);
+        const int ly = std::clamp(ev.y - screen_rect(list).y, 2, 2 + list_rows(list) * lh - 1);
+        int line = list_line_at(list, ly);
+        if (line >= 0 && line != list.item_index) {
+          list.item_index = line;
+          invoke(list.on_click);
+        }
+      }
       // While the button is held the pressed control keeps the mouse, as on Windows.
       Control* c = pressed_ ? pressed_ : hit_test(ev.x, ev.y);
       Rect r = c == root_ ? Rect{} : screen_rect(*c);
@@ -281,12 +293,14 @@ void Form::dispatch(const InputEvent& ev) {
       if (ev.button != 1) break;
       Control* c = hit_test(ev.x, ev.y);
       pressed_ = c;
+      list_scrolling_ = false;
       set_focus(c->kind == Kind::Edit ? c : nullptr);
       Rect r = c == root_ ? Rect{} : screen_rect(*c);
       const int lx = ev.x - r.x, ly = ev.y - r.y;
       if (c->kind == Kind::TrackBar) track_to(*this, *c, lx);
       if (c->kind == Kind::ListBox) {
         if (list_scrolls(*c) && lx >= c->width - list_scroll_width) {
+          list_scrolling_ = true;                       // a press on the scroll bar picks no line
           c->top_index += ly < c->height / 2 ? -1 : 1;  // the scroll bar's arrows
           apply_layout();
           break;

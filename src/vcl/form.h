@@ -106,7 +106,8 @@ class Form {
   std::unordered_map<std::string, Control*> by_name_;
   std::vector<Timer> timers_;
   Control* focus_ = nullptr;
-  Control* pressed_ = nullptr;  // control under the last mouse-down
+  Control* pressed_ = nullptr;   // control under the last mouse-down
+  bool list_scrolling_ = false;  // that mouse-down was on a list's scroll bar
 
  public:
   // The control the left button went down on, while it is held (pressed look).
