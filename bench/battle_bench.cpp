@@ -12,8 +12,8 @@
 
 #include "app/headless_game.h"
 #include "core/game.h"
-#include "world/battle_end.h"
-#include "world/encounter_setup.h"
+#include "battle/battle_end.h"
+#include "battle/encounter_setup.h"
 
 namespace {
 

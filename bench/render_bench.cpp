@@ -9,7 +9,7 @@
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
 #include "vcl/render.h"
-#include "vcl/text.h"
+#include "base/text.h"
 
 namespace {
 

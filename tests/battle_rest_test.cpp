@@ -14,7 +14,7 @@
 #include "battle/turn_flow.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "world/battle_end.h"
+#include "battle/battle_end.h"
 
 namespace seirei {
 namespace {

@@ -14,9 +14,9 @@
 #include "battle/damage_status.h"
 #include "battle/player_actions.h"
 #include "battle/turn_flow.h"
-#include "core/start_screen.h"
+#include "ui/start_screen.h"
 #include "ui/message_line.h"
-#include "world/encounter_setup.h"
+#include "battle/encounter_setup.h"
 #include "test_text.h"
 
 namespace seirei {

@@ -15,9 +15,9 @@
 
 #include "app/headless_game.h"
 #include "app/script.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "core/save_file.h"
-#include "core/start_screen.h"
+#include "ui/start_screen.h"
 #include "core/tables.h"
 
 namespace seirei {

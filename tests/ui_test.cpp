@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/headless_game.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "ui/help_screen.h"
 #include "ui/message_line.h"
 #include "ui/sound.h"

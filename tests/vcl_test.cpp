@@ -12,7 +12,7 @@
 #include "vcl/fonts.h"
 #include "vcl/form.h"
 #include "vcl/render.h"
-#include "vcl/text.h"
+#include "base/text.h"
 #include "vcl/window_modal.h"
 
 namespace {
@@ -592,7 +592,7 @@ TEST(Bitmap, UnstretchedCopiesClipAndOverlapRight) {
 // ---------------------------------------------------------------- modal boxes
 
 struct ModalWindow : Window {
-  vcl::WindowModal modal{form, loop};
+  vcl::WindowModal modal{form, loop, vcl::sj("ミルフィオ５")};
   Control& under = form.add(Kind::Button, "under", "", {0, 0, 709, 380});
   int ticks = 0;
   ModalWindow() {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/headless_game.h"
-#include "core/start_screen.h"
+#include "ui/start_screen.h"
 #include "world/dungeon_events.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/main_window.h"
+#include "app/main_window.h"
 
 #ifndef SEIREI_GAME_DIR
 #define SEIREI_GAME_DIR ""

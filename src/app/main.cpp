@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "core/game.h"
-#include "core/main_window.h"
+#include "app/main_window.h"
 #include "platform/sdl_platform.h"
 #include "vcl/window_modal.h"
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   constexpr const char* caption = "ミルフィオ４　　seirei — a small spirit RPG for Linux";
   try {
     platform::SdlPlatform sys(caption);
-    vcl::WindowModal modal;
+    vcl::WindowModal modal(vcl::sj("ミルフィオ５"));  // the boxes' title bar
     seirei::Game g(sys, modal, game_folder(argc > 0 ? argv[0] : "seirei"));
     modal.attach(g.form, g.loop);
     modal.set_visible_height(380);

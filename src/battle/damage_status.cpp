@@ -6,6 +6,7 @@
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
+#include "vcl/render.h"
 
 namespace seirei {
 
@@ -431,7 +432,7 @@ void name_rise(Game& g, std::string_view text) {
   const vcl::Font font{vcl::Face::PGothic, 18, true, col::white};
   auto step = [&](int i, int ms) {
     vcl::Bitmap& pic = cg(g);
-    if (!pic.empty()) pic.text_out(0, 200 - 4 * i, text, font);
+    vcl::text_out(pic, 0, 200 - 4 * i, text, font);
     g.sleep_ms(ms);
     restore(g, {0, 200 - 4 * i, 200, 30});
   };

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string_view>
 
-#include "vcl/bitmap.h"
+#include "base/bitmap.h"
 
 namespace seirei {
 class Game;
@@ -18,7 +18,7 @@ constexpr int sat32(long long v) {
 }
 
 // Slot k's quadrant of the battle picture cg (slot 0: the whole picture).
-constexpr vcl::Rect quadrant(int k) {
+constexpr base::Rect quadrant(int k) {
   if (k < 1 || k > 4) return {0, 0, 200, 200};
   return {(k == 2 || k == 4) ? 100 : 0, k >= 3 ? 100 : 0, 100, 100};
 }

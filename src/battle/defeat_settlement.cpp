@@ -11,8 +11,8 @@
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "world/battle_end.h"
-#include "world/encounter_setup.h"
+#include "battle/battle_end.h"
+#include "battle/encounter_setup.h"
 
 namespace seirei {
 

@@ -10,9 +10,8 @@
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "world/battle_end.h"
-#include "world/dungeon_walk.h"
-#include "world/encounter_setup.h"
+#include "battle/battle_end.h"
+#include "battle/encounter_setup.h"
 
 namespace seirei {
 
@@ -629,7 +628,7 @@ void my_death(Game& g) {
   g.w.extra_fight = 0;
   ++g.settle.deaths;
   battle_end(g);
-  danjyon_out(g);
+  if (g.battle.danjyon_out) g.battle.danjyon_out(g);
 }
 
 }  // namespace seirei

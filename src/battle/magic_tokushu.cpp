@@ -9,7 +9,7 @@
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "world/encounter_setup.h"
+#include "battle/encounter_setup.h"
 
 namespace seirei {
 

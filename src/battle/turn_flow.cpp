@@ -13,7 +13,7 @@
 #include "ui/message_line.h"
 #include "ui/sound.h"
 #include "ui/status_panel.h"
-#include "world/battle_end.h"
+#include "battle/battle_end.h"
 
 namespace seirei {
 

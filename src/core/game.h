@@ -11,19 +11,19 @@
 #include <string_view>
 #include <vector>
 
-#include "battle/battle_state.h"
-#include "battle/settle_state.h"
+#include "core/battle_state.h"
+#include "core/settle_state.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "platform/platform.h"
-#include "platform/trace.h"
-#include "town/town_state.h"
-#include "ui/ui_state.h"
+#include "base/trace.h"
+#include "core/town_state.h"
+#include "core/ui_state.h"
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
-#include "vcl/modal.h"
-#include "vcl/text.h"
-#include "world/world_state.h"
+#include "base/modal.h"
+#include "base/text.h"
+#include "core/world_state.h"
 
 namespace seirei {
 

@@ -1,7 +1,7 @@
 #include "platform/headless.h"
 
-#include "platform/trace.h"
-#include "vcl/text.h"
+#include "base/trace.h"
+#include "base/text.h"
 
 namespace platform {
 
@@ -12,12 +12,12 @@ void add(seirei::Trace* trace, std::string line) {
 std::string flat(std::string_view sjis) { return seirei::trace_text(sjis); }
 }  // namespace
 
-std::optional<vcl::InputEvent> HeadlessPlatform::wait_event(int timeout_ms) {
+std::optional<base::InputEvent> HeadlessPlatform::wait_event(int timeout_ms) {
   delay_ms(timeout_ms);
   return std::nullopt;
 }
 
-void HeadlessPlatform::present(const vcl::Bitmap& frame) {
+void HeadlessPlatform::present(const base::Bitmap& frame) {
   ++presents;
   if (frames_) last_frame = frame;
 }

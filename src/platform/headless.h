@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/trace.h"
-#include "vcl/bitmap.h"
-#include "vcl/modal.h"
+#include "base/trace.h"
+#include "base/bitmap.h"
+#include "base/modal.h"
 
 namespace platform {
 
@@ -23,14 +23,14 @@ class HeadlessPlatform : public Platform {
   void delay_ms(int ms) override {
     if (ms > 0) clock_ += static_cast<std::uint64_t>(ms);
   }
-  std::optional<vcl::InputEvent> wait_event(int timeout_ms) override;
+  std::optional<base::InputEvent> wait_event(int timeout_ms) override;
   std::uint32_t clock_seed() override { return 1; }
 
   bool wants_frames() const override { return frames_; }
-  void present(const vcl::Bitmap& frame) override;
+  void present(const base::Bitmap& frame) override;
   void set_caption(std::string_view utf8) override { caption = std::string(utf8); }
   void set_client_height(int h) override { client_height = h; }
-  void start_text_input(vcl::Rect) override { text_input = true; }
+  void start_text_input(base::Rect) override { text_input = true; }
   void stop_text_input() override { text_input = false; }
 
   void wave_play(int channel, const std::filesystem::path& file) override;
@@ -39,7 +39,7 @@ class HeadlessPlatform : public Platform {
 
   // Keeps every presented frame's copy in last_frame (golden pictures).
   void set_wants_frames(bool on) { frames_ = on; }
-  vcl::Bitmap last_frame;
+  base::Bitmap last_frame;
   int presents = 0;
 
   std::string caption;
@@ -55,7 +55,7 @@ class HeadlessPlatform : public Platform {
 
 // Modal boxes answered from a queue (Yes/No); message and error boxes
 // need no answer. Every box is written to the trace.
-class ScriptModal : public vcl::Modal {
+class ScriptModal : public base::Modal {
  public:
   explicit ScriptModal(seirei::Trace* trace = nullptr) : trace_(trace) {}
   void message(std::string_view sjis) override;

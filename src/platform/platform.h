@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/bitmap.h"
-#include "vcl/input.h"
+#include "base/bitmap.h"
+#include "base/input.h"
 
 namespace platform {
 
@@ -24,7 +24,7 @@ class Platform {
   // events made meanwhile stay queued for later.
   virtual void delay_ms(int ms) = 0;
   // Next input event, waiting at most timeout_ms (0 = poll); nullopt on timeout.
-  virtual std::optional<vcl::InputEvent> wait_event(int timeout_ms) = 0;
+  virtual std::optional<base::InputEvent> wait_event(int timeout_ms) = 0;
   // Seed for the random generator, from the clock.
   virtual std::uint32_t clock_seed() = 0;
 
@@ -32,12 +32,12 @@ class Platform {
   // False on the headless backend unless a test asks for pictures: then the
   // game skips rendering frames nobody sees.
   virtual bool wants_frames() const = 0;
-  virtual void present(const vcl::Bitmap& frame) = 0;
+  virtual void present(const base::Bitmap& frame) = 0;
   virtual void set_caption(std::string_view utf8) = 0;
   // Visible client height in design pixels (the form's outer height 412 leaves 380).
   virtual void set_client_height(int h) = 0;
   // Text input (input method) on while an edit box has focus; rect in design pixels.
-  virtual void start_text_input(vcl::Rect where) = 0;
+  virtual void start_text_input(base::Rect where) = 0;
   virtual void stop_text_input() = 0;
 
   // --- sound ---

@@ -14,13 +14,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "vcl/form.h"
 
 namespace platform {
 namespace {
 
-constexpr int design_w = vcl::Form::design_width;
-constexpr int design_h = vcl::Form::design_height;
+constexpr int design_w = base::design_width;
+constexpr int design_h = base::design_height;
 constexpr int game_channels = 3;
 constexpr std::size_t queue_limit = 32;  // waves waiting on one channel
 constexpr const char* debian_soundfont = "/usr/share/sounds/sf2/default-GM.sf2";
@@ -51,35 +50,35 @@ void say_once(bool& told, const std::string& line) {
   std::fprintf(stderr, "seirei: %s\n", line.c_str());
 }
 
-vcl::Key key_of(SDL_Keycode k) {
+base::Key key_of(SDL_Keycode k) {
   switch (k) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return vcl::Key::Enter;
+      return base::Key::Enter;
     case SDLK_ESCAPE:
-      return vcl::Key::Escape;
+      return base::Key::Escape;
     case SDLK_BACKSPACE:
-      return vcl::Key::Backspace;
+      return base::Key::Backspace;
     case SDLK_DELETE:
-      return vcl::Key::Delete;
+      return base::Key::Delete;
     case SDLK_LEFT:
-      return vcl::Key::Left;
+      return base::Key::Left;
     case SDLK_RIGHT:
-      return vcl::Key::Right;
+      return base::Key::Right;
     case SDLK_UP:
-      return vcl::Key::Up;
+      return base::Key::Up;
     case SDLK_DOWN:
-      return vcl::Key::Down;
+      return base::Key::Down;
     case SDLK_HOME:
-      return vcl::Key::Home;
+      return base::Key::Home;
     case SDLK_END:
-      return vcl::Key::End;
+      return base::Key::End;
     case SDLK_TAB:
-      return vcl::Key::Tab;
+      return base::Key::Tab;
     case SDLK_F11:
-      return vcl::Key::F11;
+      return base::Key::F11;
     default:
-      return vcl::Key::Other;
+      return base::Key::Other;
   }
 }
 
@@ -213,7 +212,7 @@ bool SdlPlatform::quiet_wait(int timeout_ms) {
   return ready != 0;  // something to read (or a signal)
 }
 
-std::optional<vcl::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
+std::optional<base::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
   const std::uint64_t end = now_ms() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
   while (true) {
     const std::uint64_t now = now_ms();
@@ -270,9 +269,9 @@ bool SdlPlatform::handle_own(const SDL_Event& e) {
   }
 }
 
-std::optional<vcl::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
-  using T = vcl::InputEvent::Type;
-  vcl::InputEvent ev;
+std::optional<base::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
+  using T = base::InputEvent::Type;
+  base::InputEvent ev;
   switch (e.type) {
     case SDL_QUIT:
       ev.type = T::Quit;
@@ -296,9 +295,9 @@ std::optional<vcl::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
       ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       return ev;
     case SDL_KEYDOWN: {
-      vcl::Key k = key_of(e.key.keysym.sym);
+      base::Key k = key_of(e.key.keysym.sym);
       // While a composition is open, editing keys belong to the input method.
-      if (composing_ && k != vcl::Key::Other && k != vcl::Key::F11) return std::nullopt;
+      if (composing_ && k != base::Key::Other && k != base::Key::F11) return std::nullopt;
       ev.type = T::KeyDown;
       ev.key = k;
       return ev;
@@ -326,7 +325,7 @@ std::optional<vcl::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
   }
 }
 
-void SdlPlatform::present(const vcl::Bitmap& frame) {
+void SdlPlatform::present(const base::Bitmap& frame) {
   SDL_Surface* s = frame.surface();
   if (s && s->format->format == SDL_PIXELFORMAT_XRGB8888) {
     SDL_Rect r{0, 0, std::min(s->w, design_w), std::min(s->h, design_h)};
@@ -382,7 +381,7 @@ void SdlPlatform::toggle_fullscreen() {
   redraw();
 }
 
-void SdlPlatform::start_text_input(vcl::Rect where) {
+void SdlPlatform::start_text_input(base::Rect where) {
   text_rect_ = where;
   text_input_ = true;
   // The input method's window wants window pixels: scale and letterbox applied.

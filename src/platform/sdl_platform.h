@@ -43,14 +43,14 @@ class SdlPlatform : public Platform {
 
   std::uint64_t now_ms() override;
   void delay_ms(int ms) override;
-  std::optional<vcl::InputEvent> wait_event(int timeout_ms) override;
+  std::optional<base::InputEvent> wait_event(int timeout_ms) override;
   std::uint32_t clock_seed() override;
 
   bool wants_frames() const override { return true; }
-  void present(const vcl::Bitmap& frame) override;
+  void present(const base::Bitmap& frame) override;
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;
-  void start_text_input(vcl::Rect where) override;
+  void start_text_input(base::Rect where) override;
   void stop_text_input() override;
 
   void wave_play(int channel, const std::filesystem::path& file) override;
@@ -61,7 +61,7 @@ class SdlPlatform : public Platform {
   // Handles what belongs to the backend itself (window events, the sound
   // queue, fullscreen keys); true when the event was consumed.
   bool handle_own(const SDL_Event& e);
-  std::optional<vcl::InputEvent> translate(const SDL_Event& e);
+  std::optional<base::InputEvent> translate(const SDL_Event& e);
   void redraw();      // shows the last frame again
   void apply_size();  // window size and logical size from scale and client height
   void toggle_fullscreen();
@@ -77,7 +77,7 @@ class SdlPlatform : public Platform {
   bool shown_ = false;
   bool composing_ = false;  // the input method holds a composition
   int mouse_x_ = 0, mouse_y_ = 0;
-  vcl::Rect text_rect_{};
+  base::Rect text_rect_{};
   bool text_input_ = false;
   void* x_display_ = nullptr;    // the X11 connection, when SDL runs on X11
   std::uint64_t last_pump_ = 0;  // when SDL's events were last pumped

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "vcl/bitmap.h"
-#include "vcl/input.h"
+#include "base/bitmap.h"
+#include "base/input.h"
 
 namespace vcl {
+// The pixel, text and input types below the control layer are the controls' own vocabulary.
+using namespace base;
 
 enum class Kind {
   Form,      // the window's client area (root)

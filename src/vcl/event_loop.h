@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/platform.h"
-#include "vcl/bitmap.h"
+#include "base/bitmap.h"
 #include "vcl/form.h"
 
 namespace vcl {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vcl/render.h"
-#include "vcl/text.h"
+#include "base/text.h"
 
 namespace vcl {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "vcl/bitmap.h"
+#include "base/bitmap.h"
 #include "vcl/control.h"
 
 struct SDL_Surface;

@@ -7,7 +7,7 @@
 
 #include "vcl/fonts.h"
 #include "vcl/render.h"
-#include "vcl/text.h"
+#include "base/text.h"
 
 namespace vcl {
 namespace {

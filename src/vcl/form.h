@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vcl/control.h"
-#include "vcl/input.h"
+#include "base/input.h"
 
 namespace vcl {
 
@@ -34,8 +34,8 @@ struct Timer {
 
 class Form {
  public:
-  static constexpr int design_width = 709;
-  static constexpr int design_height = 562;
+  static constexpr int design_width = base::design_width;
+  static constexpr int design_height = base::design_height;
 
   Form();
 

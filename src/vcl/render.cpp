@@ -6,7 +6,7 @@
 #include <string>
 
 #include "vcl/fonts.h"
-#include "vcl/pixels.h"
+#include "base/pixels.h"
 
 namespace vcl {
 namespace {
@@ -314,6 +314,12 @@ void render(const Form& form, Bitmap& frame) {
   }
   p.unclip();
   frame.touch();
+}
+
+void text_out(Bitmap& canvas, int x, int y, std::string_view sjis, const Font& font) {
+  if (canvas.empty() || sjis.empty()) return;
+  draw_block(canvas.surface(), fonts().block(sjis, font), x, y);
+  canvas.touch();
 }
 
 }  // namespace vcl

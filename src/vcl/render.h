@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "vcl/bitmap.h"
+#include "base/bitmap.h"
 #include "vcl/form.h"
 
 namespace vcl {
@@ -18,6 +18,9 @@ Fonts& fonts();
 
 // Size in pixels of CP932 text in a font (for auto-size labels and wrapping).
 Rect measure_text(std::string_view sjis, const Font& font);
+
+// Draws CP932 text onto a canvas with its top-left at x, y; transparent background.
+void text_out(Bitmap& canvas, int x, int y, std::string_view sjis, const Font& font);
 
 // Renders every showing control of form into frame (sized design_width x design_height).
 void render(const Form& form, Bitmap& frame);

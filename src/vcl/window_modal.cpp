@@ -5,7 +5,7 @@
 
 #include "vcl/fonts.h"
 #include "vcl/render.h"
-#include "vcl/text.h"
+#include "base/text.h"
 
 namespace vcl {
 namespace {
@@ -53,8 +53,9 @@ struct WindowModal::Box {
   Buttons buttons = Buttons::Ok;
 };
 
-WindowModal::WindowModal() = default;
-WindowModal::WindowModal(Form& form, EventLoop& loop) {
+WindowModal::WindowModal(std::string caption_sjis) : caption_(std::move(caption_sjis)) {}
+WindowModal::WindowModal(Form& form, EventLoop& loop, std::string caption_sjis)
+    : caption_(std::move(caption_sjis)) {
   attach(form, loop);
 }
 WindowModal::~WindowModal() = default;
@@ -75,7 +76,7 @@ WindowModal::Box& WindowModal::box_at(int depth) {
     b.panel->visible = false;
     b.bar = &form_->add(Kind::Label, n + "_bar", n, {3, 3, 194, title_h});
     b.bar->color = colors::navy;
-    b.title = &form_->add(Kind::Label, n + "_title", n, {7, 3, 190, title_h}, sj("ミルフィオ５"));
+    b.title = &form_->add(Kind::Label, n + "_title", n, {7, 3, 190, title_h}, caption_);
     b.title->transparent = true;
     b.title->font = Font{Face::PGothic, 12, true, colors::white};
     b.icon =

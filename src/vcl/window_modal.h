@@ -12,14 +12,15 @@
 
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
-#include "vcl/modal.h"
+#include "base/modal.h"
 
 namespace vcl {
 
 class WindowModal : public Modal {
  public:
-  WindowModal();
-  WindowModal(Form& form, EventLoop& loop);
+  // caption_sjis: the application title every box carries in its title bar.
+  explicit WindowModal(std::string caption_sjis);
+  WindowModal(Form& form, EventLoop& loop, std::string caption_sjis);
   ~WindowModal() override;
   WindowModal(const WindowModal&) = delete;
   WindowModal& operator=(const WindowModal&) = delete;
@@ -44,6 +45,7 @@ class WindowModal : public Modal {
   Form* form_ = nullptr;
   EventLoop* loop_ = nullptr;
   std::vector<std::unique_ptr<Box>> boxes_;  // one per nesting level, made on first use
+  std::string caption_;
   int depth_ = 0;
   int visible_height_ = 380;
 };

@@ -6,7 +6,7 @@
 #include "ui/layout.h"
 #include "ui/status_panel.h"
 #include "world/dungeon_events.h"
-#include "world/encounter_setup.h"
+#include "battle/encounter_setup.h"
 #include "world/world_map.h"
 
 namespace seirei {
@@ -150,6 +150,7 @@ void build_dungeon_walk(Game& g) {
   g.c("wana_b").on_click = [&g] { wana_bClick(g); };
   g.c("d_wana_b").on_click = [&g] { d_wana_bClick(g); };
   add_controls(g, warning_rows);
+  g.battle.danjyon_out = danjyon_out;
 }
 
 void Button27Click(Game& g) {

@@ -5,6 +5,12 @@
 
 namespace seirei {
 
-struct BattleState {};
+class Game;
+
+struct BattleState {
+  // Leaving the dungeon after a death or a boss (danjyon_out): the walk hands
+  // it in when it builds its box, so the battle never reaches up into it.
+  void (*danjyon_out)(Game&) = nullptr;
+};
 
 }  // namespace seirei

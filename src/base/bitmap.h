@@ -10,7 +10,12 @@
 
 struct SDL_Surface;
 
-namespace vcl {
+namespace base {
+
+// The window's design size in pixels (the form's client area, rows below 380
+// included); every frame and mouse position is in these pixels.
+inline constexpr int design_width = 709;
+inline constexpr int design_height = 562;
 
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -78,8 +83,6 @@ class Bitmap {
   void frame_rect(Rect r, Color c);  // one-pixel outline inside r
   // Stretch-copies src_rect of src into dst_rect of this bitmap (nearest).
   void copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect);
-  // Draws CP932 text with its top-left at x, y; transparent background.
-  void text_out(int x, int y, std::string_view sjis, const Font& font);
   Color pixel(int x, int y) const;
   void set_pixel(int x, int y, Color c);
 
@@ -96,4 +99,4 @@ class Bitmap {
   std::uint64_t generation_ = 0;
 };
 
-}  // namespace vcl
+}  // namespace base

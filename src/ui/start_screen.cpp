@@ -1,4 +1,4 @@
-#include "core/start_screen.h"
+#include "ui/start_screen.h"
 
 #include "core/game.h"
 #include "core/save_file.h"

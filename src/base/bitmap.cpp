@@ -1,4 +1,4 @@
-#include "vcl/bitmap.h"
+#include "base/bitmap.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -8,11 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "vcl/fonts.h"
-#include "vcl/pixels.h"
-#include "vcl/render.h"
+#include "base/pixels.h"
 
-namespace vcl {
+namespace base {
 namespace {
 
 constexpr Uint32 pixel_format = SDL_PIXELFORMAT_XRGB8888;
@@ -203,12 +201,6 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   touch();
 }
 
-void Bitmap::text_out(int x, int y, std::string_view sjis, const Font& font) {
-  if (!surface_ || sjis.empty()) return;
-  draw_block(surface_, fonts().block(sjis, font), x, y);
-  touch();
-}
-
 Color Bitmap::pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {};
   Uint8 r, g, b;
@@ -222,4 +214,4 @@ void Bitmap::set_pixel(int x, int y, Color c) {
   touch();
 }
 
-}  // namespace vcl
+}  // namespace base

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vcl {
+namespace base {
 
 // UTF-8 -> CP932. Characters CP932 cannot hold make the result empty (nullopt).
 std::optional<std::string> utf8_to_sjis(std::string_view utf8);
@@ -27,4 +27,4 @@ constexpr bool is_lead_byte(unsigned char b) {
 // Number of bytes of s that form whole characters within max_bytes.
 std::size_t sjis_fit(std::string_view s, std::size_t max_bytes);
 
-}  // namespace vcl
+}  // namespace base

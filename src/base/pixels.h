@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace vcl {
+namespace base {
 
 // Fills r (clipped to the surface's clip rectangle) with a mapped pixel value.
 inline void fill_pixels(SDL_Surface* s, SDL_Rect r, Uint32 value) {
@@ -20,4 +20,4 @@ inline void fill_pixels(SDL_Surface* s, SDL_Rect r, Uint32 value) {
   }
 }
 
-}  // namespace vcl
+}  // namespace base

@@ -1,14 +1,14 @@
-#include "core/main_window.h"
+#include "app/main_window.h"
 
 #include "battle/turn_flow.h"
 #include "core/game.h"
 #include "core/save_file.h"
-#include "core/start_screen.h"
+#include "ui/start_screen.h"
 #include "ui/message_line.h"
 #include "ui/sound.h"
 #include "ui/status_panel.h"
 #include "town/shops.h"
-#include "world/battle_end.h"
+#include "battle/battle_end.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"
 

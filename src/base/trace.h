@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/text.h"
+#include "base/text.h"
 
 namespace seirei {
 
@@ -20,7 +20,7 @@ struct Trace {
 // A CP932 text as one trace line: UTF-8, line breaks written as \r.
 inline std::string trace_text(std::string_view sjis) {
   std::string out;
-  for (char ch : vcl::sjis_to_utf8(sjis)) {
+  for (char ch : base::sjis_to_utf8(sjis)) {
     if (ch == '\r')
       out += "\\r";
     else if (ch != '\n')

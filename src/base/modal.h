@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace vcl {
+namespace base {
 
 class Modal {
  public:
@@ -16,4 +16,4 @@ class Modal {
   virtual void error(std::string_view sjis) = 0;    // the standard error box, waits for OK
 };
 
-}  // namespace vcl
+}  // namespace base

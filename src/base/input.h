@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace vcl {
+namespace base {
 
 enum class Key {
   None,
@@ -42,4 +42,4 @@ struct InputEvent {
   int wheel = 0;     // MouseWheel: notches
 };
 
-}  // namespace vcl
+}  // namespace base

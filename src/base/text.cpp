@@ -1,4 +1,4 @@
-#include "vcl/text.h"
+#include "base/text.h"
 
 #include <iconv.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace vcl {
+namespace base {
 namespace {
 
 // One iconv descriptor per direction, opened on first use. glibc's "CP932"
@@ -121,4 +121,4 @@ std::size_t sjis_fit(std::string_view s, std::size_t max_bytes) {
   return i;
 }
 
-}  // namespace vcl
+}  // namespace base

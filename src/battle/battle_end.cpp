@@ -1,4 +1,4 @@
-#include "world/battle_end.h"
+#include "battle/battle_end.h"
 
 #include <climits>
 #include <string>
@@ -8,7 +8,6 @@
 #include "ui/message_line.h"
 #include "ui/sound.h"
 #include "ui/status_panel.h"
-#include "world/dungeon_walk.h"
 
 namespace seirei {
 
@@ -300,7 +299,7 @@ void battle_end(Game& g) {
       game_clear(g);  // boss_fight stays 1: the game rests on the ending
     } else {
       g.w.boss_fight = 0;
-      danjyon_out(g);
+      if (g.battle.danjyon_out) g.battle.danjyon_out(g);
     }
     return;
   }

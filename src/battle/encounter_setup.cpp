@@ -1,4 +1,4 @@
-#include "world/encounter_setup.h"
+#include "battle/encounter_setup.h"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +7,7 @@
 #include "battle/damage_status.h"
 #include "battle/turn_flow.h"
 #include "core/game.h"
-#include "core/start_screen.h"
+#include "ui/start_screen.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
 
