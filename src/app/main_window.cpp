@@ -1,6 +1,13 @@
 #include "app/main_window.h"
 
 #include "battle/turn_flow.h"
+#include "debug/debug_panel.h"
+#include "town/allocation.h"
+#include "town/class_change.h"
+#include "town/home.h"
+#include "town/items.h"
+#include "town/pet.h"
+#include "ui/opening.h"
 #include "core/game.h"
 #include "core/save_file.h"
 #include "ui/start_screen.h"
@@ -140,15 +147,8 @@ void build_window(Game& g) {
   g.c("e_who_box").on_mouse_move = [&g](int, int) { FormMouseMove(g); };
   g.c("w_box").on_mouse_move = [&g](int, int) { FormMouseMove(g); };
 
-  build_start_screen(g);
-  build_message_line(g);
-  build_world_map(g);
-  build_dungeon_walk(g);
-  build_battle_screens(g);
-  build_end_screen(g);
-  build_shops(g);
-
-  // Timers, with the intervals of the form.
+  // Timers, with the intervals of the form; the screens below bind the pet clock (Timer3),
+  // the bonus-point text (Timer4) and the opening scroll (Timer6).
   g.form.add_timer("Timer2", 10, true).on_timer = [&g] { state_refresh(g); };
   g.form.add_timer("Timer7", 10, true).on_timer = [&g] { Timer7Timer(g); };
   g.form.add_timer("Timer1", 75, true).on_timer = [&g] { Timer1Timer(g); };
@@ -156,6 +156,22 @@ void build_window(Game& g) {
   g.form.add_timer("Timer4", 100, true);  // the bonus-point text
   g.form.add_timer("Timer5", 70000, true).on_timer = [&g] { Timer5Timer(g); };
   g.form.add_timer("Timer6", 10, false);  // the opening scroll
+
+  build_start_screen(g);
+  build_message_line(g);
+  build_world_map(g);
+  build_dungeon_walk(g);
+  build_battle_screens(g);
+  build_end_screen(g);
+  build_shops(g);
+  build_items(g);
+  build_class_change(g);
+  build_home(g);
+  build_pet(g);
+  build_allocation(g);
+  build_opening(g);
+  build_debug_panel(g);
+
 }
 
 void FormCreate(Game& g) {

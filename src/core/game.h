@@ -70,6 +70,9 @@ class Game {
   void sleep_ms(int ms) { loop.sleep_ms(ms); }  // repaint, then wait
   std::filesystem::path dat_path(std::string_view file) const { return dir / "dat" / file; }
   std::filesystem::path cg_path(std::string_view file) const { return dir / "cg" / file; }
+  // The save: dat/my.dat of the game folder unless the application puts it elsewhere.
+  std::filesystem::path save_file;
+  std::filesystem::path save_path() const { return save_file.empty() ? dat_path("my.dat") : save_file; }
   void note(std::string line) {
     if (trace) trace->add(std::move(line));
   }

@@ -91,7 +91,7 @@ void load_save_text(tmy& my, std::string data) {
 }
 
 void data_load(Game& g) {
-  std::filesystem::path path = g.dat_path("my.dat");
+  std::filesystem::path path = g.save_path();
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
     load_save_text(g.my, read_game_file(path, "dat/my.dat"));
@@ -134,7 +134,7 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
 }
 
 void data_save(Game& g) {
-  write_file_atomically(g.dat_path("my.dat"), save_text(g.my));
+  write_file_atomically(g.save_path(), save_text(g.my));
 }
 
 }  // namespace seirei

@@ -88,7 +88,7 @@ void SdlPlatform::ChunkFree::operator()(Mix_Chunk* c) const {
   Mix_FreeChunk(c);
 }
 
-SdlPlatform::SdlPlatform(std::string_view caption_utf8) {
+SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");

@@ -31,12 +31,21 @@ struct DisplayError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the command line asks of the real window and sound.
+struct SdlOptions {
+  int scale = 0;            // whole factor 1..8, clamped to what fits; 0 = the largest that fits
+  bool fullscreen = false;  // start fullscreen (F11 / Alt+Enter toggle it)
+  bool mute = false;        // start muted (Ctrl+M toggles it)
+  // Where F12 writes its screenshots (created when first needed); empty = none.
+  std::filesystem::path screenshot_dir;
+};
+
 class SdlPlatform : public Platform {
  public:
   // Opens the window (hidden until the first frame is shown) and the audio
   // device. Throws DisplayError when there is no display; a missing audio
   // device or soundfont only makes the game silent.
-  explicit SdlPlatform(std::string_view caption_utf8 = "");
+  explicit SdlPlatform(std::string_view caption_utf8 = "", SdlOptions options = {});
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;

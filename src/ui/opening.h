@@ -1,0 +1,9 @@
+// The opening scroll.
+#pragma once
+
+namespace seirei {
+class Game;
+
+void build_opening(Game& g);
+
+}  // namespace seirei
