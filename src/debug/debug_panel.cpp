@@ -5,5 +5,6 @@
 namespace seirei {
 
 void build_debug_panel(Game& g) {}
+void debug_mode(Game& g) {}
 
 }  // namespace seirei
