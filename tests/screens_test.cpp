@@ -1,11 +1,16 @@
-// Golden pictures of screens rendered headless with the built content. A
-// difference writes the actual picture beside the expected one; run with
-// SEIREI_UPDATE_GOLDEN=1 to bless a change made on purpose.
+// Golden pictures of screens rendered headless with the built content,
+// compared pixel for pixel. A difference writes the actual picture beside
+// the expected one (build/<name>.actual.png); to bless a change made on
+// purpose, run the tests with SEIREI_UPDATE_GOLDEN=1 and commit the new
+// pictures in tests/golden/.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <ostream>
 #include <functional>
 
 #include "app/headless_game.h"
@@ -22,31 +27,43 @@ struct Golden {
 
 const fs::path golden_dir = fs::path(SEIREI_SOURCE_DIR) / "tests" / "golden";
 
-// Share of pixels that differ by more than a little in any channel.
-double difference(SDL_Surface* a, SDL_Surface* b) {
-  if (a->w != b->w || a->h != b->h) return 1.0;
+// Pixels that differ at all, and the rectangle around them. The fonts and
+// libraries are Debian's pinned packages, so a frame is the same to the bit
+// wherever the tests run: any difference is a real one (a digit, a place).
+struct Difference {
+  long pixels = 0;
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+};
+
+Difference difference(SDL_Surface* a, SDL_Surface* b) {
+  Difference d;
+  if (a->w != b->w || a->h != b->h) {
+    d.pixels = -1;
+    return d;
+  }
   SDL_Surface* ca = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_RGB888, 0);
   SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_RGB888, 0);
-  long differ = 0;
   for (int y = 0; y < a->h; ++y) {
     auto* ra =
         reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(ca->pixels) + y * ca->pitch);
     auto* rb =
         reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(cb->pixels) + y * cb->pitch);
-    for (int x = 0; x < a->w; ++x) {
-      for (int s = 0; s < 24; s += 8) {
-        int d = static_cast<int>((ra[x] >> s) & 0xFF) - static_cast<int>((rb[x] >> s) & 0xFF);
-        if (d > 24 || d < -24) {
-          ++differ;
-          break;
-        }
+    for (int x = 0; x < a->w; ++x)
+      if ((ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF)) {
+        ++d.pixels;
+        d.x0 = std::min(d.x0, x);
+        d.y0 = std::min(d.y0, y);
+        d.x1 = std::max(d.x1, x);
+        d.y1 = std::max(d.y1, y);
       }
-    }
   }
   SDL_FreeSurface(ca);
   SDL_FreeSurface(cb);
-  return static_cast<double>(differ) / (a->w * a->h);
+  return d;
 }
+
+// ctest names the cases by their picture, not by the bytes of the record.
+void PrintTo(const Golden& golden, std::ostream* os) { *os << golden.name; }
 
 class Screens : public ::testing::TestWithParam<Golden> {};
 
@@ -75,11 +92,11 @@ TEST_P(Screens, MatchTheirGoldenPicture) {
   SDL_Surface* got = IMG_Load(actual.c_str());
   ASSERT_NE(want, nullptr) << expected << " is missing: run with SEIREI_UPDATE_GOLDEN=1";
   ASSERT_NE(got, nullptr);
-  double d = difference(want, got);
+  Difference d = difference(want, got);
   SDL_FreeSurface(want);
   SDL_FreeSurface(got);
-  // Font hinting may move a few glyph pixels between library versions.
-  EXPECT_LT(d, 0.002) << "see " << actual;
+  EXPECT_EQ(d.pixels, 0) << "pixels differ within (" << d.x0 << ", " << d.y0 << ")-(" << d.x1
+                         << ", " << d.y1 << "); see " << actual;
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, Screens,

@@ -943,12 +943,14 @@ TEST_F(StatusPanel, DestinationAndHiddenLabels) {
   EXPECT_EQ(caption("star_cl"), "12個の星が天へ昇った････");
 }
 
-TEST_F(StatusPanel, ShopOrMapButtonsThatDoNotExistAreSkipped) {
+TEST_F(StatusPanel, EveryThresholdPassedShowsEveryShopAndMapButton) {
   my.star = 9999;
   my.lv = 999;
   for (int f = 200; f < 222; ++f) my.flag[f] = 1;
-  state_refresh(h.g);  // whatever screens exist, nothing is missing
-  SUCCEED();
+  state_refresh(h.g);
+  for (const char* b : {"card_b", "ken_b", "toy_b", "wat_b", "bokujyo_b", "dougu_b", "yado_b",
+                        "f_b", "f_b2", "map1", "map2", "map_spacial"})
+    EXPECT_TRUE(h.g.c(b).visible) << b;
 }
 
 }  // namespace

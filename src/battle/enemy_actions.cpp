@@ -21,19 +21,6 @@ bool owned(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
 }
 
-// my.speed for the length of one move (the quick volleys), restored even when
-// a handler error ends the move.
-class SpeedFor {
- public:
-  SpeedFor(Game& g, int ms) : g_(g), old_(g.my.speed) { g.my.speed = ms; }
-  ~SpeedFor() { g_.my.speed = old_; }
-  SpeedFor(const SpeedFor&) = delete;
-  SpeedFor& operator=(const SpeedFor&) = delete;
-
- private:
-  Game& g_;
-  int old_;
-};
 
 // The move each kind picks, by the draw: kinds[job][draw]. -1 marks the draw
 // of kind 27 that is the robot's own move for the robot and 18 for others.

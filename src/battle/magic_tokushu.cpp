@@ -38,7 +38,7 @@ void majutsu(Game& g, int L, int S) {  // 8 まじゅつ
 }
 
 void astrology(Game& g, int L, int S) {  // 9 占星術
-  TechniqueSpeed pace(g, 150);
+  SpeedFor pace(g, 150);
   const int stars = g.Random(L / 2 + 1) + 2;
   const long long u = static_cast<long long>(S / 20) * L;
   for (int i = 0; i < stars; ++i) {

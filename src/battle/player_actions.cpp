@@ -109,7 +109,7 @@ bool attack_act(Game& g, int t, int L, int S) {
     }
     case 7: {  // ビンタ
       msg(g, sj("電光石火ホトバシル"));
-      TechniqueSpeed fast(g, 300);
+      SpeedFor fast(g, 300);
       const long long u = S / 50 + 1;
       const int hits = g.Random(L) + 2;
       const bool slap_back = target_enemy(g).job == 24;
@@ -165,7 +165,7 @@ bool attack_act(Game& g, int t, int L, int S) {
       return false;
     }
     case 34: {  // 奥義ビンタ・キングダム
-      TechniqueSpeed fast(g, 50);
+      SpeedFor fast(g, 50);
       msg(g, sj("ビンタ>\r奥義ビンタ・キングダム"));
       const int hits = g.Random(6) + 2;
       for (int i = 0; i < hits; ++i) {
@@ -254,14 +254,6 @@ int random_item(Game& g) {
     i = g.Random(253);
     ++tries;
   }
-}
-
-TechniqueSpeed::TechniqueSpeed(Game& g, int ms) : g_(g), saved_(g.my.speed) {
-  g.my.speed = ms;
-}
-
-TechniqueSpeed::~TechniqueSpeed() {
-  g_.my.speed = saved_;
 }
 
 int success_pct(int L) {

@@ -18,18 +18,5 @@ int random_item(Game& g);
 // Success percentage shown for Ｍ法 and カード化 at technique level L.
 int success_pct(int L);
 
-// my.speed set for the length of one technique (the quick volleys), put back
-// when it ends.
-class TechniqueSpeed {
- public:
-  TechniqueSpeed(Game& g, int ms);
-  ~TechniqueSpeed();
-  TechniqueSpeed(const TechniqueSpeed&) = delete;
-  TechniqueSpeed& operator=(const TechniqueSpeed&) = delete;
-
- private:
-  Game& g_;
-  int saved_;
-};
 
 }  // namespace seirei

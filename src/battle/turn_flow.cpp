@@ -312,10 +312,7 @@ void enemy_phase(Game& g) {
 }
 
 void battle_prompt(Game& g) {
-  const int speed = g.my.speed;
-  g.my.speed = 0;
-  msg(g, g.my.name + sj("の攻撃"));
-  g.my.speed = speed;
+  msg_quick(g, g.my.name + sj("の攻撃"));
   show(g, "w1_b", true);
   show(g, "w2_b", true);
   if (g.my.state == 6) show(g, "w1_b", false);  // attack seal

@@ -56,6 +56,14 @@ void msg(Game& g, std::string_view text) {
   g.sleep_ms(std::max(0, g.my.speed));
 }
 
+void msg_quick(Game& g, std::string_view text) {
+  SpeedFor none(g, 0);
+  msg(g, text);
+}
+
+SpeedFor::SpeedFor(Game& g, int ms) : g_(g), saved_(g.my.speed) { g.my.speed = ms; }
+SpeedFor::~SpeedFor() { g_.my.speed = saved_; }
+
 void point_add(Game& g, int n, std::string_view label) {
   se_play2(g, "2.wav");
   long long v = n;  // 64 bits: the product of two ints always fits

@@ -158,13 +158,6 @@ void fill_destination(Game& g, int n) {
 
 }  // namespace
 
-void msg_quick(Game& g, std::string_view text) {
-  int speed = g.my.speed;
-  g.my.speed = 0;
-  msg(g, text);
-  g.my.speed = speed;
-}
-
 void build_world_map(Game& g) {
   add_controls(g, map_rows);
 

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "ui/message_line.h"  // msg_quick, which the map's callers use too
+
 namespace seirei {
 class Game;
 
@@ -19,8 +21,5 @@ void Button62Click(Game& g);  // "戻る" of the special box: back to the map
 // A boss figure at home (figure 0..5 = Image11..Image16) opens its fight
 // while its byte is 1 (owned, not yet beaten).
 void figure_door(Game& g, int figure);
-
-// A message with no reading wait after it (entering and leaving).
-void msg_quick(Game& g, std::string_view text);
 
 }  // namespace seirei

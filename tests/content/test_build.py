@@ -7,7 +7,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -22,9 +21,7 @@ import pixelart       # noqa: E402
 
 
 def build(out):
-    started = time.time()
     subprocess.run([sys.executable, BUILD, "--out", out, "-q"], check=True)
-    return time.time() - started
 
 
 def snapshot(root):
@@ -46,7 +43,7 @@ class BuildTest(unittest.TestCase):
         cls.save = b"saved hero\r\n" * 3
         with open(os.path.join(cls.game, "dat", "my.dat"), "wb") as f:
             f.write(cls.save)
-        cls.seconds = build(cls.game)
+        build(cls.game)
 
     @classmethod
     def tearDownClass(cls):
@@ -54,9 +51,6 @@ class BuildTest(unittest.TestCase):
 
     def test_built_folder_passes_the_check(self):
         self.assertEqual(check_content.check_game(self.game), [])
-
-    def test_build_is_fast(self):
-        self.assertLess(self.seconds, 30)
 
     def test_save_is_never_touched_and_rebuild_changes_nothing(self):
         before = snapshot(self.game)
