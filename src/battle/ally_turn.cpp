@@ -62,12 +62,12 @@ void figure_effect(Game& g, int b) {
       msg(g, sj("【悪魔のベーゼ】\r↓\r↓\r敵全員を石化させた！"));
       break;
     case 5:
-      my.state = 4;
+      my.state = status::healing;
       msg(g, sj("【優しさの傷跡】\r↓\r↓\r") + hero + sj("を癒し状態にした"));
       break;
     case 6:
       my.hp = my.max_hp;
-      my.state = 0;
+      my.state = status::none;
       msg(g, sj("【神様の御水】\r↓\r↓\r") + hero + sj("のHpを完全回復させた"));
       break;
     case 7:
@@ -155,7 +155,7 @@ void prompt(Game& g) {
       battle_prompt(g);
       return;
     }
-    unsettled |= t.hp <= 0 && t.state != 9 && !t.name.empty();
+    unsettled |= t.hp <= 0 && t.state != status::dead && !t.name.empty();
   }
   if (unsettled)
     defeat_check(g);
@@ -195,7 +195,7 @@ void partner_act(Game& g) {
     case 3:
     case 4:
       my.hp = sat32(my.hp + 10LL * my.pet_str);
-      my.state = 0;
+      my.state = status::none;
       msg(g, sj("【なでなで】\r↓\r↓\r") + hero + sj("のHpを") + shown + sj("回復させた"));
       g.sleep_ms(200);
       break;
@@ -205,7 +205,7 @@ void partner_act(Game& g) {
       break;
     case 6: {
       tenemy& t = g.enemy[g.w.target];
-      t.state = 1;
+      t.state = status::sleep;
       msg(g, sj("【ちゅっ】\r↓\r↓\r") + t.name + sj("を眠らせた！"));
       g.sleep_ms(100);
       break;
@@ -261,7 +261,7 @@ void ally_phase(Game& g) {
   // An enemy left below 0 Hp without being settled stands again at 1.
   for (int j = 1; j <= 4; ++j) {
     tenemy& t = g.enemy[j];
-    if (t.state != 9 && t.hp < 0) t.hp = 1;
+    if (t.state != status::dead && t.hp < 0) t.hp = 1;
   }
   prompt(g);
 }

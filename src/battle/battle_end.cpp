@@ -286,12 +286,12 @@ void battle_end(Game& g) {
     tenemy& e = g.enemy[i];
     e.hp = 0;
     e.name.clear();
-    e.state = 9;
+    e.state = status::dead;
   }
   // The rest; the status refresh clamps to the maxima.
   my.hp = sat32(static_cast<long long>(my.hp) + my.max_hp / 4);
   my.mp = sat32(static_cast<long long>(my.mp) + my.max_mp / 3);
-  my.state = 0;
+  my.state = status::none;
 
   if (g.w.boss_fight == 1) {
     boss_rewards(g);

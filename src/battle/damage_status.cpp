@@ -169,15 +169,15 @@ StatusTurn my_state_turn(Game& g) {
   tmy& my = g.my;
   const std::string& name = my.name;
   switch (my.state) {
-    case 1:  // sleep
+    case status::sleep:
       if (g.Random(3) != 0) {
         msg(g, name + sj("は眠っている････"));
         return StatusTurn::lose_turn;
       }
       msg(g, name + sj("は目を覚ました！"));
-      my.state = 0;
+      my.state = status::none;
       return StatusTurn::go_on;
-    case 2: {  // poison: never below 1 Hp
+    case status::poison: {  // never below 1 Hp
       int p = sat32(static_cast<long long>(g.Random(4)) + my.max_hp / 11);
       my.hp = sat32(static_cast<long long>(my.hp) - p);
       shock_flash(g);
@@ -189,15 +189,15 @@ StatusTurn my_state_turn(Game& g) {
                  sj("のダメージ"));
       return StatusTurn::go_on;
     }
-    case 3:  // stone
+    case status::stone:
       if (g.Random(4) != 0) {
         msg(g, name + sj("は石化して動けない････"));
         return StatusTurn::lose_turn;
       }
       msg(g, name + sj("は石化から復活した"));
-      my.state = 0;
+      my.state = status::none;
       return StatusTurn::go_on;
-    case 4: {  // healing
+    case status::healing: {
       int h = sat32(static_cast<long long>(g.Random(4)) + my.max_hp / 9);
       my.hp = sat32(static_cast<long long>(my.hp) + h);
       if (my.hp >= my.max_hp) {
@@ -208,7 +208,7 @@ StatusTurn my_state_turn(Game& g) {
       msg(g, name + sj("は癒された････") + "\r" + sj("＞") + std::to_string(h) + sj("の回復"));
       return StatusTurn::go_on;
     }
-    case 5: {  // berserk
+    case status::berserk: {
       const int up = sat32(static_cast<long long>(g.Random(4)) + my.seirei / 10 + 1);
       my.seirei = sat32(static_cast<long long>(my.seirei) + up);
       if (g.Random(4) != 0) {
@@ -217,24 +217,24 @@ StatusTurn my_state_turn(Game& g) {
                    std::to_string(up) + sj("上昇"));
       } else {
         msg(g, name + sj("は冷静に戻った"));
-        my.state = 0;
+        my.state = status::none;
       }
       return StatusTurn::go_on;
     }
-    case 6:  // attack seal
+    case status::attack_seal:
       if (g.Random(7) != 0) return StatusTurn::sealed;
       msg(g, name + sj("は攻撃技が使えるようになった"));
-      my.state = 0;
+      my.state = status::none;
       return StatusTurn::go_on;
-    case 7:  // magic seal
+    case status::magic_seal:
       if (g.Random(7) != 0) return StatusTurn::sealed;
       msg(g, name + sj("は魔法が使えるようになった"));
-      my.state = 0;
+      my.state = status::none;
       return StatusTurn::go_on;
-    case 8:  // confusion
+    case status::confusion:
       if (g.Random(3) == 0) {
         msg(g, name + sj("は正気を取り戻した！"));
-        my.state = 0;
+        my.state = status::none;
         return StatusTurn::go_on;
       }
       msg(g, name + sj("は混乱している････"));
@@ -270,15 +270,15 @@ StatusTurn my_state_turn(Game& g) {
 bool enemy_state_turn(Game& g, int k) {
   tenemy& e = g.enemy[std::clamp(k, 0, 4)];
   switch (e.state) {
-    case 1:  // sleep: wakes on a draw of exactly 1
+    case status::sleep:  // wakes on a draw of exactly 1
       if (g.Random(4) == 1) {
         msg(g, e.name + sj("は目を覚ました！"));
-        e.state = 0;
+        e.state = status::none;
         return true;
       }
       msg(g, e.name + sj("は眠っている････"));
       return false;
-    case 2: {  // poison: never below 1 Hp
+    case status::poison: {  // never below 1 Hp
       hit_flash(g, k);
       int p = sat32(static_cast<long long>(g.Random(4)) + e.max_hp / 11);
       e.hp = sat32(static_cast<long long>(e.hp) - p);
@@ -290,15 +290,15 @@ bool enemy_state_turn(Game& g, int k) {
                  sj("のダメージ"));
       return true;
     }
-    case 3:  // stone
+    case status::stone:
       if (g.Random(6) != 0) {
         msg(g, e.name + sj("は石化して動けない････"));
         return false;
       }
       msg(g, e.name + sj("は石化から復活した"));
-      e.state = 0;
+      e.state = status::none;
       return true;
-    case 4: {  // healing
+    case status::healing: {
       int h = sat32(static_cast<long long>(g.Random(4)) + e.max_hp / 9);
       e.hp = sat32(static_cast<long long>(e.hp) + h);
       if (e.hp >= e.max_hp) {
@@ -309,7 +309,7 @@ bool enemy_state_turn(Game& g, int k) {
       msg(g, e.name + sj("は癒された････") + "\r" + sj("＞") + std::to_string(h) + sj("の回復"));
       return true;
     }
-    case 5: {  // berserk
+    case status::berserk: {
       const int up = sat32(static_cast<long long>(g.Random(4)) + e.seirei / 10 + 1);
       e.seirei = sat32(static_cast<long long>(e.seirei) + up);
       if (g.Random(4) != 0) {
@@ -318,14 +318,14 @@ bool enemy_state_turn(Game& g, int k) {
                    std::to_string(up) + sj("上昇"));
       } else {
         msg(g, e.name + sj("は冷静に戻った"));
-        e.state = 0;
+        e.state = status::none;
       }
       return true;
     }
-    case 8:  // confusion
+    case status::confusion:
       if (g.Random(5) == 0) {
         msg(g, e.name + sj("は正気を取り戻した！"));
-        e.state = 0;
+        e.state = status::none;
         return true;
       }
       msg(g, e.name + sj("は混乱している･･･"));

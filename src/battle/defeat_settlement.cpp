@@ -153,7 +153,7 @@ void settle(Game& g, int i) {
 
   if (my.combo < INT_MAX) my.combo += 1;
   e.hp = 0;
-  e.state = 9;
+  e.state = status::dead;
   state_refresh(g);
   msg(g, e.name + sj("を倒した"));
 
@@ -189,7 +189,7 @@ void victory(Game& g) {
 void defeat_check(Game& g) {
   for (int i = 1; i <= 4; ++i) {
     const tenemy& e = g.enemy[i];
-    if (e.hp <= 0 && e.state != 9 && !e.name.empty()) settle(g, i);
+    if (e.hp <= 0 && e.state != status::dead && !e.name.empty()) settle(g, i);
   }
   for (int i = 1; i <= 4; ++i)
     if (g.enemy[i].hp > 0) {

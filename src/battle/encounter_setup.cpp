@@ -25,7 +25,7 @@ void clear_slots(Game& g) {
   for (int k = 1; k <= 4; ++k) {
     g.enemy[k].hp = 0;
     g.enemy[k].name.clear();
-    g.enemy[k].state = 9;
+    g.enemy[k].state = status::dead;
   }
 }
 
@@ -100,7 +100,7 @@ void make_one(Game& g, int k, Setup kind) {
     s.zokusei = boss ? d.boss_zokusei : d.ex_zokusei;
     s.seirei = boss ? d.boss_seirei : d.ex_seirei;
     s.seirei_name = boss ? d.boss_seirei_name : d.ex_seirei_name;
-    s.state = 0;
+    s.state = status::none;
   }
 
   std::string file = "unit" + std::to_string(e.job) + ".bmp";
@@ -109,7 +109,7 @@ void make_one(Game& g, int k, Setup kind) {
   if (!load_enemy_pic(g, k, file)) load_enemy_pic(g, k, "unit-1.bmp");
   enemy_zoom(g, k, enemy_pic(g, k));
 
-  e.state = 0;
+  e.state = status::none;
   state_refresh(g);
 }
 

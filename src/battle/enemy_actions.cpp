@@ -99,7 +99,7 @@ class Move {
   // The でこぴん family: a hero behind a magic wall turns it back on the
   // caster, who is left at 1 Hp at the least.
   void flick(int d) {
-    if (g.my.state == 10) {
+    if (g.my.state == status::reflect) {
       show(sj("でこぴんを反射した！"));
       hit_flash(g, k);
       if (static_cast<long long>(e.hp) - d <= 0) d = e.hp - 1;
@@ -134,7 +134,7 @@ class Move {
     t.hp = sat32(static_cast<long long>(t.hp) + h);
     std::string line = t.name + sj("のHpが") + std::to_string(h) + sj("回復した");
     if (cure) {
-      t.state = 0;
+      t.state = status::none;
       line += "\r" + sj("ステータス異常が治った");
     }
     show(line);
@@ -205,7 +205,7 @@ bool Move::run(int m) {
       if (g.Random(4) != 0) {
         g.w.target = random_enemy(g);
         tenemy& t = g.enemy[g.w.target];
-        t.state = 4;
+        t.state = status::healing;
         show(t.name + sj("は癒し状態になった"));
       } else {
         show(e.name + sj("は召喚に失敗した"));
@@ -222,7 +222,7 @@ bool Move::run(int m) {
     case 13:
       if (!pay("獣>無想", 2)) return true;
       if (g.Random(7) != 0) {
-        e.state = 5;
+        e.state = status::berserk;
         show(e.name + sj("は凶暴化した"));
       } else {
         show(e.name + sj("は失敗した"));
@@ -295,7 +295,7 @@ bool Move::run(int m) {
       refresh();
       show(e.name + sj("の精霊が") + std::to_string(s - s / 4) + sj("減少した"));
       if (g.Random(3) == 0) {
-        g.my.state = 4;
+        g.my.state = status::healing;
         show(hero() + sj("は癒し状態になった"));
       }
       return false;
@@ -365,7 +365,7 @@ bool Move::run(int m) {
     }
     case 30:
       if (!pay("", 2)) return true;
-      e.state = 10;
+      e.state = status::reflect;
       show(e.name + sj("は魔法の壁に包まれた"));
       return false;
     case 31:
@@ -452,7 +452,7 @@ void Move::fallen_angel_water() {
     heal(x, h, true);
   } else if (!x.name.empty()) {
     x.hp = sat32(static_cast<long long>(x.hp) + x.hp / 5 + 1);  // far below 0: no wrap
-    x.state = 0;
+    x.state = status::none;
     show(x.name + sj("が生き返った"));
     enemy_zoom(g, t, enemy_pic(g, t));
   } else {
@@ -465,7 +465,7 @@ void Move::fallen_angel_water() {
     x.max_hp = g.Random(100) + 20;
     x.mp = x.max_mp;
     x.hp = x.max_hp;
-    x.state = 0;
+    x.state = status::none;
     show(sj("【人魂】を召喚した"));
     load_enemy_pic(g, t, "ghost.bmp");  // a missing picture is ignored
     enemy_zoom(g, t, enemy_pic(g, t));

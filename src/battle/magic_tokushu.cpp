@@ -33,8 +33,8 @@ void majutsu(Game& g, int L, int S) {  // 8 まじゅつ
   heal_effect(g);  // over the slot in target, as every heal_effect
   state_refresh(g);
   msg(g, my.name + sj("は") + std::to_string(h) + sj("回復した"));
-  if (my.state != 0) msg(g, sj("ステータス状態が戻った"));
-  my.state = 0;
+  if (my.state != status::none) msg(g, sj("ステータス状態が戻った"));
+  my.state = status::none;
 }
 
 void astrology(Game& g, int L, int S) {  // 9 占星術
@@ -108,15 +108,15 @@ bool cat_summon(Game& g, int L, int S) {
   }
   switch (draw) {
     case 0:
-      e.state = 3;
+      e.state = status::stone;
       msg(g, e.name + sj("は石化した"));
       break;
     case 1:
-      e.state = 2;
+      e.state = status::poison;
       msg(g, e.name + sj("は毒を浴びた"));
       break;
     case 2:
-      my.state = 4;
+      my.state = status::healing;
       msg(g, my.name + sj("は癒し状態になった"));
       break;
     case 3: {
@@ -160,18 +160,18 @@ bool cat_summon(Game& g, int L, int S) {
       break;
     }
     case 8:
-      e.state = 8;
+      e.state = status::confusion;
       msg(g, e.name + sj("を混乱させた！"));
       break;
     case 9:
-      my.state = 10;
+      my.state = status::reflect;
       msg(g, my.name + sj("は魔法の壁に包まれた！"));
       break;
     case 10:
       msg(g, sj("誰も召喚されなかった"));
       break;
     default:
-      e.state = 1;
+      e.state = status::sleep;
       msg(g, e.name + sj("を眠らせた！"));
       break;
   }
@@ -330,7 +330,7 @@ void dance(Game& g, int L) {  // 14 ダンス
         tenemy& e = g.enemy[k];
         if (e.hp >= 1 || e.name.empty()) continue;
         add(e.hp, e.hp / 5 + 1);
-        e.state = 0;
+        e.state = status::none;
         enemy_zoom(g, k, enemy_pic(g, k));
         state_refresh(g);
         msg(g, e.name + sj("が生き返った"));
@@ -384,7 +384,7 @@ void steal(Game& g) {  // 20 盗む
     }
     case 3:
       msg(g, e.name + sj("のハートを盗んだ！"));
-      e.state = 8;
+      e.state = status::confusion;
       msg(g, e.name + sj("を混乱させた！"));
       break;
     default: {
@@ -415,7 +415,7 @@ bool cry(Game& g, int L) {
         msg(g, sj("敵は無視した"));
       } else {
         msg(g, sj("泣いたらすっきりした"));
-        my.state = 4;
+        my.state = status::healing;
         msg(g, sj("【癒し】状態になった"));
       }
       break;
@@ -443,12 +443,12 @@ bool cry(Game& g, int L) {
       break;
     case 9:
       msg(g, e.name + sj("「泣くなっうるさい！」") + "\r\r" + e.name + sj("を怒らせた！"));
-      e.state = 5;
+      e.state = status::berserk;
       break;
     default:
       msg(g, e.name + sj("「なんてうるさい！！耳が！！」"));
       for (int k = 1; k <= 4; ++k)
-        if (g.enemy[k].hp > 0) g.enemy[k].state = 1;
+        if (g.enemy[k].hp > 0) g.enemy[k].state = status::sleep;
       msg(g, sj("敵全員を眠らせた！"));
       break;
   }

@@ -32,7 +32,7 @@ bool attack_act(Game& g, int t, int L, int S) {
         msg(g, sj("でこぴんｸﾘﾃｨｶﾙ！"));
         b *= 3;
       }
-      if (target_enemy(g).state == 10) {
+      if (target_enemy(g).state == status::reflect) {
         msg(g, sj("でこぴんは反射された！"));
         my_damage(g, sat32(b));
       } else {
@@ -91,7 +91,7 @@ bool attack_act(Game& g, int t, int L, int S) {
       }
       enemy_damage(g, sat32(u * L + 1));
       if (g.Random(3) == 0) {
-        my.state = 5;
+        my.state = status::berserk;
         msg(g, my.name + sj("は凶暴化した"));
       }
       return false;
@@ -143,7 +143,7 @@ bool attack_act(Game& g, int t, int L, int S) {
       enemy_damage(g, sat32(b));
       if (g.Random(3) == 0) {
         msg(g, sj("＞タマネギ登場\r↓\r↓\r↓"));
-        target_enemy(g).state = 1;
+        target_enemy(g).state = status::sleep;
         msg(g, sj("↓\r↓\r↓\r敵を眠らせた！"));
       }
       return false;
@@ -186,7 +186,7 @@ bool attack_act(Game& g, int t, int L, int S) {
     case 35: {  // 奥義ライジンでこぴん
       msg(g, sj("でこぴん>\r奥義ライジンでこぴん"));
       const int b = sat32(((S / 20 + 10LL) * L + 3) * 4);
-      if (target_enemy(g).state == 10) {
+      if (target_enemy(g).state == status::reflect) {
         msg(g, sj("奥義ライジンでこぴんは反射された！"));
         my_damage(g, b);
       } else {

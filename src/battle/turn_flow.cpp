@@ -315,8 +315,8 @@ void battle_prompt(Game& g) {
   msg_quick(g, g.my.name + sj("の攻撃"));
   show(g, "w1_b", true);
   show(g, "w2_b", true);
-  if (g.my.state == 6) show(g, "w1_b", false);  // attack seal
-  if (g.my.state == 7) show(g, "w2_b", false);  // magic seal
+  if (g.my.state == status::attack_seal) show(g, "w1_b", false);  // attack seal
+  if (g.my.state == status::magic_seal) show(g, "w2_b", false);  // magic seal
   show(g, "battle_box", true);
 }
 

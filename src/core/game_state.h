@@ -10,6 +10,24 @@
 
 namespace seirei {
 
+// Status codes, shared by the hero (my.state) and the enemies (enemy[k].state),
+// with their tags "<眠>" … "<反射>". Plain ints in the records, as in the save.
+namespace status {
+enum : int {
+  none = 0,
+  sleep = 1,        // <眠>
+  poison = 2,       // <毒>
+  stone = 3,        // <石>
+  healing = 4,      // <癒>
+  berserk = 5,      // <凶暴>
+  attack_seal = 6,  // <攻封>
+  magic_seal = 7,   // <魔封>
+  confusion = 8,    // <混乱>
+  dead = 9,         // <死亡>: a slot that has fallen (or was never filled)
+  reflect = 10,     // <反射>
+};
+}  // namespace status
+
 using byte = std::uint8_t;
 
 // The player record, saved to dat/my.dat (all but `state`).

@@ -162,7 +162,7 @@ std::string_view status_tag(int state) {
   static constexpr std::array<std::string_view, 11> tags = {"",       "<眠>",   "<毒>",   "<石>",
                                                             "<癒>",   "<凶暴>", "<攻封>", "<魔封>",
                                                             "<混乱>", "<死亡>", "<反射>"};
-  if (state < 1 || state >= static_cast<int>(tags.size())) return {};
+  if (state <= status::none || state > status::reflect) return {};
   return sj(tags[static_cast<std::size_t>(state)]);
 }
 
@@ -251,7 +251,7 @@ void enemy_labels(Game& g) {
   for (int k = 1; k <= 4; ++k) {
     tenemy& e = g.enemy[k];
     vcl::Control* label = p.e_state[k];
-    if (e.state != 9 && !e.name.empty()) {
+    if (e.state != status::dead && !e.name.empty()) {
       if (label) {
         label->visible = true;
         static const std::string& remnant = sj("戦士の名残");
