@@ -193,7 +193,7 @@ bool owned(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
 }
 
-// 1. Stars and level open the town and the special destinations.
+// Stars and level open the town and the special destinations.
 void unlocks(Game& g) {
   tmy& my = g.my;
   PanelControls& p = g.ui.panel;
@@ -226,7 +226,7 @@ void unlocks(Game& g) {
   if (my.star >= 200 && my.flag[205] == 1) my.flag[211] = 1;
 }
 
-// 2. Progress flags open the destinations of the map.
+// Progress flags open the destinations of the map.
 void map_buttons(Game& g) {
   tmy& my = g.my;
   PanelControls& p = g.ui.panel;
@@ -245,7 +245,7 @@ void map_buttons(Game& g) {
     my.flag[219] = 1;
 }
 
-// 4. The four enemy labels.
+// The four enemy labels.
 void enemy_labels(Game& g) {
   PanelControls& p = g.ui.panel;
   for (int k = 1; k <= 4; ++k) {
@@ -276,7 +276,7 @@ void enemy_labels(Game& g) {
   }
 }
 
-// 5. The hero's labels.
+// The hero's labels.
 void hero_labels(Game& g) {
   tmy& my = g.my;
   UiState& ui = g.ui;
@@ -308,7 +308,7 @@ void hero_labels(Game& g) {
     Cap(*p.sp_l_l) << sj("スピード：") << my.speed;
 }
 
-// 6. The Hp colour, then every clamp of the record. The labels above were
+// The Hp colour, then every clamp of the record. The labels above were
 // built first, so a value out of range shows once.
 void clamps(Game& g) {
   tmy& my = g.my;
@@ -347,7 +347,7 @@ void clamps(Game& g) {
   }
 }
 
-// 7. The proficiency panel of the technique under the mouse.
+// The proficiency panel of the technique under the mouse.
 constexpr int kTechniqueSlots = 100;
 void proficiency_panel(Game& g) {
   PanelControls& p = g.ui.panel;
@@ -418,7 +418,7 @@ void proficiency_panel(Game& g) {
   if (p.w_about2) Cap(*p.w_about2) << about;
 }
 
-// 8. Experience full: the technique rises a level; then the evolutions and
+// Experience full: the technique rises a level; then the evolutions and
 // the emblems of the techniques.
 struct Evolution {
   int from, to;
@@ -458,7 +458,7 @@ void level_ups(Game& g) {
   }
 }
 
-// 9. Emblems of the totals.
+// Emblems of the totals.
 void total_emblems(Game& g) {
   tmy& my = g.my;
   static constexpr int kAll[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
@@ -471,7 +471,7 @@ void total_emblems(Game& g) {
   if (my.money >= 100000 && !owned(g, 291)) award_emblem(g, 291, 2000);
 }
 
-// 10. The class and its rank; 11. the destination.
+// The class and its rank, then the destination.
 void class_and_destination(Game& g) {
   tmy& my = g.my;
   UiState& ui = g.ui;
