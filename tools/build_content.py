@@ -4,8 +4,9 @@
     python3 tools/build_content.py --out GAMEDIR
 
 writes GAMEDIR/dat/*.dat (the eight tables), the sound effects and the two
-pieces of music, GAMEDIR/cg/*.bmp (every picture), and GAMEDIR/contact_sheet.png
-(all pictures on one sheet, for review). Files whose bytes would not change
+pieces of music, GAMEDIR/cg/*.bmp (every picture), GAMEDIR/contact_sheet.png
+(all pictures on one sheet, for review) and the desktop icon in four sizes
+(GAMEDIR/icons/hicolor/NxN/apps/seirei.png). Files whose bytes would not change
 are left alone; GAMEDIR/dat/my.dat, the player's save, is never touched.
 """
 
@@ -56,7 +57,26 @@ def build(out_dir, content_dir=CONTENT):
     for name, canvas in canvases:
         out.write(os.path.join("cg", name), pixelart.bmp_bytes(canvas))
     out.write("contact_sheet.png", pixelart.png_bytes(pixelart.contact_sheet(canvases)))
+    for size, data in build_icons(content_dir).items():
+        out.write(os.path.join("icons", "hicolor", "%dx%d" % (size, size), "apps", "seirei.png"), data)
     return out
+
+
+ICON_SIZES = (32, 64, 128, 256)
+
+
+def build_icons(content_dir):
+    """The desktop icon: art/icon.txt drawn at 32 x 32, then scaled up by
+    whole factors (sharp pixels, like the game's window)."""
+    art = os.path.join(content_dir, "art")
+    palette = pixelart.read_palette(os.path.join(art, "palette.txt"))
+    sprites = pixelart.read_sprites(os.path.join(art, "sprites"), palette)
+    pictures = pixelart.read_pictures(os.path.join(art, "icon.txt"))
+    if len(pictures) != 1 or pictures[0][1:3] != (32, 32):
+        raise pixelart.ArtError("art/icon.txt: one picture of 32 x 32 expected")
+    name, w, h, commands = pictures[0]
+    base = pixelart.render(w, h, commands, palette, sprites)
+    return {size: pixelart.png_bytes(pixelart.scaled(base, size // w)) for size in ICON_SIZES}
 
 
 def main(argv=None):

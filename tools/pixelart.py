@@ -370,6 +370,16 @@ def bmp_bytes(canvas):
     return header + info + pixels
 
 
+def scaled(canvas, factor):
+    """The canvas enlarged by a whole factor, each pixel a square block."""
+    w, h = canvas.w, canvas.h
+    out = Canvas(w * factor, h * factor)
+    for y in range(h * factor):
+        row = canvas.px[(y // factor) * w:(y // factor + 1) * w]
+        out.px[y * w * factor:(y + 1) * w * factor] = [v for v in row for _ in range(factor)]
+    return out
+
+
 def png_bytes(canvas):
     w, h = canvas.w, canvas.h
     raw = bytearray()

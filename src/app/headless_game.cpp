@@ -61,6 +61,9 @@ fs::path HeadlessGame::built_game_dir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && fs::exists(exe.parent_path() / "dat" / "item.dat", ec)) return exe.parent_path();
+  // Installed: bin/seirei-script beside share/seirei.
+  fs::path installed = exe.parent_path().parent_path() / "share" / "seirei";
+  if (!ec && fs::exists(installed / "dat" / "item.dat", ec)) return installed;
   return SEIREI_GAME_DIR;
 }
 

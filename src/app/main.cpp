@@ -1,39 +1,89 @@
-// The game on the real window: build it, prepare it, run the loop until the
-// window closes (saving on the way out when play was under way).
+// The game on the real window: read the command line, find the data and the
+// save, build the window, prepare it, run the loop until the window closes
+// (saving on the way out when play was under way).
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "core/game.h"
 #include "app/main_window.h"
+#include "app/options.h"
+#include "app/texthook.h"
+#include "app/user_dirs.h"
+#include "core/game.h"
+#include "debug/debug_panel.h"
 #include "platform/sdl_platform.h"
 #include "vcl/window_modal.h"
 
+#ifndef SEIREI_VERSION
+#define SEIREI_VERSION "0"
+#endif
+
 namespace {
 
-// dat/ and cg/ lie beside the executable.
-std::filesystem::path game_folder(const char* argv0) {
+namespace fs = std::filesystem;
+
+const char* env(const char* name) { return std::getenv(name); }
+
+fs::path exe_folder(const char* argv0) {
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0);
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0);
   return exe.parent_path();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const seirei::ParsedOptions parsed =
+      seirei::parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!parsed.error.empty()) {
+    std::cerr << "seirei: " << parsed.error << "\n\n" << seirei::usage_text();
+    return 2;
+  }
+  const seirei::Options& opt = parsed.options;
+  if (opt.help) {
+    std::cout << seirei::usage_text();
+    return 0;
+  }
+  if (opt.version) {
+    std::cout << "seirei " << SEIREI_VERSION << '\n';
+    return 0;
+  }
+
+  const fs::path game_dir = seirei::find_game_folder(exe_folder(argc > 0 ? argv[0] : "seirei"));
+  fs::path save_file = seirei::save_folder(opt.save_dir, env) / "my.dat";
+  if (save_file == "my.dat") save_file = game_dir / "dat" / "my.dat";  // no HOME at all
+  save_file = seirei::carry_old_save(game_dir, save_file, std::cerr);
+
+  platform::SdlOptions so;
+  so.scale = opt.scale;
+  so.fullscreen = opt.fullscreen;
+  so.mute = opt.mute;
+  so.screenshot_dir = seirei::pictures_folder(env);
+
   // The window's caption: the title, two full-width spaces and our credit line.
   constexpr const char* caption = "ミルフィオ４　　seirei — a small spirit RPG for Linux";
   try {
-    platform::SdlPlatform sys(caption);
-    vcl::WindowModal modal(vcl::sj("ミルフィオ５"));  // the boxes' title bar
-    seirei::Game g(sys, modal, game_folder(argc > 0 ? argv[0] : "seirei"));
-    modal.attach(g.form, g.loop);
-    modal.set_visible_height(380);
+    platform::SdlPlatform sys(caption, so);
+    vcl::WindowModal window_modal(vcl::sj("ミルフィオ５"));  // the boxes' title bar
+    seirei::TextHookModal hooked(window_modal, std::cout);
+    base::Modal& modal = opt.texthook ? static_cast<base::Modal&>(hooked) : window_modal;
+    seirei::Game g(sys, modal, game_dir);
+    g.save_file = save_file;
+    if (opt.texthook)
+      g.text_hook = [](std::string_view sjis) {
+        std::cout << seirei::texthook_line(sjis) << std::endl;
+      };
+    window_modal.attach(g.form, g.loop);
+    window_modal.set_visible_height(380);
     seirei::build_window(g);
     g.loop.on_quit = [&g] { return seirei::FormClose(g); };
     seirei::FormCreate(g);
+    if (opt.debug) seirei::debug_mode(g);
     g.loop.run();
     seirei::FormDestroy(g);
   } catch (const platform::DisplayError& e) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ class Game {
   vcl::EventLoop loop;
   std::filesystem::path dir;  // the game folder: dat/ and cg/ lie in it
   Trace* trace;               // may be null
+  // Called with every text the message line starts typing (--texthook); may be empty.
+  std::function<void(std::string_view sjis)> text_hook;
   Rng rng;
 
   // --- the game's state ---

@@ -134,6 +134,9 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
 }
 
 void data_save(Game& g) {
+  // The user's save folder is made on the first save.
+  std::error_code ec;
+  std::filesystem::create_directories(g.save_path().parent_path(), ec);
   write_file_atomically(g.save_path(), save_text(g.my));
 }
 

@@ -40,6 +40,7 @@ void build_message_line(Game& g) {
 
 void msg(Game& g, std::string_view text) {
   if (tracing(g)) g.note(trace_line(text));
+  if (g.text_hook) g.text_hook(text);
   // A copy: the text may be the caption of the label it is typed into.
   const std::string shown(text);
   vcl::Control& label = moji(g);

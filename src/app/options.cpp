@@ -1,0 +1,91 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace seirei {
+
+namespace {
+
+bool parse_scale(const std::string& text, int& out) {
+  int n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 8) return false;
+  out = n;
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions parse_options(const std::vector<std::string>& args) {
+  ParsedOptions r;
+  Options& o = r.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    // --name=value and --name value are both taken for the options with a value.
+    std::string name = a, value;
+    bool has_value = false;
+    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      has_value = true;
+    }
+    auto take_value = [&]() -> bool {
+      if (has_value) return true;
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+      return true;
+    };
+    if (name == "--help" || name == "-h") {
+      o.help = true;
+    } else if (name == "--version") {
+      o.version = true;
+    } else if (name == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (name == "--mute") {
+      o.mute = true;
+    } else if (name == "--debug") {
+      o.debug = true;
+    } else if (name == "--texthook") {
+      o.texthook = true;
+    } else if (name == "--scale") {
+      if (!take_value()) {
+        r.error = "--scale needs a number from 1 to 8";
+      } else if (!parse_scale(value, o.scale)) {
+        r.error = "--scale: '" + value + "' is not a number from 1 to 8";
+      }
+    } else if (name == "--save-dir") {
+      if (!take_value() || value.empty()) {
+        r.error = "--save-dir needs a folder";
+      } else {
+        o.save_dir = value;
+      }
+    } else {
+      r.error = "unknown option '" + a + "'";
+    }
+    if (!r.error.empty()) return r;
+    if (has_value && name != "--scale" && name != "--save-dir") {
+      r.error = "option '" + name + "' takes no value";
+      return r;
+    }
+  }
+  return r;
+}
+
+std::string usage_text() {
+  return "Usage: seirei [OPTION]...\n"
+         "A small Japanese role-playing game: walk dungeons beside your spirit.\n"
+         "\n"
+         "  --fullscreen     start fullscreen (F11 or Alt+Enter toggles it)\n"
+         "  --scale N        draw the window N times its size (1 to 8, at most what fits)\n"
+         "  --save-dir DIR   keep the save (my.dat) in DIR instead of\n"
+         "                   $XDG_DATA_HOME/seirei (~/.local/share/seirei)\n"
+         "  --mute           start with all sound off (Ctrl+M toggles it)\n"
+         "  --texthook       print every message and box text to standard output\n"
+         "  --debug          show the developers' panel below the window\n"
+         "  --help           print this and exit\n"
+         "  --version        print the version and exit\n"
+         "\n"
+         "Keys: F11 / Alt+Enter fullscreen, F12 screenshot, Ctrl+M mute.\n";
+}
+
+}  // namespace seirei

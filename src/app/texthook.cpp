@@ -1,0 +1,37 @@
+#include "app/texthook.h"
+
+#include <ostream>
+
+#include "base/text.h"
+
+namespace seirei {
+
+std::string texthook_line(std::string_view sjis) {
+  std::string out;
+  for (char ch : base::sjis_to_utf8(sjis)) {
+    if (ch == '\r')
+      out += ' ';
+    else if (ch != '\n')
+      out += ch;
+  }
+  return out;
+}
+
+void TextHookModal::print(std::string_view sjis) { out_ << texthook_line(sjis) << std::endl; }
+
+void TextHookModal::message(std::string_view sjis) {
+  print(sjis);
+  inner_.message(sjis);
+}
+
+bool TextHookModal::confirm(std::string_view sjis) {
+  print(sjis);
+  return inner_.confirm(sjis);
+}
+
+void TextHookModal::error(std::string_view sjis) {
+  print(sjis);
+  inner_.error(sjis);
+}
+
+}  // namespace seirei

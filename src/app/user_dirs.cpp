@@ -1,0 +1,80 @@
+#include "app/user_dirs.h"
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace seirei {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path absolute_env(EnvLookup env, const char* name) {
+  const char* v = env(name);
+  if (!v || !*v) return {};
+  fs::path p(v);
+  return p.is_absolute() ? p : fs::path{};  // relative values are to be ignored
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" from ~/.config/user-dirs.dirs (or $XDG_CONFIG_HOME).
+fs::path pictures_from_user_dirs(EnvLookup env, const fs::path& home) {
+  fs::path config = absolute_env(env, "XDG_CONFIG_HOME");
+  if (config.empty()) config = home / ".config";
+  std::ifstream in(config / "user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_PICTURES_DIR=";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string v = line.substr(key.size());
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.rfind("$HOME", 0) == 0) return home / fs::path(v.substr(5)).relative_path();
+    fs::path p(v);
+    return p.is_absolute() ? p : fs::path{};
+  }
+  return {};
+}
+
+}  // namespace
+
+fs::path find_game_folder(const fs::path& exe_dir) {
+  std::error_code ec;
+  if (fs::is_directory(exe_dir / "dat", ec)) return exe_dir;
+  fs::path installed = exe_dir.parent_path() / "share" / "seirei";
+  if (fs::is_directory(installed / "dat", ec)) return installed;
+  return exe_dir;  // no data anywhere: the start-up's error box says which file
+}
+
+fs::path save_folder(const fs::path& save_dir, EnvLookup env) {
+  if (!save_dir.empty()) return save_dir;
+  if (fs::path data = absolute_env(env, "XDG_DATA_HOME"); !data.empty()) return data / "seirei";
+  if (fs::path home = absolute_env(env, "HOME"); !home.empty())
+    return home / ".local" / "share" / "seirei";
+  return {};
+}
+
+fs::path pictures_folder(EnvLookup env) {
+  fs::path pictures = absolute_env(env, "XDG_PICTURES_DIR");
+  fs::path home = absolute_env(env, "HOME");
+  if (pictures.empty() && !home.empty()) pictures = pictures_from_user_dirs(env, home);
+  if (pictures.empty() && !home.empty()) pictures = home / "Pictures";
+  return pictures.empty() ? fs::path{} : pictures / "seirei";
+}
+
+fs::path carry_old_save(const fs::path& game_dir, const fs::path& save_file, std::ostream& note) {
+  std::error_code ec;
+  const fs::path old = game_dir / "dat" / "my.dat";
+  if (fs::exists(save_file, ec) || !fs::is_regular_file(old, ec)) return save_file;
+  fs::create_directories(save_file.parent_path(), ec);
+  if (!ec) fs::copy_file(old, save_file, ec);
+  if (ec) {
+    note << "seirei: could not copy the save " << old << " to " << save_file << " (" << ec.message()
+         << "); playing on with the old one\n";
+    return old;
+  }
+  note << "seirei: the save now lives in " << save_file << " (copied from " << old
+       << ", which stays where it was)\n";
+  return save_file;
+}
+
+}  // namespace seirei

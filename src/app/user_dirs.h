@@ -1,0 +1,34 @@
+// Where the real game finds its data and keeps the player's files: the data
+// beside the executable (a build folder) or under share/seirei (an install),
+// the save under $XDG_DATA_HOME/seirei, screenshots under the pictures folder.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+namespace seirei {
+
+// Looks up an environment variable; std::getenv in the game, a table in tests.
+using EnvLookup = const char* (*)(const char*);
+
+// The game folder (the one holding dat/ and cg/) for an executable in exe_dir:
+// exe_dir itself when it has them, else exe_dir/../share/seirei.
+std::filesystem::path find_game_folder(const std::filesystem::path& exe_dir);
+
+// The folder of the save: save_dir when given, else $XDG_DATA_HOME/seirei
+// (an absolute path only), else ~/.local/share/seirei. Empty when even HOME
+// is unknown.
+std::filesystem::path save_folder(const std::filesystem::path& save_dir, EnvLookup env);
+
+// The folder of F12's screenshots: $XDG_PICTURES_DIR (or the user's
+// user-dirs.dirs) /seirei, else ~/Pictures/seirei.
+std::filesystem::path pictures_folder(EnvLookup env);
+
+// Once, when save_file does not exist yet but an old save lies in the game
+// folder (dat/my.dat), copies it there, never deleting the old one, and says
+// so on note. Returns the save this run uses: save_file, or the old one when
+// the copy could not be made (so nothing is lost).
+std::filesystem::path carry_old_save(const std::filesystem::path& game_dir,
+                                     const std::filesystem::path& save_file, std::ostream& note);
+
+}  // namespace seirei

@@ -1,0 +1,168 @@
+// The real game's command line, where it keeps the player's files, and the
+// text hook.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/headless_game.h"
+#include "app/options.h"
+#include "app/texthook.h"
+#include "app/user_dirs.h"
+#include "ui/message_line.h"
+
+namespace seirei {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Options, EachOptionABadValueAndAnUnknownOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: understood
+    std::function<bool(const Options&)> holds;
+  };
+  const Case cases[] = {
+      {{}, "", [](const Options& o) { return !o.help && o.scale == 0 && o.save_dir.empty(); }},
+      {{"--help"}, "", [](const Options& o) { return o.help; }},
+      {{"-h"}, "", [](const Options& o) { return o.help; }},
+      {{"--version"}, "", [](const Options& o) { return o.version; }},
+      {{"--fullscreen"}, "", [](const Options& o) { return o.fullscreen; }},
+      {{"--mute"}, "", [](const Options& o) { return o.mute; }},
+      {{"--debug"}, "", [](const Options& o) { return o.debug; }},
+      {{"--texthook"}, "", [](const Options& o) { return o.texthook; }},
+      {{"--scale", "3"}, "", [](const Options& o) { return o.scale == 3; }},
+      {{"--scale=8"}, "", [](const Options& o) { return o.scale == 8; }},
+      {{"--save-dir", "/tmp/x"}, "", [](const Options& o) { return o.save_dir == "/tmp/x"; }},
+      {{"--save-dir=/tmp/y", "--mute"}, "",
+       [](const Options& o) { return o.save_dir == "/tmp/y" && o.mute; }},
+      {{"--scale", "0"}, "--scale: '0' is not a number from 1 to 8", nullptr},
+      {{"--scale", "9"}, "--scale: '9' is not a number from 1 to 8", nullptr},
+      {{"--scale", "2x"}, "--scale: '2x' is not a number from 1 to 8", nullptr},
+      {{"--scale"}, "--scale needs a number from 1 to 8", nullptr},
+      {{"--save-dir"}, "--save-dir needs a folder", nullptr},
+      {{"--mute=yes"}, "option '--mute' takes no value", nullptr},
+      {{"--loud"}, "unknown option '--loud'", nullptr},
+      {{"file.dat"}, "unknown option 'file.dat'", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    ParsedOptions p = parse_options(c.args);
+    EXPECT_EQ(p.error, c.error) << line;
+    if (c.holds) EXPECT_TRUE(c.holds(p.options)) << line;
+  }
+  EXPECT_NE(usage_text().find("--save-dir DIR"), std::string::npos);
+}
+
+// A fake environment for the folder rules.
+std::map<std::string, std::string> fake_env;
+const char* fake(const char* name) {
+  auto it = fake_env.find(name);
+  return it == fake_env.end() ? nullptr : it->second.c_str();
+}
+
+TEST(UserDirs, TheSaveFolderAndThePicturesFolder) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    fs::path save_dir, save, pictures;
+  };
+  const Case cases[] = {
+      {{{"HOME", "/home/mio"}}, "", "/home/mio/.local/share/seirei", "/home/mio/Pictures/seirei"},
+      {{{"HOME", "/home/mio"}, {"XDG_DATA_HOME", "/data"}, {"XDG_PICTURES_DIR", "/pics"}},
+       "",
+       "/data/seirei",
+       "/pics/seirei"},
+      // Relative XDG values are ignored, as the base-directory rules say.
+      {{{"HOME", "/home/mio"}, {"XDG_DATA_HOME", "rel"}},
+       "",
+       "/home/mio/.local/share/seirei",
+       "/home/mio/Pictures/seirei"},
+      {{{"HOME", "/home/mio"}, {"XDG_DATA_HOME", "/data"}}, "/saves", "/saves",
+       "/home/mio/Pictures/seirei"},
+      {{}, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    fake_env = c.env;
+    EXPECT_EQ(save_folder(c.save_dir, fake), c.save);
+    EXPECT_EQ(pictures_folder(fake), c.pictures);
+  }
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("seirei-install-" + std::to_string(::getpid()));
+  TempDir() {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(UserDirs, PicturesFromTheUsersDirsFile) {
+  TempDir t;
+  write(t.path / ".config" / "user-dirs.dirs", "# made by xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  fake_env = {{"HOME", t.path.string()}};
+  EXPECT_EQ(pictures_folder(fake), t.path / "Bilder" / "seirei");
+}
+
+TEST(UserDirs, AnOldSaveIsCopiedOnceAndNeverDeleted) {
+  TempDir t;
+  const fs::path game = t.path / "game", save = t.path / "data" / "seirei" / "my.dat";
+  std::ostringstream note;
+  // No old save: nothing to do, nothing made.
+  EXPECT_EQ(carry_old_save(game, save, note), save);
+  EXPECT_FALSE(fs::exists(save.parent_path()));
+  EXPECT_EQ(note.str(), "");
+
+  write(game / "dat" / "my.dat", "old hero\r\n");
+  EXPECT_EQ(carry_old_save(game, save, note), save);
+  EXPECT_EQ(read(save), "old hero\r\n");
+  EXPECT_EQ(read(game / "dat" / "my.dat"), "old hero\r\n");
+  EXPECT_NE(note.str().find("copied from"), std::string::npos);
+
+  // Once only: a newer save in the user's folder is never overwritten.
+  write(save, "new hero\r\n");
+  note.str("");
+  EXPECT_EQ(carry_old_save(game, save, note), save);
+  EXPECT_EQ(read(save), "new hero\r\n");
+  EXPECT_EQ(note.str(), "");
+}
+
+TEST(UserDirs, TheGameFolderBesideTheProgramOrUnderShare) {
+  TempDir t;
+  fs::create_directories(t.path / "build" / "dat");
+  fs::create_directories(t.path / "prefix" / "bin");
+  fs::create_directories(t.path / "prefix" / "share" / "seirei" / "dat");
+  EXPECT_EQ(find_game_folder(t.path / "build"), t.path / "build");
+  EXPECT_EQ(find_game_folder(t.path / "prefix" / "bin"), t.path / "prefix" / "share" / "seirei");
+}
+
+TEST(TextHook, MessagesAndBoxesPrintOneUtf8LineEach) {
+  HeadlessGame h;
+  std::ostringstream out;
+  h.g.text_hook = [&out](std::string_view sjis) { out << texthook_line(sjis) << '\n'; };
+  h.g.my.speed = 0;
+  msg(h.g, sj("ミオの攻撃\r\rスライムに10のダメージ"));
+  TextHookModal boxes(h.modal, out);
+  boxes.message(sj("ＡＵＴＯセーブ完了\r\rまたね★"));
+  h.answer(true);
+  EXPECT_TRUE(boxes.confirm(sj("この剣を解放してもらいますか？")));
+  EXPECT_EQ(out.str(),
+            "ミオの攻撃  スライムに10のダメージ\n"
+            "ＡＵＴＯセーブ完了  またね★\n"
+            "この剣を解放してもらいますか？\n");
+}
+
+}  // namespace
+}  // namespace seirei
