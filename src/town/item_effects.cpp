@@ -29,12 +29,20 @@ int add(int& field, long long v) {
   return field;
 }
 
-std::string num(long long v) { return std::to_string(v); }
+std::string num(long long v) {
+  return std::to_string(v);
+}
 
-bool has_pet(const Game& g) { return g.my.flag[600] == 1; }
-bool owned(const Game& g, int i) { return g.my.flag[300 + i] == 1; }
+bool has_pet(const Game& g) {
+  return g.my.flag[600] == 1;
+}
+bool owned(const Game& g, int i) {
+  return g.my.flag[300 + i] == 1;
+}
 
-void moji_back(Game& g, vcl::Color c) { g.c("moji_l").color = c; }
+void moji_back(Game& g, vcl::Color c) {
+  g.c("moji_l").color = c;
+}
 
 // A refusal inside an effect: the item stays and nothing changes.
 ItemOutcome refuse(Game& g, std::string_view utf8) {
@@ -50,7 +58,9 @@ ItemOutcome keep(Game& g, std::string_view text) {
   return {true, {}};
 }
 
-ItemOutcome consume(std::string text = {}) { return {false, std::move(text)}; }
+ItemOutcome consume(std::string text = {}) {
+  return {false, std::move(text)};
+}
 
 // ------------------------------------------------------------ ordinary items
 
@@ -239,8 +249,9 @@ ItemOutcome ordinary(Game& g, int i, int type, int n, int r3) {
     if (r.type == type) return apply_gain(g, r, n, r3);
   switch (type) {
     case 8:
-      return keep(g, g.tab.item[i].name +
-                         sj("のフィギュアだ････いざと言うときにこの人形が助けに来てくれればいいね"));
+      return keep(g,
+                  g.tab.item[i].name +
+                      sj("のフィギュアだ････いざと言うときにこの人形が助けに来てくれればいいね"));
     case 19:
       my.hp = my.max_hp;
       my.mp = my.max_mp;
@@ -345,8 +356,7 @@ ItemOutcome sword(Game& g, int i, int type, int n) {
     case 105: {
       const int v = g.Random(2000);
       add(my.money, v);
-      return consume(sj("ｿｰﾄﾞﾏｽﾀｰ｢この剣は貴重品だよ。") + num(v) +
-                     sj("円で買い取らせもらうね。"));
+      return consume(sj("ｿｰﾄﾞﾏｽﾀｰ｢この剣は貴重品だよ。") + num(v) + sj("円で買い取らせもらうね。"));
     }
     case 106:
       msg(g, sj("ついに見つけたか！おぬしに【ソードマスター】の称号を授ける！"));
@@ -467,7 +477,8 @@ ItemOutcome card(Game& g, int n) {
     case 22: {
       const int v = my.seirei / 10 + 3;
       add(my.seirei, v);
-      return consume(sj("・・・・よくあるカードだな。精霊を") + num(v) + sj("引き出して上げよう。"));
+      return consume(sj("・・・・よくあるカードだな。精霊を") + num(v) +
+                     sj("引き出して上げよう。"));
     }
     case 25: {
       const int k = 512 + g.Random(256);
@@ -502,7 +513,8 @@ ItemOutcome card(Game& g, int n) {
       my.flag[221] = 1;
       return {true, {}};
     case 33:
-      msg(g, sj("とうとう見つけたんだね、このカードを。・・・【カードマスター】の称号を君に授けよう。"));
+      msg(g, sj("とうとう見つけたんだね、このカードを。・・・【カードマスター】の称号を君に授けよう"
+                "。"));
       if (my.extra[0] == 0) {
         my.extra[0] = 1;
         point_add(g, 1000, sj("ExtraCode!"));
@@ -513,7 +525,9 @@ ItemOutcome card(Game& g, int n) {
   }
 }
 
-long long sword_fee(int n) { return static_cast<long long>(n) * 100; }
+long long sword_fee(int n) {
+  return static_cast<long long>(n) * 100;
+}
 
 // The counters' fee check and question; false when the use stops there.
 bool counter_agrees(Game& g, int type, int n) {

@@ -18,7 +18,8 @@ using vcl::Kind;
 constexpr int item_rows = 769;
 
 constexpr Look about_text{.wrap = true};
-constexpr Look mark_look{.size = 16, .text = vcl::colors::red, .transparent = true, .visible = false};
+constexpr Look mark_look{
+    .size = 16, .text = vcl::colors::red, .transparent = true, .visible = false};
 constexpr Look counter_text{.transparent = true};
 
 // item_box ("アイテム", 345 × 205), and the two labels of each counter that
@@ -35,8 +36,12 @@ constexpr ControlRow item_rows_table[] = {
     {Kind::Label, "card_l2", "card_box", {8, 164, 185, 13}, "交換料金 0円", counter_text},
 };
 
-bool owned(const Game& g, int i) { return g.my.flag[300 + i] == 1; }
-bool is_sword(int type) { return type >= 100 && type <= 110; }
+bool owned(const Game& g, int i) {
+  return g.my.flag[300 + i] == 1;
+}
+bool is_sword(int type) {
+  return type >= 100 && type <= 110;
+}
 
 // The row a use refers to; a pick never leaves it outside the table.
 int picked_type(const Game& g) {
