@@ -134,6 +134,31 @@ INSTANTIATE_TEST_SUITE_P(Headless, Screens,
                                                     h.g.rng.queue(20);
                                                     h.answer(true);
                                                     h.click("Button63");
+                                                  }},
+                                           Golden{"home",
+                                                  [](HeadlessGame& h) {
+                                                    h.answer(true);
+                                                    h.click("Button1");
+                                                    h.type("name_e", "ミオ");
+                                                    h.g.rng.queue(20);
+                                                    h.answer(true);
+                                                    h.click("Button63");
+                                                    // Every figure (one beaten), every painting, a grown plant,
+                                                    // two memorials and a full record card.
+                                                    tmy& my = h.g.my;
+                                                    for (int k = 0; k <= 15; ++k) my.item_flag[k] = 1;
+                                                    my.item_flag[12] = 2;
+                                                    for (int k = 20; k <= 25; ++k) my.item_flag[k] = 1;
+                                                    for (int i = 0; i < 40; ++i) my.item_got[i] = 1;
+                                                    my.plant = 25;
+                                                    my.lv = 250;
+                                                    my.star = 1200;
+                                                    my.extra[0] = my.extra[3] = 1;
+                                                    my.play_time = 999;
+                                                    my.atk = my.mag = my.luck = 99;
+                                                    my.def = 999;
+                                                    h.click("Button23");
+                                                    h.move("Image2");
                                                   }}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -86,22 +86,6 @@ constexpr PictureDef pictures[] = {
     {"end_cg", "end_box", 4, 8, 541, 365, true, true},
 };
 
-void build_home_pictures(Game& g) {
-  // The figure pictures, painting frames and memorial pictures of the home;
-  // which are visible is the home screen's business.
-  for (int k = 1; k <= 16; ++k) {
-    int col = (k - 1) % 8, row = (k - 1) / 8;
-    g.form.add(Kind::Image, "Image" + std::to_string(k), "my_box",
-               {360 + col * 42, 20 + row * 70, 64, 64});
-  }
-  for (int k = 20; k <= 25; ++k)
-    g.form.add(Kind::Image, "pic" + std::to_string(k), "my_box",
-               {360 + (k - 20) * 56, 160, 50, 90});
-  for (int k = 26; k <= 31; ++k)
-    g.form.add(Kind::Image, "memory" + std::to_string(k), "my_box",
-               {360 + (k - 26) * 56, 260, 50, 40});
-}
-
 // One guarded group of pictures: the first file that fails ends the group.
 struct PictureGroup {
   Game& g;
@@ -141,7 +125,6 @@ void build_window(Game& g) {
     c.visible = p.visible;
     c.stretch = p.stretch;
   }
-  build_home_pictures(g);
   g.c("my_box").on_mouse_move = [&g](int, int) { my_boxMouseMove(g); };
   // The form, the target chooser and the attack menu share the form's mouse move.
   g.c("e_who_box").on_mouse_move = [&g](int, int) { FormMouseMove(g); };

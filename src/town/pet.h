@@ -4,6 +4,11 @@
 namespace seirei {
 class Game;
 
+// Contents of p_box; binds bokujyo_b, BitBtn5, BitBtn6 and the pet clock Timer3.
 void build_pet(Game& g);
+
+void bokujyo_bClick(Game& g);  // obtain a pet at home
+void Timer3Timer(Game& g);     // every 50 ms: the status text, then the bounds
+void BitBtn5Click(Game& g);    // ペット and 閉じる: open or close the panel
 
 }  // namespace seirei

@@ -34,6 +34,8 @@ constexpr ControlRow shop_buttons[] = {
 
 }  // namespace
 
-void build_shops(Game& g) { add_controls(g, shop_buttons); }
+void build_shops(Game& g) {
+  add_controls(g, shop_buttons);
+}
 
 }  // namespace seirei
