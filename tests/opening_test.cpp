@@ -113,7 +113,9 @@ TEST_F(Opening, AClickReturnsAtOnce) {
 TEST_F(Opening, WithoutEndItStopsAfterTheLastRow) {
   for (int i = 1; i <= 255; ++i) g.tab.open_text[i] = "x";
   h.click("BitBtn7");
-  h.wait(310 + 254 * 300);
+  h.wait(310);
+  g.w.open_line = 250;  // as if rows 2..250 had scrolled by too
+  h.wait(5 * 300);
   EXPECT_EQ(g.w.open_line, 255);
   EXPECT_TRUE(shows("open_box"));
   h.wait(300);

@@ -14,7 +14,7 @@ namespace {
 using vcl::Kind;
 
 constexpr ControlRow opening_rows[] = {
-    {Kind::Image, "open_cg", "open_box", {8, 8, 690, 360}, ""},
+    {Kind::Image, "open_cg", "open_box", {8, 8, 690, 360}, "", {}},
 };
 
 // The scroll's pen: white 20-pixel bold Gothic on black.
