@@ -52,7 +52,8 @@ void BitBtn7Click(Game& g) {
 
 void Timer6Timer(Game& g) {
   vcl::Bitmap& pic = g.c("open_cg").canvas();
-  // Rows 1..359 stretched onto -2..358: the picture rises about three rows a tick.
+  // Rows 1..359 stretched onto -2..358: the picture rises three rows a tick at
+  // the top and one at the bottom, so the lines grow a little as they climb.
   pic.copy_rect({0, -2, 690, 361}, pic, {0, 1, 690, 359});
   if (++g.w.open_tick <= 30) return;
   g.w.open_tick = 1;
