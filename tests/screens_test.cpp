@@ -126,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(Headless, Screens,
                                h.click("w1_b");
                                h.move("w1");
                              }},
+                      Golden{"opening",
+                             [](HeadlessGame& h) {
+                               h.click("BitBtn7");
+                               h.wait(910);  // the third line has just been drawn
+                             }},
                       Golden{"map",
                                                   [](HeadlessGame& h) {
                                                     h.answer(true);

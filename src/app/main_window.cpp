@@ -7,6 +7,7 @@
 #include "town/home.h"
 #include "town/items.h"
 #include "town/pet.h"
+#include "ui/ending.h"
 #include "ui/opening.h"
 #include "core/game.h"
 #include "core/save_file.h"

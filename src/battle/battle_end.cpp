@@ -24,25 +24,6 @@ void add_money(Game& g, long long m) {
   g.my.money = sat32(g.my.money + m);
 }
 
-// The ending screen's own controls, over end_cg (made by the start-up).
-struct EndRow {
-  vcl::Kind kind;
-  const char* name;
-  vcl::Rect bounds;
-  const char* caption;  // UTF-8
-  int size;
-  bool wrap;
-  bool stretch;
-};
-constexpr EndRow end_rows[] = {
-    {vcl::Kind::Label, "star_cl", {16, 16, 360, 20}, "", 16, false, false},
-    {vcl::Kind::Label, "end_up1", {16, 40, 20, 16}, "↑", 16, false, false},
-    {vcl::Kind::Label, "end_up2", {16, 56, 20, 16}, "↑", 16, false, false},
-    {vcl::Kind::Label, "end_up3", {16, 72, 20, 16}, "↑", 16, false, false},
-    {vcl::Kind::Image, "end_cg2", {548, 8, 153, 261}, "", 12, false, true},
-    {vcl::Kind::Label, "end_l", {548, 272, 149, 77}, "", 12, true, false},
-};
-
 // The four endings: picture cg/pic<k>.bmp and its caption.
 const char* const ending_texts[] = {
     "ライジン・スターダンス： "
@@ -255,16 +236,6 @@ void back_to_walk(Game& g) {
 }
 
 }  // namespace
-
-void build_end_screen(Game& g) {
-  for (const EndRow& r : end_rows) {
-    vcl::Control& c = g.form.add(r.kind, r.name, "end_box", r.bounds, sj(r.caption));
-    c.font = {vcl::Face::PGothic, r.size, true, vcl::colors::white};
-    c.transparent = true;
-    c.word_wrap = r.wrap;
-    c.stretch = r.stretch;
-  }
-}
 
 void battle_end(Game& g) {
   tmy& my = g.my;

@@ -1,9 +1,80 @@
 #include "ui/opening.h"
 
+#include <array>
+
 #include "core/game.h"
+#include "ui/layout.h"
+#include "ui/sound.h"
+#include "vcl/render.h"
 
 namespace seirei {
 
-void build_opening(Game& g) {}
+namespace {
+
+using vcl::Kind;
+
+constexpr ControlRow opening_rows[] = {
+    {Kind::Image, "open_cg", "open_box", {8, 8, 690, 360}, "", {}},
+};
+
+// The scroll's pen: white 20-pixel bold Gothic on black.
+constexpr vcl::Font open_font{vcl::Face::Gothic, 20, true, vcl::colors::white};
+
+// Rows of open.dat the scroll may read; the last one is always followed by
+// the end, whether or not the file says "end".
+constexpr int last_row = static_cast<int>(std::tuple_size_v<decltype(Tables::open_text)>) - 1;
+
+void back_to_start(Game& g) {
+  g.c("open_box").visible = false;
+  g.timer("Timer6").enabled = false;
+  g.c("start_box").visible = true;
+}
+
+}  // namespace
+
+void build_opening(Game& g) {
+  add_controls(g, opening_rows);
+  g.c("BitBtn7").on_click = [&g] { BitBtn7Click(g); };
+  g.c("open_cg").on_click = [&g] { open_cgClick(g); };
+  g.timer("Timer6").on_timer = [&g] { Timer6Timer(g); };
+}
+
+void BitBtn7Click(Game& g) {
+  se_play(g, "1.wav");
+  bgm_play(g, "rise4.mid");
+  g.c("start_box").visible = false;
+  g.c("open_box").visible = true;
+  g.c("open_cg").canvas().fill_rect({0, 0, 690, 360}, vcl::colors::black);
+  g.timer("Timer6").enabled = true;
+  g.w.open_tick = 0;
+  g.w.open_line = 0;
+}
+
+void Timer6Timer(Game& g) {
+  vcl::Bitmap& pic = g.c("open_cg").canvas();
+  // Rows 1..359 stretched onto -2..358: the picture rises three rows a tick at
+  // the top and one at the bottom, so the lines grow a little as they climb.
+  pic.copy_rect({0, -2, 690, 361}, pic, {0, 1, 690, 359});
+  if (++g.w.open_tick <= 30) return;
+  g.w.open_tick = 1;
+  ++g.w.open_line;
+  // A file without "end" stops after its last row as if that were next.
+  if (g.w.open_line > last_row || g.tab.open_text[g.w.open_line] == "end") {
+    g.w.open_tick = 0;
+    g.w.open_line = 0;
+    se_play(g, "1.wav");
+    bgm_play(g, "claping.mid");
+    back_to_start(g);
+    return;
+  }
+  vcl::text_out(pic, 30, 330, g.tab.open_text[g.w.open_line], open_font);
+}
+
+void open_cgClick(Game& g) {
+  se_play(g, "1.wav");
+  bgm_play(g, "claping.mid");
+  back_to_start(g);
+  g.w.open_tick = 0;  // open_line starts afresh with the next opening
+}
 
 }  // namespace seirei

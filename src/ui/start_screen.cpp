@@ -20,12 +20,12 @@ struct Def {
 
 // The start screen as the player sees it. The name box comes after the start
 // buttons so that it lies over them: while a name is being entered they
-// cannot be clicked. The slot below Button1 (252, 280) is the opening's
-// button.
+// cannot be clicked.
 constexpr Def controls[] = {
     {Kind::Label, "start_title_l", "start_box", 40, 72, 620, 40, "ミルフィオ４"},
     {Kind::Button, "Button39", "start_box", 252, 184, 200, 33, "コンティニュー"},
     {Kind::Button, "Button1", "start_box", 252, 232, 200, 33, "初期化して最初からプレイ"},
+    {Kind::BitBtn, "BitBtn7", "start_box", 252, 280, 200, 33, "オープニング"},
     {Kind::GroupBox, "name_box", "start_box", 144, 152, 425, 217, "名前入力"},
     {Kind::Label, "name_l", "name_box", 16, 24, 393, 16,
      "▼主人公の名前を入力してください（全角５文字以内）"},
@@ -34,8 +34,6 @@ constexpr Def controls[] = {
     {Kind::Button, "Button65", "name_box", 304, 46, 105, 27, "NAME DEFAULT"},
     {Kind::Button, "Button63", "name_box", 304, 176, 105, 29, "OK"},
     {Kind::Button, "Button82", "name_box", 16, 176, 153, 29, "初期化を中断する"},
-    {Kind::Button, "first_b", "GroupBox1", 8, 16, 75, 25, "マップへ"},
-    {Kind::Label, "sp_l_l", "GroupBox1", 96, 20, 120, 13, ""},
 };
 
 // 92 two-byte pieces: full-width katakana or pairs of half-width ones.
@@ -56,7 +54,6 @@ void build_start_screen(Game& g) {
   g.c("name_box").visible = false;
   g.c("name_l").transparent = true;
   g.c("name_e").max_length = 10;  // five full-width characters
-  g.c("first_b").visible = false;
 
   auto bind = [&g](const char* name, void (*f)(Game&)) { g.c(name).on_click = [&g, f] { f(g); }; };
   bind("Button39", Button39Click);
@@ -65,7 +62,6 @@ void build_start_screen(Game& g) {
   bind("Button65", Button65Click);
   bind("Button63", Button63Click);
   bind("Button82", Button82Click);
-  bind("first_b", first_bClick);
 }
 
 std::string make_name(Game& g) {
@@ -172,11 +168,6 @@ void Button65Click(Game& g) {
 void Button82Click(Game& g) {
   g.c("name_box").visible = false;
   data_load(g);
-}
-
-void first_bClick(Game& g) {
-  se_play(g, "1.wav");
-  g.c("map_box").visible = true;
 }
 
 }  // namespace seirei

@@ -6,7 +6,7 @@
 namespace seirei {
 class Game;
 
-void build_start_screen(Game& g);  // contents of start_box, name_box and the debug box
+void build_start_screen(Game& g);  // contents of start_box and name_box
 
 void Button39Click(Game& g);  // コンティニュー
 void Button1Click(Game& g);   // 初期化して最初からプレイ
@@ -14,7 +14,6 @@ void Button63Click(Game& g);  // OK
 void Button64Click(Game& g);  // NAME AUTO
 void Button65Click(Game& g);  // NAME DEFAULT
 void Button82Click(Game& g);  // 初期化を中断する
-void first_bClick(Game& g);   // マップへ (debug)
 
 // A random name (CP932) from name.dat, or now and then one built of syllables.
 std::string make_name(Game& g);

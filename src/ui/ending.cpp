@@ -1,0 +1,38 @@
+#include "ui/ending.h"
+
+#include "core/game.h"
+#include "ui/layout.h"
+
+namespace seirei {
+
+namespace {
+
+using vcl::Kind;
+
+constexpr Look white16{.size = 16, .text = vcl::colors::white, .transparent = true};
+
+// end_cg (title.bmp, stretched) is made and loaded by the start-up; these lie
+// over it and beside it. The status refresh writes star_cl from my.star; the
+// battle's end puts the ending's picture into end_cg2 and its text into end_l.
+constexpr ControlRow end_rows[] = {
+    {Kind::Label, "star_cl", "end_box", {16, 16, 360, 20}, "", white16},
+    {Kind::Label, "end_up1", "end_box", {16, 40, 20, 16}, "↑", white16},
+    {Kind::Label, "end_up2", "end_box", {16, 56, 20, 16}, "↑", white16},
+    {Kind::Label, "end_up3", "end_box", {16, 72, 20, 16}, "↑", white16},
+    {Kind::Image, "end_cg2", "end_box", {548, 8, 153, 261}, "", {}},
+    {Kind::Label,
+     "end_l",
+     "end_box",
+     {548, 272, 149, 77},
+     "",
+     {.text = vcl::colors::white, .transparent = true, .wrap = true}},
+};
+
+}  // namespace
+
+void build_end_screen(Game& g) {
+  add_controls(g, end_rows);
+  g.c("end_cg2").stretch = true;
+}
+
+}  // namespace seirei
