@@ -18,10 +18,13 @@ using vcl::Kind;
 constexpr Look shown{};
 constexpr Look notice{.text = vcl::colors::navy, .transparent = true};
 constexpr Look text{.transparent = true, .wrap = true};
+// The fixed-pitch face puts the break of the padded requirement captions
+// after their 20th character, so the effect always starts the second line.
+constexpr Look requirement{.face = vcl::Face::Gothic, .transparent = true, .wrap = true};
 
 // wat_box (545 x 205): the salon's words on the left, a class a row on the
 // right with its requirement and effect beside it. The requirement captions
-// are padded with full-width blanks to break into two lines of 20 characters.
+// are padded with full-width blanks to 20 characters, one line of the label.
 // clang-format off
 constexpr ControlRow salon_rows[] = {
     {Kind::Label, "wat_l", "wat_box", {8, 14, 150, 13}, "▼クラスチェンジ", notice},
@@ -32,19 +35,19 @@ constexpr ControlRow salon_rows[] = {
     {Kind::Button, "Button7", "wat_box", {8, 172, 73, 25}, "出る", shown},
     {Kind::Button, "wat_b1", "wat_box", {168, 16, 110, 25}, "ﾐｻｲﾘｽﾄ", shown},
     {Kind::Label, "wat_l1", "wat_box", {284, 16, 242, 28},
-     "ＬＶ１５／星３０必要　　　　　　　　　　ＬｖＵｐ時に属性＜魔＞がｕｐ", text},
+     "ＬＶ１５／星３０必要　　　　　　　　　　ＬｖＵｐ時に属性＜魔＞がｕｐ", requirement},
     {Kind::Button, "wat_b2", "wat_box", {168, 52, 110, 25}, "ｱｻｼﾝ", shown},
     {Kind::Label, "wat_l2", "wat_box", {284, 52, 242, 28},
-     "ＬＶ３０／星５０必要　　　　　　　　　　ＬｖＵｐ時に【魔力】がｕｐ", text},
+     "ＬＶ３０／星５０必要　　　　　　　　　　ＬｖＵｐ時に【魔力】がｕｐ", requirement},
     {Kind::Button, "wat_b3", "wat_box", {168, 88, 110, 25}, "ﾌｪﾆｯｸｽ", shown},
     {Kind::Label, "wat_l3", "wat_box", {284, 88, 242, 28},
-     "ＬＶ５０／星７０必要　　　　　　　　　　死んでも精霊・経験値が減少しない", text},
+     "ＬＶ５０／星７０必要　　　　　　　　　　死んでも精霊・経験値が減少しない", requirement},
     {Kind::Button, "wat_b4", "wat_box", {168, 124, 110, 25}, "天界騎士", shown},
     {Kind::Label, "wat_l4", "wat_box", {284, 124, 242, 28},
-     "ＬＶ１００／星１００必要　　　　　　　　経験値・お金を通常より多めにゲット", text},
+     "ＬＶ１００／星１００必要　　　　　　　　経験値・お金を通常より多めにゲット", requirement},
     {Kind::Button, "wat_b5", "wat_box", {168, 160, 110, 25}, "夢の住人", shown},
     {Kind::Label, "wat_l5", "wat_box", {284, 160, 242, 28},
-     "ＬＶ２００／星２００必要　　　　　　　　グーグーと仲良くなれる。", text},
+     "ＬＶ２００／星２００必要　　　　　　　　グーグーと仲良くなれる。", requirement},
 };
 // clang-format on
 
