@@ -400,6 +400,40 @@ TEST_F(Shops, RaisesStopAtTheTopOfTheirRange) {
   EXPECT_EQ(g.my.money, INT_MAX - 1000 - 500 - 2000 - 1000 - 5000);
 }
 
+// Each price label names what its button takes: exactly that much buys and
+// leaves nothing.
+TEST_F(Shops, EveryPriceLabelIsThePriceCharged) {
+  const std::pair<const char*, const char*> priced[] = {
+      {"Button26", "yado_l1"},  {"Button29", "yado_l2"},  {"Button28", "yado_l3"},
+      {"Button22", "yado_l4"},  {"Button32", "dougu_l1"}, {"Button35", "dougu_l2"},
+      {"Button33", "dougu_l3"}, {"Button34", "dougu_l4"}, {"Button42", "toy_l1"},
+      {"Button43", "toy_l2"},   {"Button45", "toy_l3"},   {"Button44", "toy_l4"},
+      {"Button48", "f_l"},      {"Button47", "toy_l6"},   {"Button46", "toy_l7"},
+      {"Button49", "f_l2"},     {"f_b", "f_l"},           {"f_b2", "f_l2"},
+      {"Button13", "star_p1"},  {"Button38", "star_p2"},  {"Button36", "star_p3"},
+      {"Button37", "star_p4"},  {"Button9", "star_p5"},   {"Button11", "star_p6"},
+      {"Button12", "star_p7"},  {"Button51", "star_p8"},  {"Button52", "star_p9"},
+      {"Button53", "star_p10"}, {"Button56", "star_p11"}, {"Button83", "star_p12"},
+  };
+  for (auto [button, label] : priced) {
+    SCOPED_TRACE(button);
+    SetUp();
+    bool covering = button == std::string("f_b") || button == std::string("f_b2");
+    g.my.star = covering ? 45 : 0;
+    h.wait(20);  // past 44 stars the refresh turns the limited labels over
+    vcl::Control& b = g.c(button);
+    open(b.parent->name);
+    b.visible = true;
+    const std::string text = g.c(label).caption;
+    g.my.money = std::stoi(text);  // the digits before "円"
+    queue({4});
+    press(button);
+    g.rng.clear_queue();
+    EXPECT_EQ(g.my.money, 0) << utf8(text);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"se: ch0 on1.wav"});
+  }
+}
+
 // ------------------------------------------------------- patterns M and O
 
 struct OneOfAKind {
