@@ -400,6 +400,27 @@ TEST_F(Shops, RaisesStopAtTheTopOfTheirRange) {
   EXPECT_EQ(g.my.money, INT_MAX - 1000 - 500 - 2000 - 1000 - 5000);
 }
 
+// The apprentice's narrow store sells from its first column only; the wide
+// store reaches every good.
+TEST_F(Shops, TheNarrowStarStoreOffersOnlyItsFirstColumn) {
+  const std::vector<std::string> first{"Button13", "Button38",  "Button36",
+                                       "Button37", "exstra1_b", "s_out"};
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    wide ? map1Click(g) : map0Click(g);
+    int buttons = 0;
+    for (vcl::Control* c : g.c("star_box").children) {
+      if (c->kind != vcl::Kind::Button) continue;
+      ++buttons;
+      vcl::Rect r = vcl::Form::screen_rect(*c);
+      bool reachable = g.form.hit_test(r.x + r.w / 2, r.y + r.h / 2) == c;
+      bool in_first = std::find(first.begin(), first.end(), c->name) != first.end();
+      EXPECT_EQ(reachable, wide || in_first) << c->name;
+    }
+    EXPECT_EQ(buttons, 14);  // the exit and the thirteen goods
+  }
+}
+
 // Each price label names what its button takes: exactly that much buys and
 // leaves nothing.
 TEST_F(Shops, EveryPriceLabelIsThePriceCharged) {
