@@ -25,7 +25,7 @@ constexpr Look gallery_line{.text = vcl::colors::white, .back = vcl::colors::bla
 // clang-format off
 constexpr ControlRow home_rows[] = {
     {Kind::Button, "Button24", "my_box", {88, 8, 75, 25}, "出る", {}},
-    {Kind::Label, "toy_l", "my_box", {168, 14, 250, 13}, "▼ここには、きみの買ったおもちゃが並ぶよ",
+    {Kind::Label, "my_toy_l", "my_box", {168, 14, 250, 13}, "▼ここには、きみの買ったおもちゃが並ぶよ",
      {.transparent = true}},
     // The ten SR figures of the toy shop, then the six boss figures of the star store.
     {Kind::Image, "Image1", "my_box", {8, 40, 64, 64}, "", hidden},

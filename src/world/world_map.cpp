@@ -168,9 +168,9 @@ void build_world_map(Game& g) {
   g.c("s_out").on_click = [&g] { s_outClick(g); };
   g.c("map_spacial").on_click = [&g] { map_spacialClick(g); };
   g.c("map21").on_click = [&g] { map21Click(g); };
-  g.c("Button62").on_click = [&g] { Button62Click(g); };
-  // "おうち" (Button23) and "ショップ" (Button14) open the home and the shop
-  // hall; those screens bind their own openers.
+  // "おうち" (Button23) opens the home; "ショップ" (Button14) opens the shop
+  // hall, and "戻る" (Button62) leaves by the hall's own exit: those screens
+  // bind them.
 
   // The boss figures at home are doors to their fights.
   for (int k = 0; k < 6; ++k)
@@ -214,14 +214,6 @@ void map_spacialClick(Game& g) {
 
 void map21Click(Game& g) {
   msg(g, sj("ここは永久に閉店中・・・・開くことはない"));
-}
-
-void Button62Click(Game& g) {
-  // The same way out as the shop hall's exit: either box may be the one open.
-  se_play(g, "1.wav");
-  g.c("shop_box").visible = false;
-  g.c("spacial_box").visible = false;
-  g.c("map_box").visible = true;
 }
 
 void figure_door(Game& g, int figure) {

@@ -17,7 +17,6 @@ void map1Click(Game& g);  // the star store, wide
 void s_outClick(Game& g);
 void map_spacialClick(Game& g);
 void map21Click(Game& g);
-void Button62Click(Game& g);  // "戻る" of the special box: back to the map
 // A boss figure at home (figure 0..5 = Image11..Image16) opens its fight
 // while its byte is 1 (owned, not yet beaten).
 void figure_door(Game& g, int figure);
