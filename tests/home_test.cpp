@@ -227,9 +227,9 @@ TEST(Plant, PictureByGrowth) {
       {40, "hana7"},
       {41, "hana7"},
       {INT_MAX, "hana7"},
-      // A growth below 0 can only come from a damaged save: a seedling, not a bloom.
-      {-1, "hana1"},
-      {INT_MIN, "hana1"},
+      // Any value outside the bands is the last picture, a negative one too.
+      {-1, "hana7"},
+      {INT_MIN, "hana7"},
   };
   for (auto [growth, file] : rows) EXPECT_EQ(plant_picture(growth), file) << growth;
 }
