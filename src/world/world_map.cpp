@@ -170,12 +170,8 @@ void build_world_map(Game& g) {
   g.c("map21").on_click = [&g] { map21Click(g); };
   g.c("Button62").on_click = [&g] { Button62Click(g); };
   // "おうち" (Button23) and "ショップ" (Button14) open the home and the shop
-  // hall; those screens bind their own openers.
-
-  // The boss figures at home are doors to their fights.
-  for (int k = 0; k < 6; ++k)
-    if (vcl::Control* image = g.form.find("Image" + std::to_string(11 + k)))
-      image->on_click = [&g, k] { figure_door(g, k); };
+  // hall; those screens bind their own openers, and the home binds its boss
+  // figures to figure_door.
 }
 
 void map0Click(Game& g) {
