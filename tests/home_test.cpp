@@ -227,9 +227,9 @@ TEST(Plant, PictureByGrowth) {
       {40, "hana7"},
       {41, "hana7"},
       {INT_MAX, "hana7"},
-      // A growth below 0 can only come from a damaged save: a seedling, not a bloom.
-      {-1, "hana1"},
-      {INT_MIN, "hana1"},
+      // Any value outside the bands is the last picture, a negative one too.
+      {-1, "hana7"},
+      {INT_MIN, "hana7"},
   };
   for (auto [growth, file] : rows) EXPECT_EQ(plant_picture(growth), file) << growth;
 }
@@ -386,8 +386,6 @@ TEST_F(Home, APetValuePastItsBoundShowsForOneTick) {
       {&tmy::pet_love, 31, 30, "友情：31\r"},  // a friendship bought at 30
       {&tmy::pet_life, 21, 20, "生命：21\r"},  // a life item (+2) used at 19
       {&tmy::pet_wis, 11, 10, "賢さ：11\r"},
-      // Strength has no bound in play; only the 32-bit edge is kept off.
-      {&tmy::pet_str, INT_MAX, 2000000000, "強さ：2147483647\r"},
   };
   g.my.flag[600] = 1;
   h.wait(50);
@@ -399,6 +397,13 @@ TEST_F(Home, APetValuePastItsBoundShowsForOneTick) {
     EXPECT_EQ(g.my.*r.field, r.bound);
     h.wait(50);
     EXPECT_EQ(pet_text(g).find(r.shown), std::string::npos);
+  }
+  // Strength has no bound at all, however high it goes.
+  for (int str : {31, 2000000001, INT_MAX}) {
+    g.my.pet_str = str;
+    h.wait(100);
+    EXPECT_EQ(g.my.pet_str, str);
+    EXPECT_NE(pet_text(g).find("強さ：" + std::to_string(str) + "\r"), std::string::npos);
   }
 }
 

@@ -251,13 +251,14 @@ void build_home(Game& g) {
 }
 
 std::string_view plant_picture(int growth) {
-  // A growth below 0 (only a damaged save has one) is a seedling, not a bloom.
-  if (growth < 5) return "hana1";
-  if (growth < 10) return "hana2";
-  if (growth < 15) return "hana3";
-  if (growth < 20) return "hana4";
-  if (growth < 30) return "hana5";
-  if (growth < 40) return "hana6";
+  // Every growth outside 0 .. 39 (40, more, or a negative one from a save) is the full bloom.
+  if (growth < 0) return "hana7";
+  if (growth <= 4) return "hana1";
+  if (growth <= 9) return "hana2";
+  if (growth <= 14) return "hana3";
+  if (growth <= 19) return "hana4";
+  if (growth <= 29) return "hana5";
+  if (growth <= 39) return "hana6";
   return "hana7";
 }
 

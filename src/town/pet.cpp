@@ -24,10 +24,6 @@ constexpr ControlRow pet_rows[] = {
 
 constexpr int has_pet = 600;  // the owned byte of the pet's bond (item 300)
 
-// Past this, a +1 from an item or a card could wrap the 32-bit value; no
-// raising in play comes near it.
-constexpr int strength_ceiling = 2000000000;
-
 std::string_view mood(int f) {
   if (f < 0 || f > 30) return "";
   if (f <= 4) return "ご機嫌斜めのようだ";
@@ -84,7 +80,7 @@ void Timer3Timer(Game& g) {
   if (my.pet_wis >= 10) my.pet_wis = 10;
   if (my.pet_love >= 30) my.pet_love = 30;
   if (my.pet_life >= 20) my.pet_life = 20;
-  if (my.pet_str > strength_ceiling) my.pet_str = strength_ceiling;
+  // Strength has no bound: the items and cards that raise it saturate their sums.
 }
 
 void BitBtn5Click(Game& g) {

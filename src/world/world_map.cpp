@@ -170,12 +170,7 @@ void build_world_map(Game& g) {
   g.c("map21").on_click = [&g] { map21Click(g); };
   // "おうち" (Button23) opens the home; "ショップ" (Button14) opens the shop
   // hall, and "戻る" (Button62) leaves by the hall's own exit: those screens
-  // bind them.
-
-  // The boss figures at home are doors to their fights.
-  for (int k = 0; k < 6; ++k)
-    if (vcl::Control* image = g.form.find("Image" + std::to_string(11 + k)))
-      image->on_click = [&g, k] { figure_door(g, k); };
+  // bind them. The home binds its boss figures to figure_door.
 }
 
 void map0Click(Game& g) {
