@@ -426,10 +426,15 @@ constexpr OddCard odd_cards[] = {
      &tmy::z_water, 3, "変ったカードだ。<水>の属性を3上げよう。"},
 };
 
-// Cards 20, 21 and 25 trade for a drawn row. A row that is already owned
-// (the card's own row counts) or that holds no item gives the consolation.
+// Cards 20, 21 and 25 trade for a drawn row, marked owned whatever it holds;
+// a row already owned (the card's own row counts) gives the consolation.
+// Only the beautiful card (25) also gives it for a row without a name. The
+// draws stay inside the table, so no row beyond it is read.
 bool tradeable(const Game& g, int k) {
-  return k >= 0 && k < item_rows && !g.tab.item[k].name.empty() && !owned(g, k);
+  return k >= 0 && k < item_rows && !owned(g, k);
+}
+bool tradeable_named(const Game& g, int k) {
+  return tradeable(g, k) && !g.tab.item[k].name.empty();
 }
 
 ItemOutcome card(Game& g, int n) {
@@ -482,7 +487,7 @@ ItemOutcome card(Game& g, int n) {
     }
     case 25: {
       const int k = 512 + g.Random(256);
-      if (!tradeable(g, k)) {
+      if (!tradeable_named(g, k)) {
         add(my.star, 5);
         return consume(sj("美しいカードだ。星を5個あげよう"));
       }
