@@ -390,6 +390,8 @@ TEST_F(Items, PetItemsNeedAPet) {
     use(10);
     EXPECT_EQ(msgs(), std::vector<std::string>{m("ペットがいないので使えません")});
     EXPECT_EQ(sounds("off1.wav"), 1);
+    // Told on the effect's yellow, unlike the battle and dungeon items.
+    EXPECT_EQ(g.c("moji_l").color, vcl::colors::yellow);
     EXPECT_EQ(g.my.*c.field, 5);
     EXPECT_TRUE(owns(10));
 
@@ -577,6 +579,7 @@ TEST_F(Items, DungeonItemsOnlyWhileWalking) {
   use(10);
   EXPECT_EQ(msgs(),
             std::vector<std::string>{m("このアイテムはダンジョン内を移動中のみ使用可能です")});
+  EXPECT_EQ(g.c("moji_l").color, vcl::colors::white);
   EXPECT_TRUE(owns(10));
 
   g.c("map_box").visible = false;
