@@ -390,6 +390,8 @@ TEST_F(Items, PetItemsNeedAPet) {
     use(10);
     EXPECT_EQ(msgs(), std::vector<std::string>{m("ペットがいないので使えません")});
     EXPECT_EQ(sounds("off1.wav"), 1);
+    // Told on the effect's yellow, unlike the battle and dungeon items.
+    EXPECT_EQ(g.c("moji_l").color, vcl::colors::yellow);
     EXPECT_EQ(g.my.*c.field, 5);
     EXPECT_TRUE(owns(10));
 
@@ -577,6 +579,7 @@ TEST_F(Items, DungeonItemsOnlyWhileWalking) {
   use(10);
   EXPECT_EQ(msgs(),
             std::vector<std::string>{m("このアイテムはダンジョン内を移動中のみ使用可能です")});
+  EXPECT_EQ(g.c("moji_l").color, vcl::colors::white);
   EXPECT_TRUE(owns(10));
 
   g.c("map_box").visible = false;
@@ -916,7 +919,7 @@ TEST_F(Cards, TradingCardsDrawARow) {
     int n;
     std::vector<int> draws;
     bool owned_before;
-    int row_drawn;  // -1: no named row there
+    int row_drawn;  // negative: that row is left unowned
     int money_after, star_after;
     const char* text;
   } cases[] = {
@@ -928,9 +931,10 @@ TEST_F(Cards, TradingCardsDrawARow) {
       {25, {0, 0, 88}, true, 600, 990, 5, "美しいカードだ。星を5個あげよう"},
       // The card's own row (700) counts as owned.
       {25, {0, 0, 188}, false, 700, 990, 5, "美しいカードだ。星を5個あげよう"},
-      // An empty row is no item: the consolation, never a nameless item.
-      {20, {0, 0, 0}, false, -51, 1690, 0, "珍しいカードだ。700円あげよう"},
-      {21, {0, 0, 0}, false, -0, 990, 5, "希なカードだね。星を5個あげよう"},
+      // A row without a name is still traded by the rare cards (20, 21); the
+      // beautiful card (25) gives the consolation for it.
+      {20, {0, 0, 0}, false, 51, 990, 0, "珍しいカードだ！「」と交換してあげるよ。"},
+      {21, {0, 0, 0}, false, 0, 990, 0, "希なカードだね。「」と交換しよう。"},
       {25, {0, 0, 0}, false, -512, 990, 5, "美しいカードだ。星を5個あげよう"},
   };
   for (const Case& c : cases) {
@@ -946,10 +950,10 @@ TEST_F(Cards, TradingCardsDrawARow) {
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;
     EXPECT_EQ(g.my.money, c.money_after) << c.n;
     EXPECT_EQ(g.my.star, c.star_after) << c.n;
-    if (c.row_drawn > 0 && c.row_drawn != 700) {
+    if (c.row_drawn >= 0 && c.row_drawn != 700) {
       EXPECT_TRUE(owns(c.row_drawn)) << c.n;
     }
-    if (c.row_drawn <= 0) {
+    if (c.row_drawn < 0) {
       EXPECT_FALSE(owns(-c.row_drawn)) << c.n;
     }
     EXPECT_FALSE(owns(700)) << c.n;

@@ -44,8 +44,16 @@ void moji_back(Game& g, vcl::Color c) {
   g.c("moji_l").color = c;
 }
 
-// A refusal inside an effect: the item stays and nothing changes.
+// A refusal inside an effect: the item stays and nothing changes. The line
+// keeps the yellow of the effect (the pet's items) ...
 ItemOutcome refuse(Game& g, std::string_view utf8) {
+  se_play(g, "off1.wav");
+  msg(g, sj(utf8));
+  return {true, {}};
+}
+// ... except for the battle-only and dungeon-only items, which put it back to
+// white first.
+ItemOutcome refuse_white(Game& g, std::string_view utf8) {
   se_play(g, "off1.wav");
   moji_back(g, vcl::colors::white);
   msg(g, sj(utf8));
@@ -188,7 +196,7 @@ bool in_battle(Game& g) {
 
 // Used in battle it changes the hero alone: no enemy acts because of it.
 ItemOutcome battle_item(Game& g, int i, int n) {
-  if (!in_battle(g)) return refuse(g, "このアイテムは戦闘中のみ使用可能です");
+  if (!in_battle(g)) return refuse_white(g, "このアイテムは戦闘中のみ使用可能です");
   if (n < 0 || n > 3) return consume();
   msg(g, g.tab.item[i].name + sj("を使用した。"));
   switch (n) {
@@ -210,7 +218,7 @@ ItemOutcome battle_item(Game& g, int i, int n) {
 // The warps stop one kilometre short of the boss.
 ItemOutcome dungeon_item(Game& g, int i, int n) {
   if (!g.c("d_state").visible)
-    return refuse(g, "このアイテムはダンジョン内を移動中のみ使用可能です");
+    return refuse_white(g, "このアイテムはダンジョン内を移動中のみ使用可能です");
   if (n < 0 || n > 4) return consume();
   msg(g, g.tab.item[i].name + sj("を使用した。"));
   td& d = g.d;
@@ -426,10 +434,15 @@ constexpr OddCard odd_cards[] = {
      &tmy::z_water, 3, "変ったカードだ。<水>の属性を3上げよう。"},
 };
 
-// Cards 20, 21 and 25 trade for a drawn row. A row that is already owned
-// (the card's own row counts) or that holds no item gives the consolation.
+// Cards 20, 21 and 25 trade for a drawn row, marked owned whatever it holds;
+// a row already owned (the card's own row counts) gives the consolation.
+// Only the beautiful card (25) also gives it for a row without a name. The
+// draws stay inside the table, so no row beyond it is read.
 bool tradeable(const Game& g, int k) {
-  return k >= 0 && k < item_rows && !g.tab.item[k].name.empty() && !owned(g, k);
+  return k >= 0 && k < item_rows && !owned(g, k);
+}
+bool tradeable_named(const Game& g, int k) {
+  return tradeable(g, k) && !g.tab.item[k].name.empty();
 }
 
 ItemOutcome card(Game& g, int n) {
@@ -482,7 +495,7 @@ ItemOutcome card(Game& g, int n) {
     }
     case 25: {
       const int k = 512 + g.Random(256);
-      if (!tradeable(g, k)) {
+      if (!tradeable_named(g, k)) {
         add(my.star, 5);
         return consume(sj("美しいカードだ。星を5個あげよう"));
       }
