@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "vcl/fonts.h"
 #include "base/pixels.h"
+#include "vcl/fonts.h"
 
 namespace vcl {
 namespace {
@@ -136,8 +136,12 @@ void draw_label(Painter& p, const Control& c, Rect r) {
   if (c.caption.empty()) return;
   Font font = c.enabled ? c.font : with_color(c.font, grey_text);
   TextBlock b = fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment);
+  // Right-aligned text ends one clear column inside the label, as the
+  // Windows faces' glyphs do: ink on the last column reads as cut at a
+  // panel's edge and touches the label beside it.
+  const int margin = b.right_bearing > 0 ? 0 : 1;
   int x = c.alignment == Align::Left    ? r.x
-          : c.alignment == Align::Right ? r.x + r.w - b.w
+          : c.alignment == Align::Right ? r.x + r.w - b.w - margin
                                         : r.x + (r.w - b.w) / 2;
   p.text(b, x, r.y);
 }
