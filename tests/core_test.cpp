@@ -652,6 +652,7 @@ TEST(Screens, FormMouseMoveClearsThePointedTechniqueOrTheMarker) {
   EXPECT_EQ(mark.left, 10);  // the marker stays while no target is chosen
   EXPECT_FALSE(e2.transparent);
 
+  h.g.c("start_box").visible = false;  // the target chooser opens in battle
   h.g.c("e_who_box").visible = true;
   h.g.w.waza_no = 5;
   h.move("e_who_box");

@@ -158,3 +158,39 @@ TEST(Text, WrappingALongTextTakesTimeInProportionToIt) {
 
 }  // namespace
 }  // namespace seirei
+
+namespace seirei {
+namespace {
+
+// ---------------------------------------------------------------- the edit box
+
+TEST(EditBox, TheOpenCompositionLooksLikeCommittedTextUnderlined) {
+  auto draw = [](const char* caption, const char* composition) {
+    vcl::Form form;
+    form.root().font = {vcl::Face::PGothic, 12, true, vcl::colors::black};
+    vcl::Control& e = form.add(vcl::Kind::Edit, "e", "", {10, 10, 161, 24});
+    e.caption = sj(caption);
+    e.composition = composition;
+    vcl::Bitmap frame;
+    vcl::render(form, frame);
+    return frame;
+  };
+  vcl::Bitmap committed = draw("山かわ", ""), open = draw("山", "かわ");
+  const int lh = vcl::fonts().line_height({vcl::Face::PGothic, 12, true, vcl::colors::black});
+  const int y0 = 10 + (24 - lh) / 2;
+  int differ = 0, underline = 0;
+  for (int y = 10; y < 34; ++y)
+    for (int x = 10; x < 171; ++x) {
+      if (committed.pixel(x, y) == open.pixel(x, y)) continue;
+      if (y == y0 + lh - 1) {
+        ++underline;
+      } else {
+        ++differ;
+      }
+    }
+  EXPECT_EQ(differ, 0);  // the same face, weight and place as committed text
+  EXPECT_GT(underline, 10);
+}
+
+}  // namespace
+}  // namespace seirei

@@ -101,6 +101,18 @@ void draw_button(Painter& p, const Form& form, const Control& c, Rect r) {
     p.raised(r);
   }
   Rect inner = Painter::shrink(r, 2);
+  if (form.focus() == &c && form.focus_cues()) {
+    // The focused button's dotted rectangle, every other pixel.
+    Rect f = Painter::shrink(r, 4);
+    for (int x = f.x; x < f.x + f.w; x += 2) {
+      p.fill({x, f.y, 1, 1}, colors::black);
+      p.fill({x, f.y + f.h - 1, 1, 1}, colors::black);
+    }
+    for (int y = f.y; y < f.y + f.h; y += 2) {
+      p.fill({f.x, y, 1, 1}, colors::black);
+      p.fill({f.x + f.w - 1, y, 1, 1}, colors::black);
+    }
+  }
   if (c.kind == Kind::BitBtn && !c.picture.empty()) {
     // Glyph and caption side by side, centred together.
     TextBlock b = fonts().block(c.caption, c.font);
