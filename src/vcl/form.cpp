@@ -233,7 +233,10 @@ void Form::move_focus(bool backwards) {
     if (modal_root && !is_inside(&c, modal_root)) continue;
     bool under_disabled = false;
     for (const Control* p = c.parent; p; p = p->parent) under_disabled |= !p->enabled;
-    if (!under_disabled) order.push_back(&c);
+    // A button a screen lies over is out of the player's sight: passed over.
+    const Rect r = screen_rect(c);
+    const Control* hit = hit_test(r.x + r.w / 2, r.y + r.h / 2);
+    if (!under_disabled && is_inside(hit, &c)) order.push_back(&c);
   }
   if (order.empty()) return;
   auto at = std::find(order.begin(), order.end(), focus_);

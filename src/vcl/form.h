@@ -95,7 +95,8 @@ class Form {
   // been used, as on Windows.
   bool focus_cues() const { return focus_cues_; }
   // Tab order: the showing, enabled, focusable controls (inside the open box
-  // when one is open) in the order they were built.
+  // when one is open, and not lying under another screen) in the order they
+  // were built.
   void move_focus(bool backwards);
 
   // Sizes auto-size labels to their text, scrolls list boxes to their
