@@ -187,7 +187,7 @@ TEST(EditBox, TheOpenCompositionLooksLikeCommittedTextUnderlined) {
   for (int y = 10; y < 34; ++y)
     for (int x = 10; x < 171; ++x) {
       if (committed.pixel(x, y) == open.pixel(x, y)) continue;
-      if (y == y0 + lh - 1) {
+      if (y == y0 + lh + 1) {
         ++underline;
       } else {
         ++differ;
@@ -496,6 +496,31 @@ TEST(ScriptTool, PickPressesOnTheLineOfAListBox) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "test_list has no line つるぎ");
   }
+}
+
+}  // namespace
+}  // namespace seirei
+
+namespace seirei {
+namespace {
+
+TEST(Keyboard, TheFocusedButtonShowsItsDottedRectangleOnceTheKeyboardIsUsed) {
+  vcl::Form form;
+  vcl::Control& b = form.add(vcl::Kind::Button, "b", "", {20, 20, 75, 25}, "OK");
+  auto dotted = [&] {
+    vcl::Bitmap frame;
+    vcl::render(form, frame);
+    // Every other pixel along the top of the rectangle four pixels inside.
+    return frame.pixel(24, 24) == vcl::colors::black && frame.pixel(25, 24) != vcl::colors::black &&
+           frame.pixel(26, 24) == vcl::colors::black;
+  };
+  form.set_focus(&b);  // a click gives the focus without the cue
+  EXPECT_FALSE(dotted());
+  form.dispatch(key_event(vcl::Key::Tab));
+  EXPECT_EQ(form.focus(), &b);
+  EXPECT_TRUE(dotted());
+  form.set_focus(nullptr);
+  EXPECT_FALSE(dotted());
 }
 
 }  // namespace

@@ -252,9 +252,11 @@ void draw_edit(Painter& p, const Form& form, const Control& c, Rect r) {
   p.text(b, x, y);
   x += b.w;
   if (!c.composition.empty()) {
+    // In the box's own font, underlined a row below the glyphs: a line on
+    // their last row would thicken them.
     TextBlock comp = fonts().block_utf8(c.composition, font);
     p.text(comp, x, y);
-    p.fill({x, y + lh - 1, comp.w, 1}, font.color);
+    p.fill({x, std::min(y + lh + 1, r.y + r.h - 3), comp.w, 1}, font.color);
     x += comp.w;
   }
   if (form.focus() == &c) p.fill({x, y, 1, lh}, colors::black);
