@@ -525,3 +525,26 @@ TEST(Keyboard, TheFocusedButtonShowsItsDottedRectangleOnceTheKeyboardIsUsed) {
 
 }  // namespace
 }  // namespace seirei
+
+namespace seirei {
+namespace {
+
+TEST(Text, NoLineOfTheHelpStartsWithAClosingMark) {
+  std::unique_ptr<HeadlessGame> holder;
+  HeadlessGame& h = built(holder);
+  start_new_game(h);
+  h.click("BitBtn3");
+  int wrapped = 0;
+  for (const auto& c : h.g.form.all()) {
+    if (!c->word_wrap || !vcl::Form::showing(*c) || c->parent != &h.g.c("help_box")) continue;
+    ++wrapped;
+    auto lines = vcl::fonts().lines(c->caption, c->font, c->width);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      for (const char* mark : {"。", "、", "」", "』", "）", "！", "？", "ー", "ょ", "っ"})
+        EXPECT_FALSE(lines[i].starts_with(mark)) << c->name << ": " << lines[i];
+  }
+  EXPECT_GE(wrapped, 5);
+}
+
+}  // namespace
+}  // namespace seirei
