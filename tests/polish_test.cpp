@@ -446,6 +446,7 @@ TEST(ScriptTool, ReachesControlsOnlyThroughTheHitTest) {
       {"repeat 2\n", "t.txt:1: repeat takes a count and a command"},
       {"repeat -1 wait 10\n", "t.txt:1: repeat takes a count from 0 to 1000000"},
       {"repeat 2 frob\n", "t.txt:1: unknown command: frob"},
+      {"repeat 9 repeat 9 wait 1\n", "t.txt:1: repeat cannot repeat a repeat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);

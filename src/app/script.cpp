@@ -380,6 +380,8 @@ class Runner {
         throw ScriptError("repeat takes a count from 0 to " + std::to_string(max_repeat));
       std::string command = rest.substr(rest.find(args[0]) + args[0].size());
       command = command.substr(command.find_first_not_of(" \t"));
+      // One level only: a repeat of repeats would run for ever to no purpose.
+      if (command.starts_with("repeat ")) throw ScriptError("repeat cannot repeat a repeat");
       for (int i = 0; i < n; ++i) {
         run_line(command);
         flush();

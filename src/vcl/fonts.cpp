@@ -303,8 +303,8 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   TTF_Font* f = get(font.face, font.size, font.bold);
   if (!f) return b;
   ++renders_;
-  TTF_Font* dot_font =
-      font.face == Face::Mincho ? nullptr : get(font.face, font.size, font.bold, true);
+  const bool dots = font.face != Face::Mincho && utf8.find(middle_dot) != std::string_view::npos;
+  TTF_Font* dot_font = dots ? get(font.face, font.size, font.bold, true) : nullptr;
   std::vector<std::string> lines = layout_lines(f, utf8, wrap_width);
   const int lh = TTF_FontHeight(f);
   std::vector<int> widths;
