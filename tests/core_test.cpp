@@ -223,6 +223,7 @@ TEST(Tables, MissingOrBadTableStopsWithTheErrorBox) {
 
   h.trace.lines.clear();
   h.g.c("start_box").visible = true;
+  write_file(h.dir() / "dat" / "my.dat", save_text(tmy{}));
   h.click("Button39");  // continue: the error box, and the start screen stays
   EXPECT_TRUE(h.g.c("start_box").visible);
   EXPECT_FALSE(h.g.c("map_box").visible);
@@ -651,6 +652,7 @@ TEST(Screens, FormMouseMoveClearsThePointedTechniqueOrTheMarker) {
   EXPECT_EQ(mark.left, 10);  // the marker stays while no target is chosen
   EXPECT_FALSE(e2.transparent);
 
+  h.g.c("start_box").visible = false;  // the target chooser opens in battle
   h.g.c("e_who_box").visible = true;
   h.g.w.waza_no = 5;
   h.move("e_who_box");
@@ -692,7 +694,11 @@ TEST(Script, RunsScenariosAndStopsAtTheFaultyLine) {
        {"box: 本当に初期化しますか？\\r（初期化するとこれまでのデータは消えます） -> (no answer)"},
        "t.txt:2: a Yes/No box came with no answer queued"},
       {"unknown command", "wait 10\n\nfrob x\n", 2, {}, "t.txt:3: unknown command: frob"},
-      {"a UTF-8 mark and CR LF", "\xEF\xBB\xBFwait 10\r\nclick Button39\r\n", 0, {"bgm: stop"}, ""},
+      {"a UTF-8 mark and CR LF",
+       "\xEF\xBB\xBFwait 10\r\nclick Button39\r\n",
+       0,
+       {"box: セーブデータがありません -> OK"},
+       ""},
       {"unknown control", "click Button999\n", 2, {}, "t.txt:1: no control named Button999"},
       {"hidden control", "click Button63\n", 2, {}, "t.txt:1: Button63 is not showing"},
       {"random at its bound",
@@ -703,10 +709,11 @@ TEST(Script, RunsScenariosAndStopsAtTheFaultyLine) {
       {"unknown field", "set my.nothing 1\n", 2, {}, "t.txt:1: cannot set my.nothing"},
       {"byte out of range", "set my.flag[0] 256\n", 2, {}, "t.txt:1: cannot set my.flag[0]"},
       {"after the window closed",
-       "click Button39\nclose\ndump\nclick map_box\n",
+       "answer yes\nclick Button1\ntype name_e ミオ\nanswer yes\nclick Button63\nclose\ndump\n"
+       "click map_box\n",
        2,
        {"box: ＡＵＴＯセーブ完了\\r\\rまたね★ -> OK"},
-       "t.txt:4: click: the window is closed"},
+       "t.txt:8: click: the window is closed"},
       {"no such game folder", "game /nonexistent/seirei\n", 2, {}, "t.txt:1: game: no such folder"},
   };
   for (const ScriptCase& c : cases) {

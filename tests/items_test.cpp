@@ -130,6 +130,7 @@ TEST_F(Items, ListShowsItemsThenFiguresThenSwordsAndCardsAndRemembersThem) {
 
   g.c("card_box").visible = true;
   g.c("item_use").caption = sj("【カード】の交換");
+  g.c("item_box").visible = false;  // the open box lies over BitBtn1
   h.click("BitBtn1");
   EXPECT_EQ(lines(), (std::vector<std::string>{"カード"}));
   EXPECT_EQ(utf8(g.c("item_use").caption), "【カード】の交換");  // the counter's caption stays
@@ -222,6 +223,7 @@ TEST_F(Items, UseButtonRefusesInItsOrder) {
   for (const Case& c : cases) {
     g.c("ken_box").visible = g.c("card_box").visible = false;
     if (c.counter) at_counter(c.counter);
+    g.c("item_box").visible = false;  // the open box lies over BitBtn1
     h.click("BitBtn1");
     // The counters' filters hide some lines: pick from the whole list.
     vcl::Control& list = g.c("item_list");

@@ -131,6 +131,19 @@ INSTANTIATE_TEST_SUITE_P(Headless, Screens,
                                h.click("BitBtn7");
                                h.wait(910);  // the third line has just been drawn
                              }},
+                      // The status labels at their widest values, over the panel's edges.
+                      Golden{"status_labels",
+                             [](HeadlessGame& h) {
+                               h.answer(true);
+                               h.click("Button1");
+                               h.type("name_e", "ミオ");
+                               h.g.rng.queue(20);
+                               h.answer(true);
+                               h.click("Button63");
+                               h.g.my.star = 9999;
+                               h.g.my.combo = 999;
+                               h.g.my.z_sun = h.g.my.z_water = h.g.my.z_ma = h.g.my.z_ten = 999;
+                             }},
                       Golden{"map",
                                                   [](HeadlessGame& h) {
                                                     h.answer(true);

@@ -42,16 +42,30 @@ struct Shops : ::testing::Test {
     my.seirei = 10;
     my.speed = 0;
     g.c("start_box").visible = false;
+    // One screen at a time, as in play: a box left open by the last case
+    // would lie over the next one's buttons.
+    for (const char* box : {"yado_box", "dougu_box", "toy_box", "star_box", "ken_box", "card_box",
+                            "wat_box", "item_box", "map_box", "spacial_box"})
+      g.c(box).visible = false;
+    for (const char* limited : {"f_b", "f_b2"}) g.c(limited).visible = false;
     g.c("shop_box").visible = true;
   }
 
   // Shows one shop box as its door would (the hall stays as it is).
-  void open(std::string_view box) { g.c(box).visible = true; }
+  // One shop at a time: the others close (a box left open would lie over
+  // the next one's buttons).
+  void open(std::string_view box) {
+    for (const char* other : {"yado_box", "dougu_box", "toy_box", "star_box", "wat_box"})
+      if (box != other) g.c(other).visible = false;
+    g.c(box).visible = true;
+  }
   void queue(std::initializer_list<int> draws) {
     for (int v : draws) g.rng.queue(v);
   }
   // Clicks with a fresh trace.
   void press(std::string_view button) {
+    vcl::Control* box = g.c(button).parent;
+    if (box && box->name != "shop_box" && !box->visible) open(box->name);
     h.trace.lines.clear();
     h.click(button);
   }
@@ -361,10 +375,11 @@ TEST_F(Shops, StarStoreAndPetAndPlantTexts) {
 
 TEST_F(Shops, PetGoodsWithoutAPetStillTakeTheMoney) {
   open("star_box");
-  open("dougu_box");
-  g.c("dougu_b").visible = true;
   g.my.money = 3000;
   press("Button83");
+  g.c("star_box").visible = false;
+  open("dougu_box");
+  g.c("dougu_b").visible = true;
   press("dougu_b");
   EXPECT_EQ(g.my.money, 0);
   EXPECT_EQ(g.my.flag[600], 0);
@@ -500,7 +515,9 @@ TEST_F(Shops, PatternMTestsTheMoneyBeforeTheCollection) {
       SCOPED_TRACE(std::string(w.button) + " over " + std::to_string(c.over) + " owned " +
                    std::to_string(c.owned));
       SetUp();
-      g.c("f_b").visible = g.c("f_b2").visible = true;
+      // The limited figures lie over Button48 and Button49 once they show.
+      const std::string_view b = w.button;
+      g.c("f_b").visible = g.c("f_b2").visible = b == "f_b" || b == "f_b2";
       open(w.box);
       g.my.money = w.price + c.over;
       *w.owned = c.owned;
@@ -588,7 +605,7 @@ TEST_F(Shops, FigurePoints) {
   for (auto [button, want] : points) {
     SetUp();
     open("toy_box");
-    g.c("f_b2").visible = true;
+    g.c("f_b2").visible = std::string_view(button) == "f_b2";  // it lies over Button49
     g.my.money = 9000;
     press(button);
     EXPECT_EQ(g.my.point, want) << button;

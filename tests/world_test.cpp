@@ -399,7 +399,7 @@ TEST_F(World, EnteringAnimatesTypesWithoutReadingWaitAndShowsTheDungeon) {
   g.c("spacial_box").visible = true;
   h.trace.lines.clear();
   std::uint64_t t0 = h.now();
-  h.click("map2");
+  g.form.click(g.c("map2"));  // under the open box: no mouse could reach it
 
   std::string text = "････ミカはダンジョン・ミサに侵入した";
   EXPECT_EQ(msgs(), std::vector<std::string>{m(text)});

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
+#include "vcl/fonts.h"
+#include "vcl/render.h"
 
 #ifndef SEIREI_GAME_DIR
 #define SEIREI_GAME_DIR ""
@@ -91,23 +93,75 @@ vcl::Control& HeadlessGame::clickable(std::string_view name) {
   return *c;
 }
 
+vcl::Control& HeadlessGame::reachable(std::string_view name) {
+  vcl::Control& c = clickable(name);
+  // The bare window lies under everything; the control the button went
+  // down on keeps the mouse until it is released, whatever opens over it.
+  if (&c == &g.form.root() || &c == held_) return c;
+  const vcl::Rect r = vcl::Form::screen_rect(c);
+  vcl::Control* hit = g.form.hit_test(r.x + r.w / 2, r.y + r.h / 2);
+  if (hit == &c) return c;
+  if (hit == &g.form.root())
+    throw std::runtime_error(std::string(name) + " lies outside the window");
+  throw std::runtime_error(std::string(name) + " is covered by " + hit->name);
+}
+
 void HeadlessGame::click(std::string_view name) {
-  g.form.click(clickable(name));
+  vcl::Control& c = reachable(name);
+  move(name, c.width / 2, c.height / 2);
+  g.form.click(c);
 }
 
 void HeadlessGame::move(std::string_view name, int x, int y) {
-  vcl::Control& c = clickable(name);
+  vcl::Control& c = reachable(name);
+  const vcl::Rect r = vcl::Form::screen_rect(c);
+  g.form.mouse_x = r.x + x, g.form.mouse_y = r.y + y;
   if (c.on_mouse_move) g.form.invoke([&] { c.on_mouse_move(x, y); });
 }
 
 void HeadlessGame::down(std::string_view name, int x, int y) {
-  vcl::Control& c = clickable(name);
+  vcl::Control& c = reachable(name);
+  held_ = &c;
   if (c.on_mouse_down) g.form.invoke([&] { c.on_mouse_down(x, y); });
 }
 
 void HeadlessGame::up(std::string_view name, int x, int y) {
-  vcl::Control& c = clickable(name);
+  vcl::Control& c = reachable(name);
+  held_ = nullptr;
   if (c.on_mouse_up) g.form.invoke([&] { c.on_mouse_up(x, y); });
+}
+
+void HeadlessGame::pick(std::string_view list_name, std::string_view line_utf8) {
+  vcl::Control& list = reachable(list_name);
+  if (list.kind != vcl::Kind::ListBox)
+    throw std::runtime_error(std::string(list_name) + " is not a list box");
+  int line = -1;
+  for (std::size_t i = 0; i < list.items.size() && line < 0; ++i)
+    if (vcl::sjis_to_utf8(list.items[i]) == line_utf8) line = static_cast<int>(i);
+  if (line < 0)
+    throw std::runtime_error(std::string(list_name) + " has no line " + std::string(line_utf8));
+  // The player scrolls the line into view, then presses on it.
+  const int lh = vcl::fonts().line_height(list.font);
+  const int rows = lh > 0 ? std::max(1, (list.height - 4) / lh) : 1;
+  if (line < list.top_index) list.top_index = line;
+  if (line >= list.top_index + rows) list.top_index = line - rows + 1;
+  const vcl::Rect r = vcl::Form::screen_rect(list);
+  vcl::InputEvent ev;
+  ev.x = r.x + 4;
+  ev.y = r.y + 2 + (line - list.top_index) * lh + lh / 2;
+  for (auto type : {vcl::InputEvent::Type::MouseMove, vcl::InputEvent::Type::MouseDown,
+                    vcl::InputEvent::Type::MouseUp}) {
+    ev.type = type;
+    g.form.dispatch(ev);
+  }
+}
+
+void HeadlessGame::key(vcl::Key k, bool shift) {
+  vcl::InputEvent ev;
+  ev.type = vcl::InputEvent::Type::KeyDown;
+  ev.key = k;
+  ev.shift = shift;
+  g.form.dispatch(ev);
 }
 
 void HeadlessGame::type(std::string_view name, std::string_view utf8) {

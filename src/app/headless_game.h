@@ -38,12 +38,20 @@ class HeadlessGame {
   Game g;
 
   // Player actions on controls by name. Each throws std::runtime_error when
-  // the control is unknown, or not showing and enabled (a player could not).
-  void click(std::string_view name);
+  // the control is unknown, not showing and enabled, or covered at its
+  // centre by another control (the error names the one in front): what the
+  // real mouse could not reach. x, y are local to the control.
+  void click(std::string_view name);  // the mouse passes over it first, as a real one does
   void move(std::string_view name, int x = 1, int y = 1);
   void down(std::string_view name, int x = 1, int y = 1);
   void up(std::string_view name, int x = 1, int y = 1);
   void type(std::string_view name, std::string_view utf8);  // into an edit box, as typed
+  // Presses and releases the mouse on the line of a list box whose text
+  // (UTF-8) is given, scrolling it into view first.
+  void pick(std::string_view list, std::string_view line_utf8);
+  // Feeds one input event through the window's routing (keys, text, mouse).
+  void input(const vcl::InputEvent& ev) { g.form.dispatch(ev); }
+  void key(vcl::Key k, bool shift = false);
   void answer(bool yes) { modal.answers.push_back(yes); }
   void wait(int ms) { g.loop.advance(ms); }  // timers fire as they fall due
   void close();                              // the window's close button
@@ -54,7 +62,9 @@ class HeadlessGame {
 
  private:
   vcl::Control& clickable(std::string_view name);
+  vcl::Control& reachable(std::string_view name);
   bool own_dir_ = false;
+  vcl::Control* held_ = nullptr;  // under the button since down()
 };
 
 // Writes the eight tables as empty files into dir/dat (a game with no content).

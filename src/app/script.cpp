@@ -357,15 +357,35 @@ class Runner {
     } else if (cmd == "click") {
       need(1);
       h_->click(args[0]);
-    } else if (cmd == "move") {
+    } else if (cmd == "move" || cmd == "down" || cmd == "up") {
       need(1);
-      h_->move(args[0]);
-    } else if (cmd == "down") {
-      need(1);
-      h_->down(args[0]);
-    } else if (cmd == "up") {
-      need(1);
-      h_->up(args[0]);
+      // At the control's centre, where the hit test looks.
+      vcl::Control* c = g.form.find(args[0]);
+      const int x = c ? c->width / 2 : 0, y = c ? c->height / 2 : 0;
+      if (cmd == "move") h_->move(args[0], x, y);
+      if (cmd == "down") h_->down(args[0], x, y);
+      if (cmd == "up") h_->up(args[0], x, y);
+    } else if (cmd == "pick") {
+      if (args.size() < 2) throw ScriptError("pick takes a list box and the text of a line");
+      std::string text = rest.substr(rest.find(args[0]) + args[0].size());
+      h_->pick(args[0], text.substr(text.find_first_not_of(" \t")));
+    } else if (cmd == "controls") {
+      need(0);
+      flush();
+      print_controls(g);
+    } else if (cmd == "repeat") {
+      if (args.size() < 2) throw ScriptError("repeat takes a count and a command");
+      const int n = parse_int(args[0]);
+      if (n < 0 || n > max_repeat)
+        throw ScriptError("repeat takes a count from 0 to " + std::to_string(max_repeat));
+      std::string command = rest.substr(rest.find(args[0]) + args[0].size());
+      command = command.substr(command.find_first_not_of(" \t"));
+      // One level only: a repeat of repeats would run for ever to no purpose.
+      if (command.starts_with("repeat ")) throw ScriptError("repeat cannot repeat a repeat");
+      for (int i = 0; i < n; ++i) {
+        run_line(command);
+        flush();
+      }
     } else if (cmd == "type") {
       if (args.empty()) throw ScriptError("type takes a control and a text");
       std::string text = rest.substr(rest.find(args[0]) + args[0].size());
@@ -399,6 +419,29 @@ class Runner {
       throw ScriptError("unknown command: " + cmd);
     }
   }
+
+  // One line a showing control, in the order they were built: name,
+  // caption and place in the window, and what lies over its centre if
+  // anything does.
+  void print_controls(Game& g) {
+    for (const auto& c : g.form.all()) {
+      if (!vcl::Form::showing(*c)) continue;
+      const vcl::Rect r = vcl::Form::screen_rect(*c);
+      std::string caption = vcl::sjis_to_utf8(c->caption);
+      for (char& ch : caption)
+        if (ch == '\r' || ch == '\n') ch = ' ';
+      out_ << c->name << "  " << caption << "  " << r.x << ',' << r.y << ' ' << r.w << "×" << r.h;
+      // What the mouse meets at its centre when that is not the control or
+      // one inside it: click, move, down and up would be refused.
+      vcl::Control* hit = g.form.hit_test(r.x + r.w / 2, r.y + r.h / 2);
+      bool inside = false;
+      for (const vcl::Control* p = hit; p && !inside; p = p->parent) inside = p == c.get();
+      if (!inside && c.get() != &g.form.root()) out_ << "  (under " << hit->name << ')';
+      out_ << '\n';
+    }
+  }
+
+  static constexpr int max_repeat = 1000000;
 
   void flush() {
     if (!h_) return;

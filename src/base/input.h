@@ -19,7 +19,10 @@ enum class Key {
   F11,
   Other,
   Up,
-  Down
+  Down,
+  Space,
+  Y,
+  N
 };
 
 struct InputEvent {
@@ -38,8 +41,9 @@ struct InputEvent {
   int x = 0, y = 0;  // mouse, in design pixels of the window
   int button = 1;    // 1 left, 3 right
   Key key = Key::None;
-  std::string text;  // UTF-8: committed text (TextInput) or composition (TextEditing)
-  int wheel = 0;     // MouseWheel: notches
+  bool shift = false;  // KeyDown: a Shift key was held
+  std::string text;    // UTF-8: committed text (TextInput) or composition (TextEditing)
+  int wheel = 0;       // MouseWheel: notches
 };
 
 }  // namespace base

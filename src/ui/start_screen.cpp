@@ -1,5 +1,7 @@
 #include "ui/start_screen.h"
 
+#include <filesystem>
+
 #include "core/game.h"
 #include "core/save_file.h"
 #include "ui/sound.h"
@@ -78,6 +80,14 @@ std::string make_name(Game& g) {
 }
 
 void Button39Click(Game& g) {
+  // With no save there is no hero to continue: an empty record would walk
+  // into a dungeon nameless at Lv 0, so the start screen stays.
+  std::error_code ec;
+  if (!std::filesystem::exists(g.save_path(), ec)) {
+    se_play(g, "off1.wav");
+    g.modal.message(sj("セーブデータがありません"));
+    return;
+  }
   se_play(g, "1.wav");
   bgm_play(g, "not");
   data_load(g);

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
-#include "vcl/render.h"
 #include "base/text.h"
+#include "vcl/render.h"
 
 namespace vcl {
 namespace {
@@ -76,14 +77,56 @@ int text_width(TTF_Font* f, const std::string& s) {
   return w;
 }
 
+// The code point at s[i] and its length in bytes (the text is valid UTF-8).
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  auto b = static_cast<unsigned char>(s[i]);
+  len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  len = std::min(len, s.size() - i);
+  char32_t c = len == 1 ? b : b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k)
+    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return c;
+}
+
+// Byte offset where the character before s[i] starts.
+std::size_t prev_char(std::string_view s, std::size_t i) {
+  while (i > 0 && (static_cast<unsigned char>(s[--i]) & 0xC0) == 0x80) {
+  }
+  return i;
+}
+
+// Marks a Japanese line never starts with: the word break carries the
+// character before them down with them instead.
+bool closes(char32_t c) {
+  static constexpr std::u32string_view marks =
+      U"。、，．・：；？！ー）」』］｝〕〉》】〟ゝゞヽヾ々"
+      U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ"
+      U"｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ)]},.:;!?";
+  return marks.find(c) != std::u32string_view::npos;
+}
+
+// Bytes of the longest prefix of para no wider than width (at least one
+// character). Only a bounded prefix is measured, growing while it all fits:
+// measuring the whole remaining paragraph for every line would make a long
+// text cost the square of its length.
+std::size_t fitting_prefix(TTF_Font* f, std::string_view para, int width) {
+  int chars = std::max(width, 0) / 4 + 8;
+  while (true) {
+    std::size_t end = utf8_offset(para, chars);
+    std::string prefix(para.substr(0, end));
+    int extent = 0, count = 0;
+    if (TTF_MeasureUTF8(f, prefix.c_str(), width, &extent, &count) != 0) count = 0;
+    if (count < chars || end >= para.size()) return utf8_offset(para, std::max(count, 1));
+    chars = chars > (1 << 28) ? chars : chars * 2;
+  }
+}
+
 // Splits a paragraph into lines no wider than width: between any two
-// characters, but at a space when an ASCII word would be cut.
+// characters, but at a space when an ASCII word would be cut, and never
+// before a closing mark.
 void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<std::string>& out) {
   while (!para.empty()) {
-    std::string rest(para);
-    int extent = 0, count = 0;
-    if (TTF_MeasureUTF8(f, rest.c_str(), width, &extent, &count) != 0) count = 0;
-    std::size_t cut = utf8_offset(para, std::max(count, 1));
+    std::size_t cut = fitting_prefix(f, para, width);
     if (cut >= para.size()) {
       out.emplace_back(para);
       return;
@@ -95,13 +138,83 @@ void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<s
       if (space != std::string_view::npos && space > 0) line_end = space, next = space + 1;
     } else if (para[cut] == ' ') {
       next = cut + 1;  // the space at the break is not carried to the next line
+    } else {
+      // A closing mark takes the character before it to the next line; a
+      // line made only of them keeps its cut.
+      std::size_t at = cut, len = 0;
+      while (at > 0 && closes(decode_at(para, at, len))) at = prev_char(para, at);
+      if (at > 0) line_end = next = at;
     }
     out.emplace_back(para.substr(0, line_end));
     para.remove_prefix(next);
   }
 }
 
+// The middle dot of the Gothic faces is one pixel high under full hinting,
+// and the synthetic bold widens it into a dash. Where a line holds one, the
+// dot is drawn from a lightly hinted face, centred in the cell the full
+// hinting gives it, so the text keeps its width.
+constexpr std::string_view middle_dot = "\xE3\x83\xBB";
+
+SDL_Surface* render_line(TTF_Font* f, TTF_Font* dot_font, const std::string& line, int width,
+                         SDL_Color color) {
+  if (!dot_font || line.find(middle_dot) == std::string::npos)
+    return TTF_RenderUTF8_Blended(f, line.c_str(), color);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormat(0, width, TTF_FontHeight(f), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, 0);
+  const int cell = text_width(f, std::string(middle_dot));
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    std::size_t dot = line.find(middle_dot, start);
+    std::string piece = line.substr(start, dot == std::string::npos ? dot : dot - start);
+    int x = text_width(f, line.substr(0, start));
+    if (!piece.empty()) {
+      if (SDL_Surface* part = TTF_RenderUTF8_Blended(f, piece.c_str(), color)) {
+        SDL_Rect at{x, 0, part->w, part->h};
+        SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(part, nullptr, s, &at);
+        SDL_FreeSurface(part);
+      }
+    }
+    if (dot == std::string::npos) break;
+    if (SDL_Surface* d = TTF_RenderUTF8_Blended(dot_font, std::string(middle_dot).c_str(), color)) {
+      SDL_Rect at{text_width(f, line.substr(0, dot)) + (cell - d->w) / 2, 0, d->w, d->h};
+      SDL_SetSurfaceBlendMode(d, SDL_BLENDMODE_NONE);
+      SDL_BlitSurface(d, nullptr, s, &at);
+      SDL_FreeSurface(d);
+    }
+    start = dot + middle_dot.size();
+  }
+  return s;
+}
+
+// The lines of a text: CR, LF or CR LF end a paragraph, a wrap width breaks it.
+std::vector<std::string> layout_lines(TTF_Font* f, std::string_view utf8, int wrap_width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t brk = utf8.find_first_of("\r\n", start);
+    std::string_view para = utf8.substr(start, brk == std::string_view::npos ? brk : brk - start);
+    if (wrap_width > 0 && !para.empty()) {
+      wrap_paragraph(f, para, wrap_width, lines);
+    } else {
+      lines.emplace_back(para);
+    }
+    if (brk == std::string_view::npos) break;
+    start = brk + ((utf8[brk] == '\r' && brk + 1 < utf8.size() && utf8[brk + 1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
 }  // namespace
+
+std::vector<std::string> Fonts::lines(std::string_view sjis, const Font& font, int wrap_width) {
+  TTF_Font* f = get(font.face, font.size, font.bold);
+  if (!f) return {};
+  return layout_lines(f, sjis_to_utf8(sjis), wrap_width);
+}
 
 Fonts::Fonts() {
   if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -129,14 +242,16 @@ std::string Fonts::face_path(Face face) {
   return paths_[face] = file;
 }
 
-TTF_Font* Fonts::get(Face face, int size, bool bold) {
+TTF_Font* Fonts::get(Face face, int size, bool bold, bool light_hinting) {
   if (size <= 0 || !TTF_WasInit()) return nullptr;
-  long key = (static_cast<long>(face) << 20) | (static_cast<long>(size) << 1) | (bold ? 1 : 0);
+  long key = (static_cast<long>(face) << 20) | (static_cast<long>(size) << 2) |
+             (light_hinting ? 2 : 0) | (bold ? 1 : 0);
   auto it = open_.find(key);
   if (it != open_.end()) return it->second.get();
   std::string path = face_path(face);
   TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
   if (f) TTF_SetFontStyle(f, bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+  if (f && light_hinting) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   open_.emplace(key, std::unique_ptr<TTF_Font, void (*)(TTF_Font*)>(f, [](TTF_Font* p) {
                   if (p && TTF_WasInit()) TTF_CloseFont(p);
                 }));
@@ -188,19 +303,9 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   TTF_Font* f = get(font.face, font.size, font.bold);
   if (!f) return b;
   ++renders_;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t brk = utf8.find_first_of("\r\n", start);
-    std::string_view para = utf8.substr(start, brk == std::string_view::npos ? brk : brk - start);
-    if (wrap_width > 0 && !para.empty()) {
-      wrap_paragraph(f, para, wrap_width, lines);
-    } else {
-      lines.emplace_back(para);
-    }
-    if (brk == std::string_view::npos) break;
-    start = brk + ((utf8[brk] == '\r' && brk + 1 < utf8.size() && utf8[brk + 1] == '\n') ? 2 : 1);
-  }
+  const bool dots = font.face != Face::Mincho && utf8.find(middle_dot) != std::string_view::npos;
+  TTF_Font* dot_font = dots ? get(font.face, font.size, font.bold, true) : nullptr;
+  std::vector<std::string> lines = layout_lines(f, utf8, wrap_width);
   const int lh = TTF_FontHeight(f);
   std::vector<int> widths;
   for (const auto& l : lines) widths.push_back(text_width(f, l));
@@ -213,7 +318,7 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   const SDL_Color color{font.color.r, font.color.g, font.color.b, 255};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (widths[i] == 0) continue;
-    SDL_Surface* line = TTF_RenderUTF8_Blended(f, lines[i].c_str(), color);
+    SDL_Surface* line = render_line(f, dot_font, lines[i], widths[i], color);
     if (!line) continue;
     int x = align == Align::Left    ? 0
             : align == Align::Right ? b.w - widths[i]
@@ -224,6 +329,17 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
     SDL_FreeSurface(line);
   }
   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+  b.right_bearing = b.w;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = b.w - 1; x >= b.w - b.right_bearing; --x) {
+      if ((row[x] >> 24) != 0) {
+        b.right_bearing = b.w - 1 - x;
+        break;
+      }
+    }
+  }
   b.surface = std::shared_ptr<SDL_Surface>(s, free_surface);
   return b;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/bitmap.h"
 #include "vcl/control.h"
@@ -23,6 +24,9 @@ namespace vcl {
 struct TextBlock {
   std::shared_ptr<SDL_Surface> surface;  // ARGB, transparent around the glyphs; null when blank
   int w = 0, h = 0;                      // laid-out size (h counts blank lines)
+  // Columns at the right edge with no ink: the Windows faces keep at least
+  // one, the stand-in faces often none (a right-aligned label makes up for it).
+  int right_bearing = 0;
 };
 
 class Fonts {
@@ -33,12 +37,15 @@ class Fonts {
   Fonts& operator=(const Fonts&) = delete;
 
   // The face for a font; null when no face could be found (text is then not drawn).
-  TTF_Font* get(Face face, int size, bool bold);
+  // light_hinting: the same face hinted only vertically (the Gothic middle dot).
+  TTF_Font* get(Face face, int size, bool bold, bool light_hinting = false);
   int line_height(const Font& font);
 
   // CP932 text laid out and rendered; lines aligned inside the block's width.
   TextBlock block(std::string_view sjis, const Font& font, int wrap_width = 0,
                   Align align = Align::Left);
+  // The lines (UTF-8) the block of a CP932 text is made of.
+  std::vector<std::string> lines(std::string_view sjis, const Font& font, int wrap_width);
   // The same for UTF-8 text (the input method's composition).
   TextBlock block_utf8(std::string_view utf8, const Font& font, int wrap_width = 0,
                        Align align = Align::Left);

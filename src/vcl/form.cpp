@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
-#include "base/text.h"
 
 namespace vcl {
 namespace {
@@ -54,8 +54,9 @@ std::size_t last_char_bytes(std::string_view s) {
 
 // Appends text the player committed (UTF-8) to an edit box character by
 // character, as typing them one by one would: a character CP932 cannot hold
-// is refused, and what no longer fits in the byte limit is cut off. True
-// when anything was added.
+// and a control character (NUL, TAB, CR, ESC, DEL ...) are refused, and
+// what no longer fits in the byte limit is cut off. True when anything was
+// added.
 bool append_committed(Control& edit, std::string_view utf8) {
   const auto limit = static_cast<std::size_t>(edit.max_length);
   bool added = false;
@@ -64,6 +65,10 @@ bool append_committed(Control& edit, std::string_view utf8) {
     auto b = static_cast<unsigned char>(utf8[i]);
     std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
     len = std::min(len, utf8.size() - i);
+    if (b < 0x20 || b == 0x7F) {
+      i += len;
+      continue;
+    }
     auto sjis = utf8_to_sjis(utf8.substr(i, len));
     i += len;
     if (!sjis || sjis->empty()) continue;
@@ -192,16 +197,57 @@ bool Form::click(Control& c) {
   for (const Control* p = &c; p; p = p->parent)
     if (!p->visible || !p->enabled) return false;
   if (modal_root && !is_inside(&c, modal_root)) return false;
+  // A click takes the focus first: the edit box it leaves commits its text.
+  if (focusable(c)) set_focus(&c);
   invoke(c.on_click);
   return true;
 }
 
+bool Form::focusable(const Control& c) {
+  return c.kind == Kind::Edit || c.kind == Kind::Button || c.kind == Kind::BitBtn;
+}
+
 void Form::set_focus(Control* c) {
-  if (c && c->kind != Kind::Edit) c = nullptr;
+  if (c && !focusable(*c)) c = nullptr;
   if (c == focus_) return;
-  if (focus_) focus_->composition.clear();
+  Control* left = focus_;
   focus_ = c;
-  if (on_focus_change) on_focus_change(c);
+  if (left && left->kind == Kind::Edit && !left->composition.empty()) {
+    // The input method's open text belongs to the box it was typed in. The
+    // input method may still send it once more after text input stops:
+    // that repeat is dropped.
+    late_commit_ = left->composition;
+    left->composition.clear();
+    if (append_committed(*left, late_commit_)) invoke(left->on_change);
+  }
+  const bool edit_was = left && left->kind == Kind::Edit;
+  const bool edit_is = focus_ && focus_->kind == Kind::Edit;
+  if ((edit_was || edit_is) && on_focus_change) on_focus_change(edit_is ? focus_ : nullptr);
+}
+
+void Form::move_focus(bool backwards) {
+  std::vector<Control*> order;
+  for (const auto& owned : controls_) {
+    Control& c = *owned;
+    if (!focusable(c) || !c.enabled || !showing(c)) continue;
+    if (modal_root && !is_inside(&c, modal_root)) continue;
+    bool under_disabled = false;
+    for (const Control* p = c.parent; p; p = p->parent) under_disabled |= !p->enabled;
+    // A button a screen lies over is out of the player's sight: passed over.
+    const Rect r = screen_rect(c);
+    const Control* hit = hit_test(r.x + r.w / 2, r.y + r.h / 2);
+    if (!under_disabled && is_inside(hit, &c)) order.push_back(&c);
+  }
+  if (order.empty()) return;
+  auto at = std::find(order.begin(), order.end(), focus_);
+  std::size_t i;
+  if (at == order.end()) {
+    i = backwards ? order.size() - 1 : 0;
+  } else {
+    const std::size_t n = order.size(), k = static_cast<std::size_t>(at - order.begin());
+    i = backwards ? (k + n - 1) % n : (k + 1) % n;
+  }
+  set_focus(order[i]);
 }
 
 void Form::apply_layout() {
@@ -294,7 +340,7 @@ void Form::dispatch(const InputEvent& ev) {
       Control* c = hit_test(ev.x, ev.y);
       pressed_ = c;
       list_scrolling_ = false;
-      set_focus(c->kind == Kind::Edit ? c : nullptr);
+      set_focus(focusable(*c) ? c : nullptr);
       Rect r = c == root_ ? Rect{} : screen_rect(*c);
       const int lx = ev.x - r.x, ly = ev.y - r.y;
       if (c->kind == Kind::TrackBar) track_to(*this, *c, lx);
@@ -346,6 +392,22 @@ void Form::dispatch(const InputEvent& ev) {
       break;
     }
     case T::KeyDown: {
+      // While the input method composes, its keys edit the composition only.
+      if (!modal_root && focus_ && !focus_->composition.empty() && ev.key != Key::Other &&
+          ev.key != Key::F11)
+        break;
+      if (ev.key == Key::Tab) {
+        focus_cues_ = true;
+        move_focus(ev.shift);
+        break;
+      }
+      // Space or Enter presses the focused button.
+      if ((ev.key == Key::Space || ev.key == Key::Enter) && focus_ && focus_->kind != Kind::Edit &&
+          (!modal_root || is_inside(focus_, modal_root))) {
+        focus_cues_ = true;
+        click(*focus_);
+        break;
+      }
       if (modal_root) {
         if (modal_root->on_key_down) {
           auto handler = modal_root->on_key_down;
@@ -353,10 +415,7 @@ void Form::dispatch(const InputEvent& ev) {
         }
         break;
       }
-      // While the input method composes, its keys edit the composition only.
-      if (focus_ && !focus_->composition.empty() && ev.key != Key::Other && ev.key != Key::F11)
-        break;
-      if (focus_ && ev.key == Key::Backspace) {
+      if (focus_ && focus_->kind == Kind::Edit && ev.key == Key::Backspace) {
         if (std::size_t n = last_char_bytes(focus_->caption)) {
           focus_->caption.resize(focus_->caption.size() - n);
           invoke(focus_->on_change);
@@ -370,13 +429,17 @@ void Form::dispatch(const InputEvent& ev) {
       break;
     }
     case T::TextInput: {
-      if (!focus_ || modal_root) break;
+      // The input method repeating what the box committed when it lost the focus.
+      const bool repeat = !late_commit_.empty() && ev.text == late_commit_;
+      late_commit_.clear();
+      if (repeat || !focus_ || focus_->kind != Kind::Edit || modal_root) break;
       focus_->composition.clear();
       if (append_committed(*focus_, ev.text)) invoke(focus_->on_change);
       break;
     }
     case T::TextEditing:
-      if (focus_ && !modal_root) focus_->composition = ev.text;
+      if (!ev.text.empty()) late_commit_.clear();
+      if (focus_ && focus_->kind == Kind::Edit && !modal_root) focus_->composition = ev.text;
       break;
     case T::Quit:
     case T::None:

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vcl/control.h"
 #include "base/input.h"
+#include "vcl/control.h"
 
 namespace vcl {
 
@@ -81,10 +81,23 @@ class Form {
   // to its controls only. Null when none is open.
   Control* modal_root = nullptr;
 
+  // The control with the keyboard focus: an edit box or a button (null: none).
+  // An edit box that loses it first commits the input method's open
+  // composition, as a Windows edit box does; anything else is not focusable
+  // and clears the focus.
   Control* focus() const { return focus_; }
   void set_focus(Control* c);
-  // Called when the focused edit box changes (the platform turns text input on/off).
+  static bool focusable(const Control& c);
+  // Called when the focused edit box changes (the platform turns text input
+  // on/off): with the edit box, or null when no edit box has the focus.
   std::function<void(Control*)> on_focus_change;
+  // The dotted rectangle of the focused button shows once the keyboard has
+  // been used, as on Windows.
+  bool focus_cues() const { return focus_cues_; }
+  // Tab order: the showing, enabled, focusable controls (inside the open box
+  // when one is open, and not lying under another screen) in the order they
+  // were built.
+  void move_focus(bool backwards);
 
   // Sizes auto-size labels to their text, scrolls list boxes to their
   // selection and drops the focus of an edit box that is no longer showing.
@@ -106,6 +119,8 @@ class Form {
   std::unordered_map<std::string, Control*> by_name_;
   std::vector<Timer> timers_;
   Control* focus_ = nullptr;
+  bool focus_cues_ = false;
+  std::string late_commit_;      // a composition committed at focus loss (UTF-8)
   Control* pressed_ = nullptr;   // control under the last mouse-down
   bool list_scrolling_ = false;  // that mouse-down was on a list's scroll bar
 

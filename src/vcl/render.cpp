@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "vcl/fonts.h"
 #include "base/pixels.h"
+#include "vcl/fonts.h"
 
 namespace vcl {
 namespace {
@@ -101,6 +101,18 @@ void draw_button(Painter& p, const Form& form, const Control& c, Rect r) {
     p.raised(r);
   }
   Rect inner = Painter::shrink(r, 2);
+  if (form.focus() == &c && form.focus_cues()) {
+    // The focused button's dotted rectangle, every other pixel.
+    Rect f = Painter::shrink(r, 4);
+    for (int x = f.x; x < f.x + f.w; x += 2) {
+      p.fill({x, f.y, 1, 1}, colors::black);
+      p.fill({x, f.y + f.h - 1, 1, 1}, colors::black);
+    }
+    for (int y = f.y; y < f.y + f.h; y += 2) {
+      p.fill({f.x, y, 1, 1}, colors::black);
+      p.fill({f.x + f.w - 1, y, 1, 1}, colors::black);
+    }
+  }
   if (c.kind == Kind::BitBtn && !c.picture.empty()) {
     // Glyph and caption side by side, centred together.
     TextBlock b = fonts().block(c.caption, c.font);
@@ -136,8 +148,12 @@ void draw_label(Painter& p, const Control& c, Rect r) {
   if (c.caption.empty()) return;
   Font font = c.enabled ? c.font : with_color(c.font, grey_text);
   TextBlock b = fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment);
+  // Right-aligned text ends one clear column inside the label, as the
+  // Windows faces' glyphs do: ink on the last column reads as cut at a
+  // panel's edge and touches the label beside it.
+  const int margin = b.right_bearing > 0 ? 0 : 1;
   int x = c.alignment == Align::Left    ? r.x
-          : c.alignment == Align::Right ? r.x + r.w - b.w
+          : c.alignment == Align::Right ? r.x + r.w - b.w - margin
                                         : r.x + (r.w - b.w) / 2;
   p.text(b, x, r.y);
 }
@@ -236,9 +252,11 @@ void draw_edit(Painter& p, const Form& form, const Control& c, Rect r) {
   p.text(b, x, y);
   x += b.w;
   if (!c.composition.empty()) {
+    // In the box's own font, underlined a row below the glyphs: a line on
+    // their last row would thicken them.
     TextBlock comp = fonts().block_utf8(c.composition, font);
     p.text(comp, x, y);
-    p.fill({x, y + lh - 1, comp.w, 1}, font.color);
+    p.fill({x, std::min(y + lh + 1, r.y + r.h - 3), comp.w, 1}, font.color);
     x += comp.w;
   }
   if (form.focus() == &c) p.fill({x, y, 1, lh}, colors::black);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/text.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
-#include "base/text.h"
 
 namespace vcl {
 namespace {
@@ -94,9 +94,14 @@ WindowModal::Box& WindowModal::box_at(int depth) {
     b.ok = make_button("_ok", "OK", 1);
     b.yes = make_button("_yes", sj("はい"), 1);
     b.no = make_button("_no", sj("いいえ"), 0);
+    // Enter and Space press the focused button (the form sees to that);
+    // these are the keys left to the box.
     b.panel->on_key_down = [&b](Key k) {
+      const bool yes_no = b.buttons == Buttons::YesNo;
       if (k == Key::Enter) b.answer = 1;
-      if (k == Key::Escape) b.answer = b.buttons == Buttons::Ok ? 1 : 0;
+      if (k == Key::Escape) b.answer = yes_no ? 0 : 1;
+      if (yes_no && k == Key::Y) b.answer = 1;
+      if (yes_no && k == Key::N) b.answer = 0;
     };
     boxes_.push_back(std::move(box));
   }
@@ -144,13 +149,19 @@ int WindowModal::run_box(std::string_view sjis, Buttons buttons, bool error_sign
   }
 
   Control* outer = form_->modal_root;
+  Control* had_focus = form_->focus();
   b.panel->visible = true;
   form_->modal_root = b.panel;
+  // The default button takes the focus: an edit box behind commits its text.
+  form_->set_focus(buttons == Buttons::Ok ? b.ok : b.yes);
   ++depth_;
   loop_->run_until([&] { return b.answer >= 0 || loop_->quit_pending(); });
   --depth_;
   b.panel->visible = false;
   form_->modal_root = outer;
+  // The focus goes back where it was, if that is still there to take it.
+  form_->set_focus(had_focus && Form::showing(*had_focus) && had_focus->enabled ? had_focus
+                                                                                : nullptr);
   loop_->repaint();
   if (b.answer < 0) return buttons == Buttons::Ok ? 1 : 0;  // closed by a quit
   return b.answer;

@@ -1,8 +1,9 @@
 // The window's own modal boxes, drawn inside the game window in front of
 // everything: the message box (OK), the Yes/No box and the error box, each
 // captioned with the application title. While one waits, a nested loop keeps
-// the timers running and only the box takes input: Enter presses the default
-// button (OK, Yes), Esc answers OK or No.
+// the timers running and only the box takes input: the default button (OK,
+// Yes) has the focus, Tab moves it, Enter or Space presses the focused
+// button, Esc answers OK or No, Y and N answer a Yes/No box.
 #pragma once
 
 #include <memory>
@@ -10,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/modal.h"
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
-#include "base/modal.h"
 
 namespace vcl {
 
