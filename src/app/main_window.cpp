@@ -1,21 +1,24 @@
 #include "app/main_window.h"
 
+#include <map>
+#include <optional>
+
+#include "battle/battle_end.h"
 #include "battle/turn_flow.h"
+#include "core/game.h"
+#include "core/save_file.h"
 #include "debug/debug_panel.h"
 #include "town/allocation.h"
 #include "town/class_change.h"
 #include "town/home.h"
 #include "town/items.h"
 #include "town/pet.h"
-#include "ui/opening.h"
-#include "core/game.h"
-#include "core/save_file.h"
-#include "ui/start_screen.h"
-#include "ui/message_line.h"
-#include "ui/sound.h"
-#include "ui/status_panel.h"
 #include "town/shops.h"
-#include "battle/battle_end.h"
+#include "ui/message_line.h"
+#include "ui/opening.h"
+#include "ui/sound.h"
+#include "ui/start_screen.h"
+#include "ui/status_panel.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"
 
@@ -102,14 +105,40 @@ void build_home_pictures(Game& g) {
                {360 + (k - 26) * 56, 260, 50, 40});
 }
 
+// The start-up's pictures, each file read once (unit19.bmp alone stands in
+// fourteen of them); a file that cannot be loaded is remembered as missing.
+class PictureFiles {
+ public:
+  explicit PictureFiles(Game& g) : g_(g) {}
+  const vcl::Bitmap* get(std::string_view file) {
+    auto it = files_.find(file);
+    if (it == files_.end()) {
+      std::optional<vcl::Bitmap> pic(std::in_place);
+      if (!pic->load_bmp(g_.cg_path(file))) pic.reset();
+      it = files_.emplace(std::string(file), std::move(pic)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+  }
+
+ private:
+  Game& g_;
+  std::map<std::string, std::optional<vcl::Bitmap>, std::less<>> files_;
+};
+
 // One guarded group of pictures: the first file that fails ends the group.
 struct PictureGroup {
   Game& g;
+  PictureFiles& files;
   bool ok = true;
   void load(std::string_view control, std::string_view file) {
     if (!ok) return;
     vcl::Control* c = g.form.find(control);
-    if (!c || !c->picture.load_bmp(g.cg_path(file))) ok = false;
+    const vcl::Bitmap* pic = files.get(file);
+    if (!c || !pic) {
+      ok = false;
+      return;
+    }
+    c->picture = *pic;
   }
 };
 
@@ -171,7 +200,6 @@ void build_window(Game& g) {
   build_allocation(g);
   build_opening(g);
   build_debug_panel(g);
-
 }
 
 void FormCreate(Game& g) {
@@ -190,27 +218,28 @@ void FormCreate(Game& g) {
   g.my.money = 0;
   // 4. The screens already stand at their places (build_window).
   // 5. Six groups, each guarded on its own.
+  PictureFiles files(g);
   {
-    PictureGroup a{g};
+    PictureGroup a{g, files};
     a.load("cg", "map.bmp");
     a.load("cg_bak", "map.bmp");
   }
   {
-    PictureGroup b{g};
+    PictureGroup b{g, files};
     for (const char* n : {"bak", "bak2", "bak3", "bak4"}) b.load(n, "unit19.bmp");
     b.load("bak5", "char-1.bmp");
     b.load("jau_cg", "jau.bmp");
   }
   {
-    PictureGroup c{g};
+    PictureGroup c{g, files};
     c.load("bakmap", "map.bmp");
   }
   {
-    PictureGroup d{g};
+    PictureGroup d{g, files};
     d.load("f_bak", "f.bmp");
   }
   {
-    PictureGroup e{g};
+    PictureGroup e{g, files};
     e.load("cg_f", "map.bmp");
     if (e.ok) {
       vcl::Bitmap& p = g.c("cg_f").picture;
@@ -219,7 +248,7 @@ void FormCreate(Game& g) {
     }
   }
   {
-    PictureGroup f{g};
+    PictureGroup f{g, files};
     for (const char* n : {"Image1", "Image2", "Image3", "Image5", "Image6", "Image4", "Image7",
                           "Image8", "Image9", "Image10"})
       f.load(n, "unit19.bmp");
