@@ -33,6 +33,7 @@ class LineReader {
   // The whole line, cut to at most max_bytes of whole characters.
   std::string text_cut(std::size_t max_bytes);
   int number();
+  bool at_end() const { return pos_ >= data_.size(); }
   // A byte field keeps the low 8 bits of the number (300 reads as 44).
   byte byte_value() { return static_cast<byte>(static_cast<unsigned>(number()) & 0xFF); }
 
