@@ -48,6 +48,9 @@ class Monkey {
       } catch (const std::exception& e) {
         fail(std::string("exception: ") + e.what());
       }
+      // The game's own files never give an error box.
+      if (game_ && !game_->modal.last_error.empty())
+        fail("error box: " + game_->modal.last_error);
     }
     if (game_) r_.game_ms += game_->now() - started_ms_;
     game_.reset();

@@ -4,7 +4,8 @@
 // at random, waits from 10 ms to 75 s and now and then closes the window
 // (and starts the game again on the save it left). It stops at the first
 // fault: an exception out of the game, a game in which the player can do
-// nothing, or a save that does not load back into the record it was made of.
+// nothing, an error box (the game's own files never give one), or a save
+// that does not load back into the record it was made of.
 // A sanitizer report ends the process itself.
 #pragma once
 
