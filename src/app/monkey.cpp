@@ -49,8 +49,7 @@ class Monkey {
         fail(std::string("exception: ") + e.what());
       }
       // The game's own files never give an error box.
-      if (game_ && !game_->modal.last_error.empty())
-        fail("error box: " + game_->modal.last_error);
+      if (game_ && !game_->modal.last_error.empty()) fail("error box: " + game_->modal.last_error);
     }
     if (game_) r_.game_ms += game_->now() - started_ms_;
     game_.reset();
@@ -256,19 +255,17 @@ class Monkey {
   void close() {
     ++r_.closes;
     const fs::path save = dir_ / "dat" / "my.dat";
-    std::error_code ec;
-    const auto before = fs::exists(save, ec) ? fs::last_write_time(save, ec) : fs::file_time_type{};
     const bool saving = !g().c("start_box").visible && !g().c("open_box").visible;
     game_->close();
     note(std::string("close") + (saving ? " (save)" : ""));
     if (!game_->closed) return;  // the save failed: the window stays open, as it should
-    if (saving) check_save(save, before);
+    if (saving) check_save(save);
     r_.game_ms += game_->now() - started_ms_;
     game_.reset();
     start();
   }
 
-  void check_save(const fs::path& save, fs::file_time_type before) {
+  void check_save(const fs::path& save) {
     ++r_.saves;
     std::ifstream in(save, std::ios::binary);
     std::stringstream bytes;
@@ -287,7 +284,6 @@ class Monkey {
       return fail(std::string("the save does not load: ") + e.what());
     }
     if (save_text(back) != text) return fail("the save does not load back into the same record");
-    (void)before;
   }
 
   const MonkeyOptions& o_;
