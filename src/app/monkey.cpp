@@ -181,7 +181,7 @@ class Monkey {
   void step() {
     answers();
     const int roll = pick(1000);
-    if (roll < 4) return close();
+    if (roll < 2) return close();
     if (roll < 180) return wait();
     if (roll < 200) return key();
     int x = 0, y = 0;
