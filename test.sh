@@ -15,4 +15,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSEIREI_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The fuzzers, a few seconds each, on the file readers (scripts/fuzz.sh runs them longer).
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSEIREI_FUZZ=ON -DSEIREI_FUZZ_SECONDS=5 >/dev/null
+  cmake --build build-fuzz -j"$jobs"
+  ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
+fi
 echo "All tests passed."

@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include <map>
+#include <optional>
+
 #include "battle/turn_flow.h"
 #include "debug/debug_panel.h"
 #include "town/allocation.h"
@@ -87,14 +90,40 @@ constexpr PictureDef pictures[] = {
     {"end_cg", "end_box", 4, 8, 541, 365, true, true},
 };
 
+// The start-up's pictures, each file read once (unit19.bmp alone stands in
+// fourteen of them); a file that cannot be loaded is remembered as missing.
+class PictureFiles {
+ public:
+  explicit PictureFiles(Game& g) : g_(g) {}
+  const vcl::Bitmap* get(std::string_view file) {
+    auto it = files_.find(file);
+    if (it == files_.end()) {
+      std::optional<vcl::Bitmap> pic(std::in_place);
+      if (!pic->load_bmp(g_.cg_path(file))) pic.reset();
+      it = files_.emplace(std::string(file), std::move(pic)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+  }
+
+ private:
+  Game& g_;
+  std::map<std::string, std::optional<vcl::Bitmap>, std::less<>> files_;
+};
+
 // One guarded group of pictures: the first file that fails ends the group.
 struct PictureGroup {
   Game& g;
+  PictureFiles& files;
   bool ok = true;
   void load(std::string_view control, std::string_view file) {
     if (!ok) return;
     vcl::Control* c = g.form.find(control);
-    if (!c || !c->picture.load_bmp(g.cg_path(file))) ok = false;
+    const vcl::Bitmap* pic = files.get(file);
+    if (!c || !pic) {
+      ok = false;
+      return;
+    }
+    c->picture = *pic;
   }
 };
 
@@ -174,27 +203,28 @@ void FormCreate(Game& g) {
   g.my.money = 0;
   // 4. The screens already stand at their places (build_window).
   // 5. Six groups, each guarded on its own.
+  PictureFiles files(g);
   {
-    PictureGroup a{g};
+    PictureGroup a{g, files};
     a.load("cg", "map.bmp");
     a.load("cg_bak", "map.bmp");
   }
   {
-    PictureGroup b{g};
+    PictureGroup b{g, files};
     for (const char* n : {"bak", "bak2", "bak3", "bak4"}) b.load(n, "unit19.bmp");
     b.load("bak5", "char-1.bmp");
     b.load("jau_cg", "jau.bmp");
   }
   {
-    PictureGroup c{g};
+    PictureGroup c{g, files};
     c.load("bakmap", "map.bmp");
   }
   {
-    PictureGroup d{g};
+    PictureGroup d{g, files};
     d.load("f_bak", "f.bmp");
   }
   {
-    PictureGroup e{g};
+    PictureGroup e{g, files};
     e.load("cg_f", "map.bmp");
     if (e.ok) {
       vcl::Bitmap& p = g.c("cg_f").picture;
@@ -203,7 +233,7 @@ void FormCreate(Game& g) {
     }
   }
   {
-    PictureGroup f{g};
+    PictureGroup f{g, files};
     for (const char* n : {"Image1", "Image2", "Image3", "Image5", "Image6", "Image4", "Image7",
                           "Image8", "Image9", "Image10"})
       f.load(n, "unit19.bmp");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file_read.h"
 #include "base/pixels.h"
 
 namespace base {
@@ -46,61 +47,86 @@ Bitmap::Bitmap(int w, int h) : surface_(create_surface(w, h)) {
   touch();
 }
 
-Bitmap::Bitmap(Bitmap&& other) noexcept : surface_(other.surface_) {
-  other.surface_ = nullptr;
-  touch();
-  other.touch();
-}
-
-Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
-  if (this != &other) {
-    if (surface_) SDL_FreeSurface(surface_);
-    surface_ = other.surface_;
-    other.surface_ = nullptr;
-    touch();
-    other.touch();
-  }
-  return *this;
-}
-
 Bitmap::Bitmap(const Bitmap& other)
-    : surface_(other.surface_ ? SDL_DuplicateSurface(other.surface_) : nullptr) {
+    : surface_(other.surface_ ? SDL_DuplicateSurface(other.surface_.get()) : nullptr) {
   touch();
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {
   if (this != &other) {
-    SDL_Surface* copy = other.surface_ ? SDL_DuplicateSurface(other.surface_) : nullptr;
-    if (surface_) SDL_FreeSurface(surface_);
-    surface_ = copy;
+    surface_.reset(other.surface_ ? SDL_DuplicateSurface(other.surface_.get()) : nullptr);
     touch();
   }
   return *this;
 }
 
-Bitmap::~Bitmap() {
-  if (surface_) SDL_FreeSurface(surface_);
+void Bitmap::FreeSurface::operator()(SDL_Surface* s) const noexcept {
+  SDL_FreeSurface(s);
 }
 
 void Bitmap::touch() {
   generation_ = ++generations;
 }
 
+bool bmp_acceptable(std::string_view bytes) {
+  // The file header (14 bytes), then an info header of 40 bytes or one of its
+  // longer versions (108, 124), all little-endian.
+  auto u16 = [&](std::size_t at) -> std::uint32_t {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  };
+  auto u32 = [&](std::size_t at) -> std::uint32_t { return u16(at) | u16(at + 2) << 16; };
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const std::uint32_t pixels_at = u32(10), info_size = u32(14);
+  if (info_size != 40 && info_size != 108 && info_size != 124) return false;
+  const auto width = static_cast<std::int32_t>(u32(18));
+  const auto height = static_cast<std::int32_t>(u32(22));  // negative: rows top down
+  const std::uint32_t planes = u16(26), bits = u16(28), compression = u32(30);
+  const std::uint32_t colors_used = u32(46);
+  if (planes != 1 || compression != 0) return false;  // BI_RGB only: the size is known
+  if (bits != 8 && bits != 24 && bits != 32) return false;
+  if (width < 1 || width > max_bmp_side || height == 0 || height < -max_bmp_side ||
+      height > max_bmp_side)
+    return false;
+  const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
+  // The colour table of an 8-bit picture lies between the headers and the pixels.
+  std::uint64_t table = 0;
+  if (bits == 8) {
+    if (colors_used > 256) return false;
+    table = 4ULL * (colors_used == 0 ? 256 : colors_used);
+  }
+  const std::uint64_t headers = 14ULL + info_size + table;
+  if (headers > bytes.size() || pixels_at < headers || pixels_at > bytes.size()) return false;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  return stride * rows <= bytes.size() - pixels_at;
+}
+
 bool Bitmap::load_bmp(const std::filesystem::path& path) {
-  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  // The largest file a picture of the largest size can be, with its headers.
+  constexpr std::size_t max_file =
+      std::size_t{max_bmp_side} * max_bmp_side * 4 + 14 + 124 + 4 * 256;
+  FileRead file = read_regular_file(path, max_file);
+  return file.status == ReadStatus::ok && load_bmp_bytes(file.bytes);
+}
+
+bool Bitmap::load_bmp_bytes(std::string_view bytes) {
+  // SDL would allocate (and clear) whatever size a header claims, so the
+  // header is checked against the file first.
+  if (!bmp_acceptable(bytes)) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return false;
+  std::unique_ptr<SDL_Surface, FreeSurface> loaded(SDL_LoadBMP_RW(rw, 1));
   if (!loaded) return false;
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, pixel_format, 0);
-  SDL_FreeSurface(loaded);
+  std::unique_ptr<SDL_Surface, FreeSurface> converted(
+      SDL_ConvertSurfaceFormat(loaded.get(), pixel_format, 0));
   if (!converted) return false;
-  SDL_SetSurfaceBlendMode(converted, SDL_BLENDMODE_NONE);
-  if (surface_) SDL_FreeSurface(surface_);
-  surface_ = converted;
+  SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
+  surface_ = std::move(converted);
   touch();
   return true;
 }
 
 bool Bitmap::save_png(const std::filesystem::path& path) const {
-  return surface_ && IMG_SavePNG(surface_, path.c_str()) == 0;
+  return surface_ && IMG_SavePNG(surface_.get(), path.c_str()) == 0;
 }
 
 int Bitmap::width() const {
@@ -111,19 +137,16 @@ int Bitmap::height() const {
 }
 
 void Bitmap::resize(int w, int h) {
-  SDL_Surface* next = create_surface(w, h);
+  std::unique_ptr<SDL_Surface, FreeSurface> next(create_surface(w, h));
   if (!next) return;
-  if (surface_) {
-    SDL_BlitSurface(surface_, nullptr, next, nullptr);
-    SDL_FreeSurface(surface_);
-  }
-  surface_ = next;
+  if (surface_) SDL_BlitSurface(surface_.get(), nullptr, next.get(), nullptr);
+  surface_ = std::move(next);
   touch();
 }
 
 void Bitmap::fill_rect(Rect r, Color c) {
   if (!surface_ || r.w <= 0 || r.h <= 0) return;
-  fill_pixels(surface_, {r.x, r.y, r.w, r.h}, SDL_MapRGB(surface_->format, c.r, c.g, c.b));
+  fill_pixels(surface_.get(), {r.x, r.y, r.w, r.h}, SDL_MapRGB(surface_->format, c.r, c.g, c.b));
   touch();
 }
 
@@ -142,7 +165,7 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   normalize(src_rect, flip_x, flip_y);
   if (dst_rect.w == 0 || dst_rect.h == 0 || src_rect.w == 0 || src_rect.h == 0) return;
 
-  const SDL_Surface* from = src.surface_;
+  const SDL_Surface* from = src.surface_.get();
   const int sw = from->w, sh = from->h;
 
   // The common case, an unstretched copy: whole rows at a time. Rows are
@@ -158,10 +181,11 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
     clip(dx, sx, w, surface_->w, sw);
     clip(dy, sy, h, surface_->h, sh);
     if (w <= 0 || h <= 0) return;
-    const bool upwards = from == surface_ && dy > sy;
+    const bool upwards = from == surface_.get() && dy > sy;
     for (int i = 0; i < h; ++i) {
       int r = upwards ? h - 1 - i : i;
-      std::memmove(row(surface_, dy + r) + dx, row(const_cast<SDL_Surface*>(from), sy + r) + sx,
+      std::memmove(row(surface_.get(), dy + r) + dx,
+                   row(const_cast<SDL_Surface*>(from), sy + r) + sx,
                    static_cast<std::size_t>(w) * 4);
     }
     touch();
@@ -170,9 +194,9 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
 
   // Copying within one bitmap reads from a snapshot, so overlapping areas come out right.
   std::vector<Uint32> snapshot;
-  if (from == surface_) {
+  if (from == surface_.get()) {
     snapshot.resize(static_cast<std::size_t>(sw) * sh);
-    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[y * sw], row(surface_, y), sw * 4);
+    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[y * sw], row(surface_.get(), y), sw * 4);
   }
   auto src_row = [&](int y) -> const Uint32* {
     return snapshot.empty() ? row(const_cast<SDL_Surface*>(from), y) : &snapshot[y * sw];
@@ -191,7 +215,7 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
     long long v = ((2LL * (y - dst_rect.y) + 1) * src_rect.h) / (2LL * dst_rect.h);
     int sy = src_rect.y + static_cast<int>(flip_y ? src_rect.h - 1 - v : v);
     if (sy < 0 || sy >= sh) continue;
-    Uint32* out = row(surface_, y);
+    Uint32* out = row(surface_.get(), y);
     const Uint32* in = src_row(sy);
     for (int x = x0; x < x1; ++x) {
       int sx = columns[x - x0];
@@ -204,13 +228,13 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
 Color Bitmap::pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {};
   Uint8 r, g, b;
-  SDL_GetRGB(row(surface_, y)[x], surface_->format, &r, &g, &b);
+  SDL_GetRGB(row(surface_.get(), y)[x], surface_->format, &r, &g, &b);
   return {r, g, b};
 }
 
 void Bitmap::set_pixel(int x, int y, Color c) {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return;
-  row(surface_, y)[x] = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
+  row(surface_.get(), y)[x] = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
   touch();
 }
 

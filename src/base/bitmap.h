@@ -58,19 +58,32 @@ struct Font {
   friend bool operator==(const Font&, const Font&) = default;
 };
 
+// The largest picture a BMP file may hold, each way; the game's pictures are
+// at most 640 pixels wide.
+inline constexpr int max_bmp_side = 4096;
+
+// True when bytes hold a BMP that the loader takes: an uncompressed picture
+// of 8, 24 or 32 bits per pixel, at most max_bmp_side each way, whose header
+// and pixel rows all lie inside the file.
+bool bmp_acceptable(std::string_view bytes);
+
 // Owns one SDL_Surface. Empty until created or loaded.
 class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int w, int h);
-  Bitmap(Bitmap&&) noexcept;
-  Bitmap& operator=(Bitmap&&) noexcept;
+  // A copy owns its own pixels.
   Bitmap(const Bitmap& other);
   Bitmap& operator=(const Bitmap& other);
-  ~Bitmap();
+  Bitmap(Bitmap&&) noexcept = default;
+  Bitmap& operator=(Bitmap&&) noexcept = default;
 
-  // Loads a BMP file; false (and the bitmap unchanged) when it cannot.
+  // Loads a BMP file; false (and the bitmap unchanged) when it cannot, or
+  // when the file is not one that bmp_acceptable takes (a FIFO, a device, a
+  // header that claims more than the file holds).
   bool load_bmp(const std::filesystem::path& path);
+  // The same from the bytes of a file.
+  bool load_bmp_bytes(std::string_view bytes);
   bool save_png(const std::filesystem::path& path) const;
 
   bool empty() const { return surface_ == nullptr; }
@@ -86,7 +99,7 @@ class Bitmap {
   Color pixel(int x, int y) const;
   void set_pixel(int x, int y, Color c);
 
-  SDL_Surface* surface() const { return surface_; }
+  SDL_Surface* surface() const { return surface_.get(); }
 
   // Changes whenever the pixels may have changed (every drawing call, load,
   // resize, assignment): the window's repaint test reads it. Code that writes
@@ -95,7 +108,10 @@ class Bitmap {
   void touch();
 
  private:
-  SDL_Surface* surface_ = nullptr;
+  struct FreeSurface {
+    void operator()(SDL_Surface* s) const noexcept;
+  };
+  std::unique_ptr<SDL_Surface, FreeSurface> surface_;
   std::uint64_t generation_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "core/save_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +18,8 @@ namespace {
 // the two can never disagree on the order.
 template <class Io>
 void walk(tmy& my, Io& io) {
-  io.text(my.name);
-  io.text(my.seirei_name);
+  io.text(my.name, max_name_bytes);
+  io.text(my.seirei_name, max_saved_text_bytes);
   for (int* v : {&my.hp, &my.mp, &my.max_hp, &my.max_mp, &my.seirei, &my.money, &my.lv, &my.exp,
                  &my.star, &my.jumyou, &my.luck})
     io.num(*v);
@@ -27,7 +28,7 @@ void walk(tmy& my, Io& io) {
                  &my.max_def, &my.max_jumyou})
     io.num(*v);
   for (byte& b : my.item_flag) io.byte_(b);
-  io.text(my.pet_name);
+  io.text(my.pet_name, max_saved_text_bytes);
   for (int* v : {&my.pet_str, &my.pet_wis, &my.pet_life, &my.pet_love, &my.plant}) io.num(*v);
   for (byte& b : my.item_got) io.byte_(b);
   io.num(my.speed);
@@ -54,7 +55,7 @@ struct Writer {
   }
   // A line break inside a text would shift every later line of the save;
   // CP932 never has CR or LF as a trail byte, so dropping them is safe.
-  void text(std::string& s) {
+  void text(std::string& s, std::size_t) {
     std::string flat;
     for (char c : s)
       if (c != '\r' && c != '\n') flat += c;
@@ -66,7 +67,7 @@ struct Writer {
 
 struct Reader {
   LineReader r;
-  void text(std::string& s) { s = r.text(); }
+  void text(std::string& s, std::size_t max_bytes) { s = r.text_cut(max_bytes); }
   void num(int& v) { v = r.number(); }
   void byte_(byte& b) { b = r.byte_value(); }
 };
@@ -86,26 +87,35 @@ std::string save_text(const tmy& my) {
 }
 
 void load_save_text(tmy& my, std::string data) {
+  if (data.size() > max_save_bytes)
+    throw GameFileError("dat/my.dat: cannot be read (larger than " +
+                        std::to_string(max_save_bytes) + " bytes)");
   Reader rd{LineReader(std::move(data), "dat/my.dat")};
   walk(my, rd);
 }
 
 void data_load(Game& g) {
   std::filesystem::path path = g.save_path();
+  // No save yet: the first game starts from an empty record. Anything else
+  // at the path that is no regular file (a FIFO, a device) is an error.
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
-    load_save_text(g.my, read_game_file(path, "dat/my.dat"));
-  } else {
-    // No save yet: the first game starts from an empty record.
-    load_save_text(g.my, std::string());
-  }
+  load_save_text(g.my, std::filesystem::exists(path, ec)
+                           ? read_game_file(path, "dat/my.dat", max_save_bytes)
+                           : std::string());
   load_tables(g.tab, g.dir / "dat");
 }
 
 void write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::path tmp = path;
   tmp += ".new";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A private save stays private: the new file gets the old one's permissions.
+  mode_t mode = 0644;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 0777;
+  // A new file left by a save that was killed before its rename is stale;
+  // whatever lies there (even a link) goes, and the new one is made afresh.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) fail(path, "cannot be written");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) fail(path, "cannot be written");
   // Any failure from here on removes the new file; the old one is untouched.
   auto give_up = [&](std::string_view what, bool close_fd) {
@@ -115,6 +125,7 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
     errno = saved;
     fail(path, what);
   };
+  if (::fchmod(fd, mode) != 0) give_up("cannot be written", true);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

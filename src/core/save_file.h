@@ -5,15 +5,29 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/tables.h"
 
 namespace seirei {
 class Game;
 
 inline constexpr int save_file_lines = 2185;
 
+// What the game can write into the save's texts, and so what a save may
+// hold: the name box takes 10 bytes; the spirit's and the pet's names come
+// from fixed names or from table lines, which are at most
+// max_table_text_bytes. A longer text in a save is cut to its bound (at a
+// whole character) when it loads.
+inline constexpr std::size_t max_name_bytes = 10;
+inline constexpr std::size_t max_saved_text_bytes = max_table_text_bytes;
+// No save the game writes comes near this (about 12 KB with every number at
+// its longest): a larger my.dat is refused with the error box, not loaded.
+inline constexpr std::size_t max_save_bytes = 16 * 1024;
+
 // The record as the lines of my.dat (CP932, each ended by CR LF).
 std::string save_text(const tmy& my);
-// Fills the record from the text of my.dat; a short file leaves the rest 0/empty.
+// Fills the record from the text of my.dat; a short file leaves the rest
+// 0/empty. Throws GameFileError on a bad number or a text larger than
+// max_save_bytes.
 void load_save_text(tmy& my, std::string data);
 
 // Reads my.dat into g.my, then every table. A missing my.dat loads as an
@@ -24,7 +38,9 @@ void data_load(Game& g);
 // (old save untouched) when it cannot.
 void data_save(Game& g);
 
-// The same replacement for any file (used by data_save and its tests).
+// The same replacement for any file (used by data_save and its tests). The
+// new file takes the old one's permissions (0644 when there was none); a
+// my.dat.new left by a save killed before its rename is removed first.
 void write_file_atomically(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace seirei

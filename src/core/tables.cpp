@@ -1,9 +1,8 @@
 #include "core/tables.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
+#include "base/file_read.h"
 #include "core/game.h"
 
 namespace seirei {
@@ -17,7 +16,39 @@ bool is_control(char c) {
   return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
 }
 
+// The most of a bad word an error quotes.
+constexpr std::size_t quoted_bytes = 40;
+
 }  // namespace
+
+std::string quote_word(std::string_view word) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < word.size()) {
+    if (out.size() >= quoted_bytes) {
+      out += sj("…");
+      break;
+    }
+    const auto b = static_cast<unsigned char>(word[i]);
+    const std::size_t len = base::is_lead_byte(b) && i + 1 < word.size() ? 2 : 1;
+    const std::string_view ch = word.substr(i, len);
+    // A character shows as itself when it decodes; anything else one byte at
+    // a time, so the byte after a lone lead byte is read on its own.
+    const auto trail = len == 2 ? static_cast<unsigned char>(word[i + 1]) : 0x40;
+    const bool pair_ok = trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+    if (!is_control(word[i]) && pair_ok && !base::sjis_to_utf8(ch).empty()) {
+      out += ch;
+      i += len;
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+      i += 1;
+    }
+  }
+  return out;
+}
 
 LineReader::LineReader(std::string data, std::string display_name)
     : data_(std::move(data)), name_(std::move(display_name)) {}
@@ -34,9 +65,20 @@ std::string_view LineReader::rest_line() {
   return line;
 }
 
-std::string LineReader::text() {
+std::string LineReader::text(std::size_t max_bytes) {
   if (pos_ >= data_.size()) return {};
-  return std::string(rest_line());
+  const int at_line = line_;
+  std::string_view line = rest_line();
+  if (line.size() > max_bytes)
+    throw GameFileError(name_ + " line " + std::to_string(at_line) + ": longer than " +
+                        std::to_string(max_bytes) + " bytes: " + quote_word(line));
+  return std::string(line);
+}
+
+std::string LineReader::text_cut(std::size_t max_bytes) {
+  if (pos_ >= data_.size()) return {};
+  std::string_view line = rest_line();
+  return std::string(line.substr(0, base::sjis_fit(line, max_bytes)));
 }
 
 int LineReader::number() {
@@ -64,63 +106,74 @@ int LineReader::number() {
   auto [stop, err] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || word.starts_with("+-") || err != std::errc() ||
       stop != digits.data() + digits.size())
+    // A line that starts with a control character has no word: quote the line.
     throw GameFileError(name_ + " line " + std::to_string(at_line) +
-                        ": not a number: " + std::string(word));
+                        ": not a number: " + quote_word(word.empty() ? line : word));
   return value;
 }
 
-std::string read_game_file(const std::filesystem::path& path, std::string_view display_name) {
-  // A folder opens as a stream too, and would read as an empty file.
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open())
-    throw GameFileError(std::string(display_name) + ": cannot be opened (missing or unreadable)");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string read_game_file(const std::filesystem::path& path, std::string_view display_name,
+                           std::size_t max_bytes) {
+  base::FileRead file = base::read_regular_file(path, max_bytes);
+  const std::string name(display_name);
+  switch (file.status) {
+    case base::ReadStatus::ok:
+      return std::move(file.bytes);
+    case base::ReadStatus::not_regular:
+      throw GameFileError(name + ": cannot be opened (not a regular file)");
+    case base::ReadStatus::too_large:
+      throw GameFileError(name + ": cannot be read (larger than " + std::to_string(max_bytes) +
+                          " bytes)");
+    case base::ReadStatus::missing:
+    case base::ReadStatus::failed:
+      break;
+  }
+  throw GameFileError(name + ": cannot be opened (missing or unreadable)");
 }
 
 namespace {
 
-LineReader open_table(const std::filesystem::path& dat_dir, const char* file) {
-  std::string shown = std::string("dat/") + file;
-  return LineReader(read_game_file(dat_dir / file, shown), shown);
-}
-
 template <std::size_t N>
-void read_lines(LineReader r, std::array<std::string, N>& rows, std::size_t first,
+void read_lines(LineReader& r, std::array<std::string, N>& rows, std::size_t first,
                 std::size_t count) {
   for (std::size_t i = first; i < first + count; ++i) rows[i] = r.text();
 }
 
 }  // namespace
 
+const std::array<TableFile, 8> table_files{{
+    {"name.dat", [](Tables& t, LineReader& r) { read_lines(r, t.names, 0, 301); }},
+    {"e_job.dat", [](Tables& t, LineReader& r) { read_lines(r, t.e_job, 0, 100); }},
+    {"magic.dat",
+     [](Tables& t, LineReader& r) {
+       for (auto& m : t.magic) {
+         m.name = r.text();
+         m.about = r.text();
+         m.power = r.number();
+         m.mp = r.number();
+       }
+     }},
+    {"magic_n.dat", [](Tables& t, LineReader& r) { read_lines(r, t.magic_n, 1, 99); }},
+    {"aiko.dat", [](Tables& t, LineReader& r) { read_lines(r, t.aiko, 0, 256); }},
+    {"item.dat",
+     [](Tables& t, LineReader& r) {
+       for (auto& it : t.item) {
+         it.name = r.text();
+         it.about = r.text();
+         it.type = r.number();
+         it.param = r.number();
+       }
+     }},
+    {"f.dat", [](Tables& t, LineReader& r) { read_lines(r, t.f_text, 0, 100); }},
+    {"open.dat", [](Tables& t, LineReader& r) { read_lines(r, t.open_text, 0, 256); }},
+}};
+
 void load_tables(Tables& tab, const std::filesystem::path& dat_dir) {
-  read_lines(open_table(dat_dir, "name.dat"), tab.names, 0, 301);
-  read_lines(open_table(dat_dir, "e_job.dat"), tab.e_job, 0, 100);
-  {
-    LineReader r = open_table(dat_dir, "magic.dat");
-    for (auto& m : tab.magic) {
-      m.name = r.text();
-      m.about = r.text();
-      m.power = r.number();
-      m.mp = r.number();
-    }
+  for (const TableFile& t : table_files) {
+    std::string shown = std::string("dat/") + t.file;
+    LineReader r(read_game_file(dat_dir / t.file, shown), shown);
+    t.load(tab, r);
   }
-  read_lines(open_table(dat_dir, "magic_n.dat"), tab.magic_n, 1, 99);
-  read_lines(open_table(dat_dir, "aiko.dat"), tab.aiko, 0, 256);
-  {
-    LineReader r = open_table(dat_dir, "item.dat");
-    for (auto& it : tab.item) {
-      it.name = r.text();
-      it.about = r.text();
-      it.type = r.number();
-      it.param = r.number();
-    }
-  }
-  read_lines(open_table(dat_dir, "f.dat"), tab.f_text, 0, 100);
-  read_lines(open_table(dat_dir, "open.dat"), tab.open_text, 0, 256);
 }
 
 }  // namespace seirei
