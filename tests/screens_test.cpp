@@ -177,7 +177,26 @@ INSTANTIATE_TEST_SUITE_P(Headless, Screens,
                                                     my.def = 999;
                                                     h.click("Button23");
                                                     h.move("Image2");
-                                                  }}),
+                                                  }},
+                      Golden{"sword_counter",
+                             [](HeadlessGame& h) {
+                               h.answer(true);
+                               h.click("Button1");
+                               h.type("name_e", "ミオ");
+                               h.g.rng.queue(20);
+                               h.answer(true);
+                               h.click("Button63");
+                               // Past six stars the hall has the sword door; one
+                               // sword is held and picked at the counter.
+                               h.g.my.star = 6;
+                               h.g.my.flag[300 + 73] = 1;  // 旅人の剣, fee 200
+                               h.wait(20);
+                               h.click("Button14");
+                               h.click("ken_b");
+                               h.g.c("item_list").item_index = 0;
+                               h.down("item_list");
+                               h.up("item_list");
+                             }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

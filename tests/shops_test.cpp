@@ -190,6 +190,26 @@ TEST_F(Shops, CountersSetTheItemBoxUpAndGreetAtOnce) {
   }
 }
 
+// The counters' own words and exit keep clear of the item box's name and
+// fee labels, which run across the whole counter.
+TEST_F(Shops, CounterControlsKeepClearOfTheItemLabels) {
+  const std::pair<const char*, std::vector<const char*>> counters[] = {
+      {"ken_box", {"ken_l", "ken_l2"}},
+      {"card_box", {"card_l", "card_l2"}},
+  };
+  auto overlap = [](const vcl::Control& a, const vcl::Control& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+  };
+  for (const auto& [box, labels] : counters)
+    for (const vcl::Control* c : g.c(box).children) {
+      if (std::find_if(labels.begin(), labels.end(), [&](const char* l) { return c->name == l; }) !=
+          labels.end())
+        continue;
+      for (const char* l : labels) EXPECT_FALSE(overlap(*c, g.c(l))) << c->name << " over " << l;
+    }
+}
+
 // ------------------------------------------------------------ pattern P
 
 // Every good paid and applied: the money text below the price, the price

@@ -120,15 +120,17 @@ constexpr ControlRow shop_rows[] = {
     {Kind::Label, "star_p12", "star_box", {380, 176, 166, 24}, "2000円／ヂャウ用", small_price},
 
     // The counters: their masters' words and the way back. The names and
-    // fees of the picked sword or card (ken_l ... card_l2) are the item box's.
+    // fees of the picked sword or card (ken_l ... card_l2) are the item box's,
+    // at 148 and 164 across the whole width: the words end above them and
+    // the exit sits below them.
     {Kind::Label, "ken_about_l", "ken_box", {8, 16, 185, 110},
      "＜？＞剣にはそれぞれ霊が宿っていて、あたいはそれを解放してやるのが仕事さ。【剣】を手に入れたら、いつでもおいで。剣の霊を解放してやるから。中にはすごい剣もあるからなっ。",
      counter},
-    {Kind::Button, "Button18", "ken_box", {120, 172, 73, 25}, "出る", shown},
+    {Kind::Button, "Button18", "ken_box", {120, 180, 73, 21}, "出る", shown},
     {Kind::Label, "card_about_l", "card_box", {8, 16, 185, 110},
      "＜？＞世界中の珍しいカードを集めているんだ。もしｃａｒｄを手に入れたら、是非ぼくの所に持ってきておくれよ。もしレアカードだったら、お礼に君の潜在能力を引き出してあげるね。",
      counter},
-    {Kind::Button, "Button30", "card_box", {120, 172, 73, 25}, "出る", shown},
+    {Kind::Button, "Button30", "card_box", {120, 180, 73, 21}, "出る", shown},
 
     // The home's pet door is the home's to bind.
     {Kind::Button, "bokujyo_b", "my_box", {8, 8, 75, 25}, "ペット", hidden},
