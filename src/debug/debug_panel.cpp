@@ -62,23 +62,6 @@ constexpr ControlRow debug_rows[] = {
 };
 // clang-format on
 
-// A battle is on while an enemy of slots 1..4 stands: a turn runs whole inside
-// one click, so between clicks that is exactly the time of the prompt and menus.
-bool battle_on(const Game& g) {
-  for (int k = 1; k <= 4; ++k)
-    if (!g.enemy[k].name.empty() && g.enemy[k].hp >= 1) return true;
-  return false;
-}
-
-// The buttons that run a battle's phase or end it do nothing outside a battle:
-// there they would raise a prompt with no enemy over the map, or pay the rest
-// and a boss's rewards again.
-bool refuse_outside_battle(Game& g) {
-  if (battle_on(g)) return false;
-  se_play(g, "off1.wav");
-  return true;
-}
-
 }  // namespace
 
 void build_debug_panel(Game& g) {
@@ -125,7 +108,6 @@ void Button25Click(Game& g) {
 }
 
 void Button6Click(Game& g) {
-  if (refuse_outside_battle(g)) return;
   ally_phase(g);
 }
 
@@ -161,7 +143,6 @@ void Button40Click(Game& g) {
 }
 
 void Button5Click(Game& g) {
-  if (refuse_outside_battle(g)) return;
   enemy_phase(g);
 }
 
@@ -176,6 +157,8 @@ void Button69Click(Game& g) {
 }
 
 void Button70Click(Game& g) {
+  // A save may hold a class number past the table: there is no pair to raise.
+  if (g.my.job >= g.my.job_exp.size()) return;
   byte& exp = g.my.job_exp[g.my.job];
   exp = static_cast<byte>(std::min(255, exp + 30));
 }
@@ -185,9 +168,7 @@ void Button58Click(Game& g) {
 }
 
 void Button4Click(Game& g) {
-  if (refuse_outside_battle(g)) return;
-  // The target chooser may be open; the battle's end closes only the menus.
-  g.c("e_who_box").visible = false;
+  // At any moment, with the battle flags as they stand.
   battle_end(g);
 }
 
