@@ -19,14 +19,16 @@ namespace {
 
 using vcl::Kind;
 
-// Three rows of seven buttons, and the music switch with the reading time below.
+// Three rows of seven buttons; the music switch stands in a column at the
+// right, OFF under its label and ON under OFF; the reading time below the rows.
 constexpr int col(int i) {
-  return 6 + 85 * i;
+  return 6 + 79 * i;
 }
 constexpr int row(int j) {
   return 14 + 19 * j;
 }
-constexpr int bw = 84, bh = 19;
+constexpr int bw = 78, bh = 19;
+constexpr int bgm_x = 562, bgm_w = 38;
 constexpr Look plain{};
 constexpr Look hidden{.visible = false};
 
@@ -55,10 +57,10 @@ constexpr ControlRow debug_rows[] = {
     {Kind::Button, "Button2",  "GroupBox1", {col(4), row(2), bw, bh}, "全技", plain},
     {Kind::Button, "Button66", "GroupBox1", {col(5), row(2), bw, bh}, "エクストラ敵", plain},
     {Kind::Button, "Button61", "GroupBox1", {col(6), row(2), bw, bh}, "point", plain},
-    {Kind::Label,  "bgm_l",    "GroupBox1", {8, row(3) + 3, 36, 13}, "ＢＧＭ", {.transparent = true}},
-    {Kind::BitBtn, "BitBtn9",  "GroupBox1", {48, row(3), 40, bh}, "OFF", plain},
-    {Kind::BitBtn, "BitBtn8",  "GroupBox1", {90, row(3), 40, bh}, "ON", plain},
-    {Kind::Label,  "sp_l_l",   "GroupBox1", {144, row(3) + 3, 120, 13}, "", {.transparent = true}},
+    {Kind::Label,  "bgm_l",    "GroupBox1", {bgm_x + 5, row(0) + 3, 30, 13}, "ＢＧＭ", {.transparent = true}},
+    {Kind::BitBtn, "BitBtn9",  "GroupBox1", {bgm_x, row(1), bgm_w, bh}, "OFF", plain},
+    {Kind::BitBtn, "BitBtn8",  "GroupBox1", {bgm_x, row(2), bgm_w, bh}, "ON", plain},
+    {Kind::Label,  "sp_l_l",   "GroupBox1", {8, row(3) + 3, 120, 13}, "", {.transparent = true}},
 };
 // clang-format on
 
