@@ -117,6 +117,15 @@ const Case cases[] = {
      [](Panel& p) { EXPECT_EQ(p.g.my.job_exp[2], 34); }},
     {"Button70", [](Panel& p) { p.g.my.job_exp[0] = 250; },
      [](Panel& p) { EXPECT_EQ(p.g.my.job_exp[0], 255); }},
+    {"Button70",  // a class number from a save, past the table: nothing to raise
+     [](Panel& p) {
+       p.g.my.job = 150;
+       p.g.my.combo = 7;
+     },
+     [](Panel& p) {
+       EXPECT_EQ(p.g.my.combo, 7);
+       for (byte e : p.g.my.job_exp) EXPECT_EQ(e, 0);
+     }},
     {"Button58", [](Panel& p) { p.g.my.exp = 10; }, [](Panel& p) { EXPECT_EQ(p.g.my.exp, 109); }},
     {"Button55", [](Panel& p) { p.g.my.lv = 5; }, [](Panel& p) { EXPECT_EQ(p.g.my.lv, 101); }},
     {"Button2", [](Panel&) {},
@@ -164,24 +173,47 @@ TEST(DebugPanel, EachButtonChangesTheRecordAsItSays) {
   }
 }
 
-TEST(DebugPanel, BattleButtonsOutsideABattleOnlyRefuse) {
-  for (const char* button : {"Button5", "Button6", "Button4"}) {
+bool said(const Panel& p, const char* utf8_text) {
+  for (const std::string& l : p.h.trace.lines)
+    if (l == std::string("msg: ") + utf8_text) return true;
+  return false;
+}
+
+// No battle needs to be on: the phases run over whatever screen shows, and the
+// battle's end runs with the flags as they stand.
+TEST(DebugPanel, TheBattleButtonsRunOutsideABattleToo) {
+  for (const char* button : {"Button5", "Button6"}) {
     SCOPED_TRACE(button);
     Panel p;
-    // The worst place for them: the last boss's flags still up, as on the ending.
-    p.g.w.boss_fight = 1;
-    p.g.d.dest = 7;
-    p.g.my.hp = 10;
-    p.g.my.max_hp = 100;
-    p.g.my.money = 50;
+    p.g.rng.queue(1);  // no figure this turn
     p.h.click(button);
-    EXPECT_EQ(p.h.trace.lines, std::vector<std::string>{"se: ch0 off1.wav"});
-    EXPECT_EQ(p.g.my.hp, 10);
-    EXPECT_EQ(p.g.my.money, 50);
-    EXPECT_EQ(p.g.my.plant, 0);
-    for (const char* box : {"battle_box", "danjyon_box", "end_box"}) EXPECT_FALSE(p.shows(box));
-    EXPECT_TRUE(p.shows("map_box"));
+    EXPECT_TRUE(said(p, "ミカの攻撃"));
+    EXPECT_TRUE(p.shows("battle_box"));
+    EXPECT_EQ(p.g.w.enemy_turn, 0);
   }
+
+  Panel walk;  // no flags: the rest, then the walk's box
+  walk.g.my.hp = 10;
+  walk.g.my.max_hp = 100;
+  walk.h.click("Button4");
+  EXPECT_EQ(walk.g.my.hp, 35);
+  EXPECT_TRUE(walk.shows("danjyon_box"));
+  EXPECT_EQ(walk.h.trace.lines, std::vector<std::string>{});
+
+  Panel ending;  // the last boss's flags still up, as on the ending: it is cleared again
+  ending.g.w.boss_fight = 1;
+  ending.g.d.dest = 7;
+  ending.g.my.lv = 10;
+  ending.g.my.die = 1;
+  ending.g.my.money = 0;
+  ending.g.rng.queue(2);
+  ending.h.click("Button4");
+  EXPECT_EQ(ending.g.my.plant, 1);
+  EXPECT_EQ(ending.g.my.money, 1000 + 3000);
+  EXPECT_TRUE(said(ending, "クリア！！！"));
+  EXPECT_TRUE(ending.shows("end_box"));
+  EXPECT_EQ(ending.g.w.boss_fight, 1);
+  EXPECT_EQ(utf8(ending.g.c("end_l").caption).rfind("ラアラ・スターダンス：", 0), 0u);
 }
 
 TEST(DebugPanel, ABattleStartedHereRunsItsPhasesAndEndsIntoAWalkThatLeaves) {
@@ -195,15 +227,21 @@ TEST(DebugPanel, ABattleStartedHereRunsItsPhasesAndEndsIntoAWalkThatLeaves) {
   p.h.click("Button6");
   EXPECT_TRUE(p.shows("battle_box"));
 
-  // Ended with the target chooser open: it closes with the battle.
+  // Ended with the target chooser open: the battle's end closes the menus, not
+  // the chooser, whose Cancel leads to a prompt that the button closes again.
   p.h.click("w1_b");
   p.h.move("w1");
   p.h.click("w1");
   ASSERT_TRUE(p.shows("e_who_box"));
   p.h.click("Button4");
   EXPECT_FALSE(p.battle_on());
-  for (const char* box : {"battle_box", "e_who_box", "w_box"}) EXPECT_FALSE(p.shows(box));
+  for (const char* box : {"battle_box", "w_box"}) EXPECT_FALSE(p.shows(box));
+  EXPECT_TRUE(p.shows("e_who_box"));
   EXPECT_TRUE(p.shows("danjyon_box"));
+  p.h.click("Button8");
+  EXPECT_TRUE(p.shows("battle_box"));
+  p.h.click("Button4");
+  EXPECT_FALSE(p.shows("battle_box"));
   p.h.click("Button16");  // one step back from kilometre 0 leaves for the map
   EXPECT_TRUE(p.shows("map_box"));
   EXPECT_FALSE(p.shows("danjyon_box"));

@@ -19,14 +19,16 @@ namespace {
 
 using vcl::Kind;
 
-// Three rows of seven buttons, and the music switch with the reading time below.
+// Three rows of seven buttons; the music switch stands in a column at the
+// right, OFF under its label and ON under OFF; the reading time below the rows.
 constexpr int col(int i) {
-  return 6 + 85 * i;
+  return 6 + 79 * i;
 }
 constexpr int row(int j) {
   return 14 + 19 * j;
 }
-constexpr int bw = 84, bh = 19;
+constexpr int bw = 78, bh = 19;
+constexpr int bgm_x = 562, bgm_w = 38;
 constexpr Look plain{};
 constexpr Look hidden{.visible = false};
 
@@ -55,29 +57,12 @@ constexpr ControlRow debug_rows[] = {
     {Kind::Button, "Button2",  "GroupBox1", {col(4), row(2), bw, bh}, "全技", plain},
     {Kind::Button, "Button66", "GroupBox1", {col(5), row(2), bw, bh}, "エクストラ敵", plain},
     {Kind::Button, "Button61", "GroupBox1", {col(6), row(2), bw, bh}, "point", plain},
-    {Kind::Label,  "bgm_l",    "GroupBox1", {8, row(3) + 3, 36, 13}, "ＢＧＭ", {.transparent = true}},
-    {Kind::BitBtn, "BitBtn9",  "GroupBox1", {48, row(3), 40, bh}, "OFF", plain},
-    {Kind::BitBtn, "BitBtn8",  "GroupBox1", {90, row(3), 40, bh}, "ON", plain},
-    {Kind::Label,  "sp_l_l",   "GroupBox1", {144, row(3) + 3, 120, 13}, "", {.transparent = true}},
+    {Kind::Label,  "bgm_l",    "GroupBox1", {bgm_x + 5, row(0) + 3, 30, 13}, "ＢＧＭ", {.transparent = true}},
+    {Kind::BitBtn, "BitBtn9",  "GroupBox1", {bgm_x, row(1), bgm_w, bh}, "OFF", plain},
+    {Kind::BitBtn, "BitBtn8",  "GroupBox1", {bgm_x, row(2), bgm_w, bh}, "ON", plain},
+    {Kind::Label,  "sp_l_l",   "GroupBox1", {8, row(3) + 3, 120, 13}, "", {.transparent = true}},
 };
 // clang-format on
-
-// A battle is on while an enemy of slots 1..4 stands: a turn runs whole inside
-// one click, so between clicks that is exactly the time of the prompt and menus.
-bool battle_on(const Game& g) {
-  for (int k = 1; k <= 4; ++k)
-    if (!g.enemy[k].name.empty() && g.enemy[k].hp >= 1) return true;
-  return false;
-}
-
-// The buttons that run a battle's phase or end it do nothing outside a battle:
-// there they would raise a prompt with no enemy over the map, or pay the rest
-// and a boss's rewards again.
-bool refuse_outside_battle(Game& g) {
-  if (battle_on(g)) return false;
-  se_play(g, "off1.wav");
-  return true;
-}
 
 }  // namespace
 
@@ -125,7 +110,6 @@ void Button25Click(Game& g) {
 }
 
 void Button6Click(Game& g) {
-  if (refuse_outside_battle(g)) return;
   ally_phase(g);
 }
 
@@ -161,7 +145,6 @@ void Button40Click(Game& g) {
 }
 
 void Button5Click(Game& g) {
-  if (refuse_outside_battle(g)) return;
   enemy_phase(g);
 }
 
@@ -176,6 +159,8 @@ void Button69Click(Game& g) {
 }
 
 void Button70Click(Game& g) {
+  // A save may hold a class number past the table: there is no pair to raise.
+  if (g.my.job >= g.my.job_exp.size()) return;
   byte& exp = g.my.job_exp[g.my.job];
   exp = static_cast<byte>(std::min(255, exp + 30));
 }
@@ -185,9 +170,7 @@ void Button58Click(Game& g) {
 }
 
 void Button4Click(Game& g) {
-  if (refuse_outside_battle(g)) return;
-  // The target chooser may be open; the battle's end closes only the menus.
-  g.c("e_who_box").visible = false;
+  // At any moment, with the battle flags as they stand.
   battle_end(g);
 }
 

@@ -20,19 +20,27 @@ constexpr ControlRow end_rows[] = {
     {Kind::Label, "end_up2", "end_box", {16, 56, 20, 16}, "↑", white16},
     {Kind::Label, "end_up3", "end_box", {16, 72, 20, 16}, "↑", white16},
     {Kind::Image, "end_cg2", "end_box", {548, 8, 153, 261}, "", {}},
+    // Opaque, in the box's colour; the texts wrap after the name and its colon.
     {Kind::Label,
      "end_l",
      "end_box",
      {548, 272, 149, 77},
      "",
-     {.text = vcl::colors::white, .transparent = true, .wrap = true}},
+     {.text = vcl::colors::white, .wrap = true}},
 };
 
 }  // namespace
 
 void build_end_screen(Game& g) {
+  // The box has no colour of its own, so it shows the window's: the white
+  // captions beside the title picture stand on teal, not on a grey face.
+  g.c("end_box").color = vcl::colors::window_bg;
   add_controls(g, end_rows);
-  g.c("end_cg2").stretch = true;
+  vcl::Control& portrait = g.c("end_cg2");
+  portrait.stretch = true;
+  // The picture the form keeps there until an ending brings its own (and
+  // that a missing ending picture leaves): the empty painting frame.
+  portrait.picture.load_bmp(g.cg_path("pic_box.bmp"));
 }
 
 }  // namespace seirei

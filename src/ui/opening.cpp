@@ -1,6 +1,7 @@
 #include "ui/opening.h"
 
 #include <array>
+#include <string>
 
 #include "core/game.h"
 #include "ui/layout.h"
@@ -17,8 +18,10 @@ constexpr ControlRow opening_rows[] = {
     {Kind::Image, "open_cg", "open_box", {8, 8, 690, 360}, "", {}},
 };
 
-// The scroll's pen: white 20-pixel bold Gothic on black.
-constexpr vcl::Font open_font{vcl::Face::Gothic, 20, true, vcl::colors::white};
+// The scroll's pen: white bold Gothic of size 20 on a black brush. Size 20 is
+// in points, as a canvas font is set: 27 pixels on the 96-dot screen (the
+// walk's big buttons carry the same font as "27 pixels").
+constexpr vcl::Font open_font{vcl::Face::Gothic, 27, true, vcl::colors::white};
 
 // Rows of open.dat the scroll may read; the last one is always followed by
 // the end, whether or not the file says "end".
@@ -67,7 +70,11 @@ void Timer6Timer(Game& g) {
     back_to_start(g);
     return;
   }
-  vcl::text_out(pic, 30, 330, g.tab.open_text[g.w.open_line], open_font);
+  // The black brush lies behind the glyphs.
+  const std::string& line = g.tab.open_text[g.w.open_line];
+  const vcl::Rect box = vcl::measure_text(line, open_font);
+  pic.fill_rect({30, 330, box.w, box.h}, vcl::colors::black);
+  vcl::text_out(pic, 30, 330, line, open_font);
 }
 
 void open_cgClick(Game& g) {
