@@ -474,6 +474,12 @@ TEST(StartScreen, NameButtons) {
   EXPECT_EQ(h.g.c("name_e").caption, sj("ネム"));
   h.click("Button65");
   EXPECT_EQ(h.g.c("name_e").caption, sj("天馬ひとみ"));
+  // A table row longer than a name is cut to the box's 10 bytes, between characters.
+  h.g.tab.names[6] = sj("ながいながいなまえ");
+  h.g.rng.queue(6);
+  h.g.rng.queue(0);
+  h.click("Button64");
+  EXPECT_EQ(h.g.c("name_e").caption, sj("ながいなが"));
 }
 
 TEST(StartScreen, MakeNameBuildsSyllablesForAnEmptyRowOrOneInAHundred) {

@@ -167,7 +167,10 @@ void Button63Click(Game& g) {
 
 void Button64Click(Game& g) {
   se_play(g, "1.wav");
-  g.c("name_e").caption = make_name(g);
+  // The box holds what a name can be (10 bytes), whole characters only, so the
+  // name confirmed is the name the save gives back.
+  const std::string name = make_name(g);
+  g.c("name_e").caption = name.substr(0, vcl::sjis_fit(name, 10));
 }
 
 void Button65Click(Game& g) {
