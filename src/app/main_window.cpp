@@ -188,11 +188,10 @@ void build_window(Game& g) {
 }
 
 void FormCreate(Game& g) {
-  // 1. Nothing to do: the mixer opens (and keeps) each channel's wave when
-  //    it first plays it, and a failure is silent either way.
-  // 2.
+  // The start sounds need no opening: the mixer opens (and keeps) each
+  // channel's wave when it first plays it, and a failure is silent either way.
   g.rng.seed(g.sys.clock_seed());
-  // 3. A bad save or table stops the preparation here, with the error box.
+  // A bad save or table stops the preparation here, with the error box.
   try {
     data_load(g);
   } catch (const vcl::HandlerError& e) {
@@ -201,8 +200,8 @@ void FormCreate(Game& g) {
   }
   g.my.name.clear();
   g.my.money = 0;
-  // 4. The screens already stand at their places (build_window).
-  // 5. Six groups, each guarded on its own.
+  // The screens already stand at their places (build_window). The pictures
+  // come in six groups, each guarded on its own.
   PictureFiles files(g);
   {
     PictureGroup a{g, files};
@@ -244,24 +243,20 @@ void FormCreate(Game& g) {
       f.load("memory" + std::to_string(k), "em" + std::to_string(k) + ".bmp");
     f.load("end_cg", "title.bmp");
   }
-  // 6. The ten figure cells of f.bmp.
+  // The ten figure cells of f.bmp.
   const vcl::Bitmap& cells = g.c("f_bak").picture;
   if (!cells.empty())
     for (int k = 1; k <= 10; ++k) {
       vcl::Bitmap& dst = g.c("Image" + std::to_string(k)).picture;
       if (!dst.empty()) dst.copy_rect({0, 0, 64, 64}, cells, {64 * (k - 1), 0, 64, 64});
     }
-  // 7.
-  mark_off(g);
-  // 8. The outer height of 412 leaves the top 380 rows of the client area.
+  mark_off(g);  // the target markers wait off the window
+  // The outer height of 412 leaves the top 380 rows of the client area.
   g.sys.set_client_height(380);
   g.form.view_height = 380;  // what lies below is never seen, so never repainted for
-  // 9.
   bgm_play(g, "claping.mid");
-  // 10.
-  if (vcl::Control* p = g.form.find("point_add_l")) p->caption.clear();
-  // 11.
-  g.w.extra_rate = 30;
+  if (vcl::Control* p = g.form.find("point_add_l")) p->caption.clear();  // no points yet
+  g.w.extra_rate = 30;  // the Extra enemy at its rarest
 }
 
 void Timer1Timer(Game& g) {
