@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <ostream>
 #include <functional>
+#include <ostream>
 
 #include "app/headless_game.h"
 
@@ -63,7 +63,9 @@ Difference difference(SDL_Surface* a, SDL_Surface* b) {
 }
 
 // ctest names the cases by their picture, not by the bytes of the record.
-void PrintTo(const Golden& golden, std::ostream* os) { *os << golden.name; }
+void PrintTo(const Golden& golden, std::ostream* os) {
+  *os << golden.name;
+}
 
 class Screens : public ::testing::TestWithParam<Golden> {};
 
@@ -99,104 +101,93 @@ TEST_P(Screens, MatchTheirGoldenPicture) {
                          << ", " << d.y1 << "); see " << actual;
 }
 
-INSTANTIATE_TEST_SUITE_P(Headless, Screens,
-                         ::testing::Values(Golden{"start_screen", [](HeadlessGame&) {}},
-                                           Golden{"name_entry",
-                                                  [](HeadlessGame& h) {
-                                                    h.answer(true);
-                                                    h.click("Button1");
-                                                    h.type("name_e", "ミオ");
-                                                  }},
-                                           Golden{"battle",
-                             [](HeadlessGame& h) {
-                               h.answer(true);
-                               h.click("Button1");
-                               h.type("name_e", "ミオ");
-                               h.answer(true);
-                               h.click("Button63");
-                               h.click("map2");
-                               // Walk on until the first encounter, then open the attack menu.
-                               for (int i = 0; i < 60 && !vcl::Form::showing(h.g.c("battle_box"));
-                                    ++i) {
-                                 for (const char* b : {"wana_b", "sira_b", "sira2_b", "d_wana_b"})
-                                   if (vcl::Form::showing(h.g.c(b))) h.click(b);
-                                 if (vcl::Form::showing(h.g.c("Button27"))) h.click("Button27");
-                               }
-                               ASSERT_TRUE(vcl::Form::showing(h.g.c("battle_box")));
-                               h.click("w1_b");
-                               h.move("w1");
-                             }},
-                      Golden{"opening",
-                             [](HeadlessGame& h) {
-                               h.click("BitBtn7");
-                               h.wait(910);  // the third line has just been drawn
-                             }},
-                      // The status labels at their widest values, over the panel's edges.
-                      Golden{"status_labels",
-                             [](HeadlessGame& h) {
-                               h.answer(true);
-                               h.click("Button1");
-                               h.type("name_e", "ミオ");
-                               h.g.rng.queue(20);
-                               h.answer(true);
-                               h.click("Button63");
-                               h.g.my.star = 9999;
-                               h.g.my.combo = 999;
-                               h.g.my.z_sun = h.g.my.z_water = h.g.my.z_ma = h.g.my.z_ten = 999;
-                             }},
-                      Golden{"map",
-                                                  [](HeadlessGame& h) {
-                                                    h.answer(true);
-                                                    h.click("Button1");
-                                                    h.type("name_e", "ミオ");
-                                                    h.g.rng.queue(20);
-                                                    h.answer(true);
-                                                    h.click("Button63");
-                                                  }},
-                                           Golden{"home",
-                                                  [](HeadlessGame& h) {
-                                                    h.answer(true);
-                                                    h.click("Button1");
-                                                    h.type("name_e", "ミオ");
-                                                    h.g.rng.queue(20);
-                                                    h.answer(true);
-                                                    h.click("Button63");
-                                                    // Every figure (one beaten), every painting, a grown plant,
-                                                    // two memorials and a full record card.
-                                                    tmy& my = h.g.my;
-                                                    for (int k = 0; k <= 15; ++k) my.item_flag[k] = 1;
-                                                    my.item_flag[12] = 2;
-                                                    for (int k = 20; k <= 25; ++k) my.item_flag[k] = 1;
-                                                    for (int i = 0; i < 40; ++i) my.item_got[i] = 1;
-                                                    my.plant = 25;
-                                                    my.lv = 250;
-                                                    my.star = 1200;
-                                                    my.extra[0] = my.extra[3] = 1;
-                                                    my.play_time = 999;
-                                                    my.atk = my.mag = my.luck = 99;
-                                                    my.def = 999;
-                                                    h.click("Button23");
-                                                    h.move("Image2");
-                                                  }},
-                      Golden{"sword_counter",
-                             [](HeadlessGame& h) {
-                               h.answer(true);
-                               h.click("Button1");
-                               h.type("name_e", "ミオ");
-                               h.g.rng.queue(20);
-                               h.answer(true);
-                               h.click("Button63");
-                               // Past six stars the hall has the sword door; one
-                               // sword is held and picked at the counter.
-                               h.g.my.star = 6;
-                               h.g.my.flag[300 + 73] = 1;  // 旅人の剣, fee 200
-                               h.wait(20);
-                               h.click("Button14");
-                               h.click("ken_b");
-                               h.g.c("item_list").item_index = 0;
-                               h.down("item_list");
-                               h.up("item_list");
-                             }}),
+// A new hero named ミオ, on the map with the 20 of the first draw.
+void new_hero(HeadlessGame& h) {
+  h.answer(true);
+  h.click("Button1");
+  h.type("name_e", "ミオ");
+  h.g.rng.queue(20);
+  h.answer(true);
+  h.click("Button63");
+}
+
+const Golden goldens[] = {
+    {"start_screen", [](HeadlessGame&) {}},
+    {"name_entry",
+     [](HeadlessGame& h) {
+       h.answer(true);
+       h.click("Button1");
+       h.type("name_e", "ミオ");
+     }},
+    {"battle",
+     [](HeadlessGame& h) {
+       h.answer(true);
+       h.click("Button1");
+       h.type("name_e", "ミオ");
+       h.answer(true);
+       h.click("Button63");
+       h.click("map2");
+       // Walk on until the first encounter, then open the attack menu.
+       for (int i = 0; i < 60 && !vcl::Form::showing(h.g.c("battle_box")); ++i) {
+         for (const char* b : {"wana_b", "sira_b", "sira2_b", "d_wana_b"})
+           if (vcl::Form::showing(h.g.c(b))) h.click(b);
+         if (vcl::Form::showing(h.g.c("Button27"))) h.click("Button27");
+       }
+       ASSERT_TRUE(vcl::Form::showing(h.g.c("battle_box")));
+       h.click("w1_b");
+       h.move("w1");
+     }},
+    {"opening",
+     [](HeadlessGame& h) {
+       h.click("BitBtn7");
+       h.wait(910);  // the third line has just been drawn
+     }},
+    // The status labels at their widest values, over the panel's edges.
+    {"status_labels",
+     [](HeadlessGame& h) {
+       new_hero(h);
+       h.g.my.star = 9999;
+       h.g.my.combo = 999;
+       h.g.my.z_sun = h.g.my.z_water = h.g.my.z_ma = h.g.my.z_ten = 999;
+     }},
+    {"map", new_hero},
+    {"home",
+     [](HeadlessGame& h) {
+       new_hero(h);
+       // Every figure (one beaten), every painting, a grown plant, two
+       // memorials and a full record card.
+       tmy& my = h.g.my;
+       for (int k = 0; k <= 15; ++k) my.item_flag[k] = 1;
+       my.item_flag[12] = 2;
+       for (int k = 20; k <= 25; ++k) my.item_flag[k] = 1;
+       for (int i = 0; i < 40; ++i) my.item_got[i] = 1;
+       my.plant = 25;
+       my.lv = 250;
+       my.star = 1200;
+       my.extra[0] = my.extra[3] = 1;
+       my.play_time = 999;
+       my.atk = my.mag = my.luck = 99;
+       my.def = 999;
+       h.click("Button23");
+       h.move("Image2");
+     }},
+    {"sword_counter",
+     [](HeadlessGame& h) {
+       new_hero(h);
+       // Past six stars the hall has the sword door; one sword is held and
+       // picked at the counter.
+       h.g.my.star = 6;
+       h.g.my.flag[300 + 73] = 1;  // 旅人の剣, fee 200
+       h.wait(20);
+       h.click("Button14");
+       h.click("ken_b");
+       h.g.c("item_list").item_index = 0;
+       h.down("item_list");
+       h.up("item_list");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headless, Screens, ::testing::ValuesIn(goldens),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
