@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fluidsynth.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ constexpr float silent = 1.0f / 32768;   // below one step of 16-bit output
 constexpr std::size_t largest_midi = 1 << 20;
 // The mixer played FluidSynth at gain 1.2 (its full volume): the same here,
 // but a piece that would clip is turned down as a whole instead.
-constexpr double gain = 1.2;
+constexpr float gain = 1.2f;
 constexpr float loudest = 0.95f;
 
 // Owners for FluidSynth's objects, freed in the reverse order of making.
@@ -74,7 +75,8 @@ std::vector<std::string> find_soundfonts() {
 
 std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char>& midi,
                                                  const std::vector<std::string>& soundfonts,
-                                                 int rate, std::string* why) {
+                                                 int rate, std::string* why,
+                                                 const std::atomic<bool>* cancel) {
   auto fail = [why](std::string text) {
     if (why) *why = std::move(text);
     return nullptr;
@@ -90,6 +92,7 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
   fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
   fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
   fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
+  fluid_settings_setnum(settings.get(), "synth.gain", gain);
   std::unique_ptr<fluid_synth_t, SynthFree> synth(new_fluid_synth(settings.get()));
   if (!synth) return fail("FluidSynth cannot start");
   int fonts = 0;
@@ -98,80 +101,68 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
   }
   if (fonts == 0) return fail("the soundfont cannot be read");
 
-  // One pass over the piece at a gain: the frames (the ending's ring after
-  // the body), where the body ends, and the loudest sample of a loop.
-  struct Pass {
-    std::vector<std::int16_t> frames;
-    std::size_t body = 0, tail = 0;
-    float peak = 0;
-  };
-  auto render = [&](double pass_gain, Pass& out) -> bool {
-    fluid_synth_system_reset(synth.get());
-    fluid_synth_set_gain(synth.get(), static_cast<float>(pass_gain));
-    std::unique_ptr<fluid_player_t, PlayerFree> player(new_fluid_player(synth.get()));
-    if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
-        fluid_player_play(player.get()) != FLUID_OK) {
-      fail("not a MIDI file FluidSynth can play");
-      return false;
+  std::unique_ptr<fluid_player_t, PlayerFree> player(new_fluid_player(synth.get()));
+  if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
+      fluid_player_play(player.get()) != FLUID_OK) {
+    return fail("not a MIDI file FluidSynth can play");
+  }
+  // The samples are kept at half their size, so that a loud piece does not
+  // clip before it is known how loud it is; the whole is set right at the end.
+  auto piece = std::make_shared<RenderedPiece>();
+  std::size_t made = 0;
+  float peak = 0;
+  float l[block], r[block];
+  auto render_block = [&]() -> bool {
+    if (fluid_synth_write_float(synth.get(), block, l, 0, 1, r, 0, 1) != FLUID_OK) return false;
+    if ((made & (RenderedPiece::block_frames - 1)) == 0) {
+      piece->blocks.emplace_back(2 * RenderedPiece::block_frames, std::int16_t{0});
     }
-    float l[block], r[block];
-    auto add = [&] {
-      for (int i = 0; i < block; ++i) {
-        out.peak = std::max({out.peak, std::fabs(l[i]), std::fabs(r[i])});
-        out.frames.push_back(to_s16(l[i]));
-        out.frames.push_back(to_s16(r[i]));
-      }
-    };
-    const auto most = static_cast<std::size_t>(longest_piece_s * rate);
-    while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
-      if (fluid_synth_write_float(synth.get(), block, l, 0, 1, r, 0, 1) != FLUID_OK) {
-        fail("FluidSynth stopped rendering");
-        return false;
-      }
-      add();
-      out.body += block;
-      if (out.body > most) {
-        fail("the piece does not end");
-        return false;
-      }
+    std::int16_t* out = piece->at(made);
+    for (int i = 0; i < block; ++i) {
+      peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
+      out[2 * i] = to_s16(l[i] / 2);
+      out[2 * i + 1] = to_s16(r[i] / 2);
     }
-    if (out.body == 0) {
-      fail("the piece is empty");
-      return false;
-    }
-    // What still rings once the piece has ended, until a quarter second is silent.
-    const auto tail_most = static_cast<std::size_t>(longest_tail_s * rate);
-    std::size_t quiet = 0;
-    while (out.tail < tail_most && quiet < static_cast<std::size_t>(rate / 4)) {
-      fluid_synth_write_float(synth.get(), block, l, 0, 1, r, 0, 1);
-      add();
-      out.tail += block;
-      bool loud = false;
-      for (int i = 0; i < block; ++i)
-        loud = loud || std::fabs(l[i]) >= silent || std::fabs(r[i]) >= silent;
-      quiet = loud ? 0 : quiet + block;
-    }
-    out.tail = std::min(out.tail - std::min(out.tail, quiet), out.body);
-    // Where the tail rings into the next pass, the two add up.
-    for (std::size_t i = 0; i < 2 * out.tail; ++i) {
-      const int sum = out.frames[i] + out.frames[2 * out.body + i];
-      out.peak = std::max(out.peak, std::abs(sum) / 32767.0f);
-    }
+    made += block;
     return true;
   };
+  static_assert(RenderedPiece::block_frames % block == 0);
 
-  Pass pass;
-  if (!render(gain, pass)) return nullptr;
-  if (pass.peak > loudest) {
-    // Too loud for 16 bits: the whole piece once more, turned down to fit.
-    const double softer = gain * loudest / pass.peak;
-    pass = Pass{};
-    if (!render(softer, pass)) return nullptr;
+  const auto most = static_cast<std::size_t>(longest_piece_s * rate);
+  while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
+    if (!render_block()) return fail("FluidSynth stopped rendering");
+    if (made > most) return fail("the piece does not end");
+    if (cancel && *cancel) return fail("stopped");
   }
-  auto piece = std::make_shared<RenderedPiece>();
-  piece->body.assign(pass.frames.begin(), pass.frames.begin() + 2 * pass.body);
-  piece->tail.assign(pass.frames.begin() + 2 * pass.body,
-                     pass.frames.begin() + 2 * (pass.body + pass.tail));
+  piece->body = made;
+  if (piece->body == 0) return fail("the piece is empty");
+  // What still rings once the piece has ended, until a quarter second is silent.
+  const auto tail_most = static_cast<std::size_t>(longest_tail_s * rate);
+  std::size_t quiet = 0;
+  while (made - piece->body < tail_most && quiet < static_cast<std::size_t>(rate / 4)) {
+    if (!render_block()) break;
+    bool loud = false;
+    for (int i = 0; i < block; ++i)
+      loud = loud || std::fabs(l[i]) >= silent || std::fabs(r[i]) >= silent;
+    quiet = loud ? 0 : quiet + block;
+  }
+  piece->tail = std::min(made - piece->body - std::min(made - piece->body, quiet), piece->body);
+
+  // Where the tail rings into the next pass, the two add up.
+  for (std::size_t i = 0; i < piece->tail; ++i) {
+    const std::int16_t *a = piece->at(i), *t = piece->at(piece->body + i);
+    peak = std::max(
+        {peak, std::abs(a[0] + t[0]) * 2 / 32767.0f, std::abs(a[1] + t[1]) * 2 / 32767.0f});
+  }
+  // Turned down as a whole if it would clip, else back to its full size.
+  const float scale = 2 * (peak > loudest ? loudest / peak : 1.0f);
+  const std::size_t kept = piece->body + piece->tail;
+  piece->blocks.resize((kept + RenderedPiece::block_frames - 1) >> RenderedPiece::block_shift);
+  for (std::size_t f = 0; f < kept; ++f) {
+    std::int16_t* s = piece->at(f);
+    s[0] = to_s16(s[0] * scale / 32767.0f);
+    s[1] = to_s16(s[1] * scale / 32767.0f);
+  }
   return piece;
 }
 
@@ -182,14 +173,14 @@ void mix_music_voice(void* data, std::uint8_t* stream, int len) {
   const int ch = v.channels;
   const std::size_t frames = static_cast<std::size_t>(len) / sizeof(std::int16_t) / ch;
   std::int16_t* out = reinterpret_cast<std::int16_t*>(stream);
-  const std::size_t tail_frames = p.tail.size() / 2;
   for (std::size_t i = 0; i < frames; ++i, out += ch) {
-    int l = p.body[2 * v.frame], r = p.body[2 * v.frame + 1];
-    if (v.looped && v.frame < tail_frames) {
-      l += p.tail[2 * v.frame];
-      r += p.tail[2 * v.frame + 1];
+    const std::int16_t* f = p.at(v.frame);
+    int l = f[0], r = f[1];
+    if (v.looped && v.frame < p.tail) {
+      const std::int16_t* t = p.at(p.body + v.frame);
+      l = std::clamp(l + t[0], -32768, 32767);
+      r = std::clamp(r + t[1], -32768, 32767);
     }
-    l = std::clamp(l, -32768, 32767), r = std::clamp(r, -32768, 32767);
     if (ch == 1) {
       out[0] = static_cast<std::int16_t>((l + r) / 2);
     } else {
@@ -212,6 +203,7 @@ MusicRenderer::~MusicRenderer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    cancel_ = true;
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
@@ -263,8 +255,10 @@ void MusicRenderer::work() {
         midi.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       }
       if (!midi.empty() && midi.size() <= largest_midi) {
-        piece = render_midi(midi, fonts, rate_, &why);
+        piece = render_midi(midi, fonts, rate_, &why, &cancel_);
       }
+      // The synthesiser's memory goes back to the system, not to this thread's heap.
+      malloc_trim(0);
     }
 
     lock.lock();

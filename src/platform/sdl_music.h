@@ -5,6 +5,7 @@
 // first frame is on screen.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,14 +19,26 @@
 
 namespace platform {
 
-// One piece as 16-bit stereo frames (L R interleaved). `body` runs from the
-// first tick to the end of the piece; `tail` is what still rings after the
-// end. A loop plays body once, then body with the tail added onto its start
-// on every later pass, so the join neither clicks nor cuts a note short.
+// One piece as 16-bit stereo frames (L R interleaved), kept in blocks so
+// that rendering never copies what it has made. The first `body` frames run
+// from the first tick to the end of the piece; the `tail` frames after them
+// are what still rings after the end. A loop plays the body once, then the
+// body with the tail added onto its start on every later pass, so the join
+// neither clicks nor cuts a note short.
 struct RenderedPiece {
-  std::vector<std::int16_t> body, tail;
-  std::size_t frames() const { return body.size() / 2; }
-  std::size_t bytes() const { return (body.size() + tail.size()) * sizeof(std::int16_t); }
+  static constexpr int block_shift = 14;
+  static constexpr std::size_t block_frames = std::size_t{1} << block_shift;
+  std::vector<std::vector<std::int16_t>> blocks;
+  std::size_t body = 0, tail = 0;
+
+  std::size_t frames() const { return body; }
+  std::int16_t* at(std::size_t frame) {
+    return &blocks[frame >> block_shift][2 * (frame & (block_frames - 1))];
+  }
+  const std::int16_t* at(std::size_t frame) const {
+    return &blocks[frame >> block_shift][2 * (frame & (block_frames - 1))];
+  }
+  std::size_t bytes() const { return blocks.size() * block_frames * 2 * sizeof(std::int16_t); }
 };
 
 // The soundfonts to synthesise with: the files named in SDL_SOUNDFONTS
@@ -34,10 +47,11 @@ struct RenderedPiece {
 std::vector<std::string> find_soundfonts();
 
 // Renders a standard MIDI file at `rate` frames a second. Null on failure,
-// with the reason in *why.
+// with the reason in *why; gives up early once *cancel is set.
 std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char>& midi,
                                                  const std::vector<std::string>& soundfonts,
-                                                 int rate, std::string* why);
+                                                 int rate, std::string* why,
+                                                 const std::atomic<bool>* cancel = nullptr);
 
 // Where a piece stands: the audio thread reads `piece` and moves `frame`;
 // the main thread changes them only while the mixer's hook is detached.
@@ -84,6 +98,7 @@ class MusicRenderer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool begun_ = false, stopping_ = false;
+  std::atomic<bool> cancel_{false};
   bool told_no_font_ = false;
   std::deque<std::string> queue_;
   std::map<std::string, Entry> done_;

@@ -26,7 +26,9 @@ constexpr int game_channels = 3;
 constexpr std::size_t queue_limit = 32;  // waves waiting on one channel
 // The waves are 22 050 Hz; the music is rendered at the device's rate.
 constexpr int audio_rate = 22050;
-constexpr int audio_chunk = 512;  // frames a buffer: 23 ms from a click to its sound
+// Frames a buffer: 46 ms from a click to its sound, and the audio thread
+// wakes 22 times a second while music plays.
+constexpr int audio_chunk = 1024;
 // The rendered pieces kept at once (a minute of stereo is 5 MB at 22 050 Hz).
 constexpr std::size_t music_budget = 24u << 20;
 constexpr int band_rows = 8;  // changed rows are gathered in bands this high
