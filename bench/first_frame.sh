@@ -12,7 +12,7 @@ trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 cp -r build/game/dat build/game/cg "$game" "$tmp/"
 rm -f "$tmp/dat/my.dat"
 exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 & xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$tmp/display")"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} XDG_DATA_HOME="$tmp/data"
