@@ -324,8 +324,15 @@ TEST_F(SdlSound, AudioThreadSleepsWhileNothingPlays) {
   EXPECT_FALSE(audio_runs());
 
   // A wave that cannot be read plays nothing, however often it is asked for.
-  for (int i = 0; i < 3; ++i) p->wave_play(0, game_dir / "dat" / "no such.wav");
+  const fs::path bad =
+      fs::temp_directory_path() / ("seirei_bad_" + std::to_string(getpid()) + ".wav");
+  std::ofstream(bad) << "RIFF\x10\0\0\0WAVEfmt not a wave at all";
+  for (int i = 0; i < 3; ++i) {
+    p->wave_play(0, game_dir / "dat" / "no such.wav");
+    p->wave_play(1, bad);
+  }
   EXPECT_FALSE(audio_runs());
+  fs::remove(bad);
 }
 
 TEST_F(SdlSound, MusicPlaysOnceRenderedUntilStoppedOrMuted) {
@@ -377,6 +384,46 @@ TEST_F(SdlSound, WithoutSoundfontTheMusicIsSilentAndSaysSoOnce) {
   unsetenv("SDL_SOUNDFONTS");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "seirei: no soundfont found (set SDL_SOUNDFONTS): the music is silent\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A piece of three frames whose ending rings two frames on.
+std::shared_ptr<platform::RenderedPiece> short_piece(std::vector<int> body, std::vector<int> tail) {
+  auto p = std::make_shared<platform::RenderedPiece>();
+  p->blocks.emplace_back(2 * platform::RenderedPiece::block_frames, std::int16_t{0});
+  p->body = body.size(), p->tail = tail.size();
+  for (std::size_t i = 0; i < body.size() + tail.size(); ++i) {
+    const int v = i < body.size() ? body[i] : tail[i - body.size()];
+    p->at(i)[0] = static_cast<std::int16_t>(v);
+    p->at(i)[1] = static_cast<std::int16_t>(-v);
+  }
+  return p;
+}
+
+std::vector<int> mix(platform::MusicVoice& v, int frames) {
+  std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * v.channels);
+  platform::mix_music_voice(&v, reinterpret_cast<std::uint8_t*>(out.data()),
+                            static_cast<int>(out.size() * sizeof(std::int16_t)));
+  return {out.begin(), out.end()};
+}
+
+TEST(MusicVoice, LoopsForeverWithTheEndingRingingIntoEachLaterPass) {
+  platform::MusicVoice v{short_piece({10, 20, 30}, {1, 2}), 0, false, 2};
+  EXPECT_EQ(mix(v, 5), (std::vector<int>{10, -10, 20, -20, 30, -30, 11, -11, 22, -22}));
+  EXPECT_EQ(mix(v, 4), (std::vector<int>{30, -30, 11, -11, 22, -22, 30, -30}));
+
+  // Loud parts that meet the ending stay within 16 bits.
+  platform::MusicVoice loud{short_piece({32000, 5}, {1000}), 0, true, 2};
+  EXPECT_EQ(mix(loud, 1), (std::vector<int>{32767, -32768}));
+
+  // One output channel hears both sides.
+  auto p = short_piece({10}, {});
+  p->at(0)[1] = 30;
+  platform::MusicVoice mono{p, 0, false, 1};
+  EXPECT_EQ(mix(mono, 2), (std::vector<int>{20, 20}));
 }
 
 }  // namespace

@@ -709,7 +709,6 @@ void SdlPlatform::wave_play(int channel, const std::filesystem::path& file) {
   }
   Mix_Chunk* chunk = it->second.get();
   if (!chunk) return;
-  park_.release();
   service_sound();
   auto& q = queues_[channel];
   if (q.empty() && !Mix_Playing(channel)) {
