@@ -69,9 +69,11 @@ class MixerDevice {
   bool open_ = false;
 };
 
-// Holds an audio device's lock while nothing plays, which parks SDL's audio
-// thread (it waits for that lock before each buffer): a silent game then
-// wakes no thread at all. Only the thread that holds it may let it go.
+// Pauses an audio device while nothing plays and holds its lock, which parks
+// SDL's audio thread (it waits for that lock before each buffer): a silent
+// game then wakes no thread at all. Backends that call back from a thread
+// of their own see the pause and fill silence without the lock. Only the
+// thread that holds it may let it go.
 class AudioPark {
  public:
   AudioPark() = default;
@@ -84,10 +86,16 @@ class AudioPark {
     device_ = device;
   }
   void hold() {
-    if (device_ && !held_) SDL_LockAudioDevice(device_), held_ = true;
+    if (!device_ || held_) return;
+    SDL_PauseAudioDevice(device_, 1);
+    SDL_LockAudioDevice(device_);
+    held_ = true;
   }
   void release() {
-    if (held_) SDL_UnlockAudioDevice(device_), held_ = false;
+    if (!held_) return;
+    SDL_UnlockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, 0);
+    held_ = false;
   }
   bool held() const { return held_; }
 
