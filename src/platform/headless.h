@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
+#include "base/trace.h"
 #include "base/bitmap.h"
 #include "base/modal.h"
-#include "base/trace.h"
-#include "platform/platform.h"
 
 namespace platform {
 
