@@ -140,8 +140,6 @@ SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options)
   }
   // Text input starts on in SDL; it is wanted only while the name box has focus.
   SDL_StopTextInput();
-  sound_event = SDL_RegisterEvents(1);
-  sound_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   window_.reset(SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  design_w, client_h_, SDL_WINDOW_HIDDEN));
@@ -150,6 +148,9 @@ SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options)
   shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), design_w, design_h, 32,
                                                           design_w * 4, SDL_PIXELFORMAT_XRGB8888));
   if (!shown_surface_) throw DisplayError(std::string("cannot draw the game: ") + SDL_GetError());
+  // Nothing throws from here on: the eventfd is closed by the destructor.
+  sound_event = SDL_RegisterEvents(1);
+  sound_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   // On X11 the idle loop can wait on the display connection itself (see quiet_wait).
   SDL_SysWMinfo info;
