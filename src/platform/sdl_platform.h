@@ -40,9 +40,11 @@ struct SdlOptions {
 
 class SdlPlatform : public Platform {
  public:
-  // Opens the window (hidden until the first frame is shown) and the audio
-  // device. Throws DisplayError when there is no display; a missing audio
-  // device or soundfont only makes the game silent.
+  // Opens the window, hidden until the first frame is shown; the audio
+  // device opens, and the music starts rendering, once that frame is up.
+  // Sets the process's LC_CTYPE to a UTF-8 one (the title needs it).
+  // Throws DisplayError when there is no display; a missing audio device
+  // makes the game silent, a missing soundfont its music.
   explicit SdlPlatform(std::string_view caption_utf8 = "", SdlOptions options = {});
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
