@@ -3,17 +3,19 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
-
 
 namespace platform {
 namespace {
@@ -22,18 +24,26 @@ constexpr int design_w = base::design_width;
 constexpr int design_h = base::design_height;
 constexpr int game_channels = 3;
 constexpr std::size_t queue_limit = 32;  // waves waiting on one channel
-constexpr const char* debian_soundfont = "/usr/share/sounds/sf2/default-GM.sf2";
+// The waves are 22 050 Hz; the music is rendered at the device's rate.
+constexpr int audio_rate = 22050;
+// Frames a buffer: 46 ms from a click to its sound, and the audio thread
+// wakes 22 times a second while music plays.
+constexpr int audio_chunk = 1024;
+// The rendered pieces kept at once (a minute of stereo is 5 MB at 22 050 Hz).
+constexpr std::size_t music_budget = 24u << 20;
+constexpr int band_rows = 8;  // changed rows are gathered in bands this high
 
 // SDL pumps its events, and so turns SIGTERM into a quit, at least this often.
 constexpr std::uint64_t pump_every_ms = 100;
 
-// The mixer's callback runs on the audio thread with the mixer locked: it
-// only notes the event and wakes the main loop, which does the rest. The
-// eventfd wakes the loop when it sleeps on the X connection (quiet_wait).
+// The mixer's callback runs on the audio thread with the mixer locked, and
+// the music renderer's on its worker: they only queue an event and wake the
+// main loop, which does the rest. The eventfd wakes the loop when it sleeps
+// on the X connection (quiet_wait).
 std::atomic<Uint32> sound_event{static_cast<Uint32>(-1)};
 std::atomic<int> sound_wake{-1};
 
-void channel_finished(int) {
+void wake_for_sound() {
   if (sound_event == static_cast<Uint32>(-1)) return;
   SDL_Event e{};
   e.type = sound_event;
@@ -44,10 +54,36 @@ void channel_finished(int) {
   }
 }
 
+void channel_finished(int) {
+  wake_for_sound();
+}
+
 void say_once(bool& told, const std::string& line) {
   if (told) return;
   told = true;
   std::fprintf(stderr, "seirei: %s\n", line.c_str());
+}
+
+// SDL's X11 backend hands the caption to Xlib through the C library's
+// locale: under the "C" locale a program starts in, the title bar's
+// _NET_WM_NAME is never set and WM_NAME gets the UTF-8 bytes as Latin-1.
+// The character type comes from the environment, and is UTF-8 when that
+// names none (the game's own texts are converted explicitly, not by locale).
+void use_utf8_ctype() {
+  if (std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
+// What must be set before SDL starts; returns the subsystems to start.
+Uint32 prepare_sdl() {
+  use_utf8_ctype();
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window's surface stays a plain surface (XShm on X11), never an
+  // OpenGL texture: without a GPU that is a software GL of 60 MB.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 }
 
 base::Key key_of(SDL_Keycode k) {
@@ -82,18 +118,15 @@ base::Key key_of(SDL_Keycode k) {
   }
 }
 
-}  // namespace
-
-void SdlPlatform::ChunkFree::operator()(Mix_Chunk* c) const {
-  Mix_FreeChunk(c);
+int floor_div(int a, int b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+}  // namespace
+
+SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options)
+    : sdl_(prepare_sdl()), options_(std::move(options)), caption_(caption_utf8) {
+  if (!sdl_.ok()) {
     throw DisplayError(std::string("cannot open the game window (no display?): ") + SDL_GetError());
   }
   // With no display SDL falls back to an invisible window: say so instead,
@@ -102,63 +135,50 @@ SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options) {
   const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
       !(wanted && driver == wanted)) {
-    SDL_Quit();
     throw DisplayError(
         "no display to open the game window on (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   // Text input starts on in SDL; it is wanted only while the name box has focus.
   SDL_StopTextInput();
+
+  window_.reset(SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 design_w, client_h_, SDL_WINDOW_HIDDEN));
+  if (!window_) throw DisplayError(std::string("cannot open the game window: ") + SDL_GetError());
+  shown_.assign(static_cast<std::size_t>(design_w) * design_h, 0);
+  shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), design_w, design_h, 32,
+                                                          design_w * 4, SDL_PIXELFORMAT_XRGB8888));
+  if (!shown_surface_) throw DisplayError(std::string("cannot draw the game: ") + SDL_GetError());
+  // Nothing throws from here on: the eventfd is closed by the destructor.
   sound_event = SDL_RegisterEvents(1);
   sound_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
-  window_ = SDL_CreateWindow(std::string(caption_utf8).c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, design_w, client_h_, SDL_WINDOW_HIDDEN);
-  if (!window_) {
-    std::string why = SDL_GetError();
-    SDL_Quit();
-    throw DisplayError("cannot open the game window: " + why);
-  }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 design_w, design_h);
-  }
-  if (!renderer_ || !texture_) {
-    std::string why = SDL_GetError();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-    throw DisplayError("cannot draw in the game window: " + why);
-  }
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  apply_size();
-  open_audio();
   // On X11 the idle loop can wait on the display connection itself (see quiet_wait).
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+  if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
     x_display_ = info.info.x11.display;
+    x_window_ = info.info.x11.window;
+  }
+  fix_title_property();
+  muted_ = options_.mute;
+  apply_size();
+  if (options_.fullscreen) set_fullscreen(true);
 }
 
 SdlPlatform::~SdlPlatform() {
+  if (shot_.joinable()) shot_.join();
+  renderer_.reset();  // stops a rendering under way
   if (audio_ok_) {
+    park_.release();
     Mix_ChannelFinished(nullptr);
+    Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    if (music_) Mix_FreeMusic(music_);
     for (auto& q : queues_) q.clear();
     chunks_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer_.close();
   }
   sound_event = static_cast<Uint32>(-1);
   if (int fd = sound_wake.exchange(-1); fd >= 0) ::close(fd);
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  SDL_Quit();
 }
 
 // ---------------------------------------------------------------- time
@@ -235,7 +255,7 @@ std::optional<base::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
   }
 }
 
-// ---------------------------------------------------------------- video
+// ---------------------------------------------------------------- input
 
 bool SdlPlatform::handle_own(const SDL_Event& e) {
   if (e.type == sound_event) {
@@ -248,18 +268,22 @@ bool SdlPlatform::handle_own(const SDL_Event& e) {
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED) {
         if (text_input_) start_text_input(text_rect_);  // the letterbox may have moved
-        redraw();
+        if (shown_once_) draw_all();
       }
-      return true;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      redraw();
       return true;
     case SDL_KEYDOWN: {
       const auto k = e.key.keysym.sym;
-      if (k == SDLK_F11 ||
-          ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
-        if (!e.key.repeat) toggle_fullscreen();
+      const auto mod = e.key.keysym.mod;
+      if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (mod & KMOD_ALT))) {
+        if (!e.key.repeat) set_fullscreen(!fullscreen_);
+        return true;
+      }
+      if (k == SDLK_F12) {
+        if (!e.key.repeat) screenshot();
+        return true;
+      }
+      if (k == SDLK_m && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT))) {
+        if (!e.key.repeat) set_muted(!muted_);
         return true;
       }
       return false;
@@ -267,6 +291,12 @@ bool SdlPlatform::handle_own(const SDL_Event& e) {
     default:
       return false;
   }
+}
+
+void SdlPlatform::to_design(int wx, int wy, int& x, int& y) const {
+  const View v = view();
+  x = floor_div(wx - v.x, v.scale);
+  y = floor_div(wy - v.y, v.scale);
 }
 
 std::optional<base::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
@@ -277,15 +307,14 @@ std::optional<base::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
       ev.type = T::Quit;
       return ev;
     case SDL_MOUSEMOTION:
-      // With a logical size set, SDL hands over design pixels already.
-      mouse_x_ = e.motion.x, mouse_y_ = e.motion.y;
       ev.type = T::MouseMove;
-      ev.x = e.motion.x, ev.y = e.motion.y;
+      to_design(e.motion.x, e.motion.y, ev.x, ev.y);
+      mouse_x_ = ev.x, mouse_y_ = ev.y;
       return ev;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       ev.type = e.type == SDL_MOUSEBUTTONDOWN ? T::MouseDown : T::MouseUp;
-      ev.x = e.button.x, ev.y = e.button.y;
+      to_design(e.button.x, e.button.y, ev.x, ev.y);
       ev.button = e.button.button;
       mouse_x_ = ev.x, mouse_y_ = ev.y;
       return ev;
@@ -325,71 +354,233 @@ std::optional<base::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
   }
 }
 
-void SdlPlatform::present(const base::Bitmap& frame) {
-  SDL_Surface* s = frame.surface();
-  if (s && s->format->format == SDL_PIXELFORMAT_XRGB8888) {
-    SDL_Rect r{0, 0, std::min(s->w, design_w), std::min(s->h, design_h)};
-    SDL_UpdateTexture(texture_, &r, s->pixels, s->pitch);
-  }
-  redraw();
-  if (!shown_) {
-    SDL_ShowWindow(window_);
-    shown_ = true;
-  }
+// ---------------------------------------------------------------- video
+
+SdlPlatform::View SdlPlatform::view() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  View v;
+  v.scale = std::max(1, std::min(w / design_w, h / client_h_));
+  v.x = (w - design_w * v.scale) / 2;
+  v.y = (h - client_h_ * v.scale) / 2;
+  return v;
 }
 
-void SdlPlatform::redraw() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the letterbox
-  SDL_RenderClear(renderer_);
-  SDL_Rect src{0, 0, design_w, client_h_};
-  SDL_RenderCopy(renderer_, texture_, &src, nullptr);
-  SDL_RenderPresent(renderer_);
+SDL_Rect SdlPlatform::to_window(const View& v, SDL_Rect r) const {
+  return {v.x + r.x * v.scale, v.y + r.y * v.scale, r.w * v.scale, r.h * v.scale};
+}
+
+void SdlPlatform::take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed) {
+  const int w = std::min(s.w, design_w), h = std::min(s.h, design_h);
+  const auto* pixels = static_cast<const std::uint8_t*>(s.pixels);
+  SDL_Rect band{};
+  int band_end = -1;
+  auto close_band = [&] {
+    if (band_end < 0) return;
+    // A band that touches the one before it joins it.
+    if (!changed.empty() && changed.back().y + changed.back().h == band.y) {
+      SDL_Rect& last = changed.back();
+      const int x0 = std::min(last.x, band.x), x1 = std::max(last.x + last.w, band.x + band.w);
+      last = {x0, last.y, x1 - x0, band.y + band.h - last.y};
+    } else {
+      changed.push_back(band);
+    }
+    band_end = -1;
+  };
+  for (int y = 0; y < h; ++y) {
+    const auto* src =
+        reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * s.pitch);
+    std::uint32_t* dst = shown_.data() + static_cast<std::size_t>(y) * design_w;
+    if (y % band_rows == 0) close_band();
+    if (std::memcmp(src, dst, static_cast<std::size_t>(w) * 4) == 0) continue;
+    int x0 = 0, x1 = w;
+    while (src[x0] == dst[x0]) ++x0;
+    while (src[x1 - 1] == dst[x1 - 1]) --x1;
+    std::memcpy(dst + x0, src + x0, static_cast<std::size_t>(x1 - x0) * 4);
+    if (y >= client_h_) continue;  // below the visible part: kept, not shown
+    if (band_end < 0) {
+      band = {x0, y, x1 - x0, 1};
+    } else {
+      const int b0 = std::min(band.x, x0), b1 = std::max(band.x + band.w, x1);
+      band = {b0, band.y, b1 - b0, y + 1 - band.y};
+    }
+    band_end = y + 1;
+  }
+  close_band();
+}
+
+void SdlPlatform::present(const base::Bitmap& frame) {
+  const SDL_Surface* s = frame.surface();
+  if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888) return;
+  std::vector<SDL_Rect> changed;
+  take_frame(*s, changed);
+  if (!shown_once_) {
+    SDL_ShowWindow(window_.get());
+    shown_once_ = true;
+    draw_all();
+    open_audio();  // the slow parts of the sound start once the picture is up
+    return;
+  }
+  if (!changed.empty()) draw(changed);
+}
+
+void SdlPlatform::draw(const std::vector<SDL_Rect>& rects) {
+  SDL_Surface* ws = SDL_GetWindowSurface(window_.get());
+  if (!ws) return;
+  const View v = view();
+  std::vector<SDL_Rect> out;
+  out.reserve(rects.size());
+  const bool fits = v.x >= 0 && v.y >= 0 && v.x + design_w * v.scale <= ws->w &&
+                    v.y + client_h_ * v.scale <= ws->h;
+  const bool fast = fits && ws->format->format == SDL_PIXELFORMAT_XRGB8888;
+  for (SDL_Rect r : rects) {
+    SDL_Rect to = to_window(v, r);
+    if (fast) {
+      // Whole-factor nearest scaling: widen each row once, then repeat it.
+      const int sc = v.scale;
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::uint32_t* src = shown_.data() + static_cast<std::size_t>(y) * design_w + r.x;
+        auto* row = reinterpret_cast<std::uint8_t*>(ws->pixels) +
+                    static_cast<std::size_t>(v.y + y * sc) * ws->pitch;
+        auto* d = reinterpret_cast<std::uint32_t*>(row) + v.x + r.x * sc;
+        for (int x = 0; x < r.w; ++x)
+          for (int k = 0; k < sc; ++k) *d++ = src[x];
+        const std::size_t from = static_cast<std::size_t>(v.x + r.x * sc) * 4;
+        for (int k = 1; k < sc; ++k) {
+          std::memcpy(row + static_cast<std::size_t>(k) * ws->pitch + from, row + from,
+                      static_cast<std::size_t>(r.w * sc) * 4);
+        }
+      }
+    } else {
+      SDL_Rect from = r;
+      SDL_BlitScaled(shown_surface_.get(), &from, ws, &to);
+    }
+    out.push_back(to);
+  }
+  SDL_UpdateWindowSurfaceRects(window_.get(), out.data(), static_cast<int>(out.size()));
+}
+
+void SdlPlatform::draw_all() {
+  SDL_Surface* ws = SDL_GetWindowSurface(window_.get());
+  if (!ws) return;
+  SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the letterbox
+  const SDL_Rect all{0, 0, design_w, client_h_};
+  std::vector<SDL_Rect> one{all};
+  draw(one);
+  SDL_UpdateWindowSurface(window_.get());
 }
 
 void SdlPlatform::set_caption(std::string_view utf8) {
-  SDL_SetWindowTitle(window_, std::string(utf8).c_str());
+  caption_ = utf8;
+  SDL_SetWindowTitle(window_.get(), caption_.c_str());
+  fix_title_property();
+}
+
+// SDL writes WM_NAME as the locale's bytes typed as Latin-1 (STRING), which
+// a window manager that reads only WM_NAME shows garbled: write it as
+// compound text, the ICCCM's form for text beyond Latin-1. (_NET_WM_NAME,
+// which SDL writes as UTF-8, is what most window managers show.)
+void SdlPlatform::fix_title_property() {
+  if (!x_display_ || !x_window_) return;
+  auto* display = static_cast<Display*>(x_display_);
+  char* list[] = {caption_.data()};
+  XTextProperty prop{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &prop) == Success) {
+    XSetWMName(display, x_window_, &prop);
+    XFree(prop.value);
+  }
+  // Set here too in case SDL's own conversion refused the text.
+  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, x_window_, net_wm_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(caption_.data()),
+                  static_cast<int>(caption_.size()));
+  XFlush(display);
 }
 
 void SdlPlatform::set_client_height(int h) {
   client_h_ = std::clamp(h, 1, design_h);
   apply_size();
-  redraw();
+  if (shown_once_) draw_all();
 }
 
 void SdlPlatform::apply_size() {
-  // The largest integer scale that fits the desktop, leaving room for the frame.
+  if (fullscreen_) return;  // the window keeps the display's size; the view follows
+  // The largest whole scale that fits the desktop, leaving room for the frame.
   SDL_Rect usable{0, 0, 0, 0};
-  int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  int display = std::max(SDL_GetWindowDisplayIndex(window_.get()), 0);
   if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0) {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(display, &mode) == 0) usable = {0, 0, mode.w, mode.h};
   }
-  scale_ = std::max(1, std::min(usable.w / design_w, (usable.h - 40) / client_h_));
-  SDL_RenderSetLogicalSize(renderer_, design_w, client_h_);
-  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-    SDL_SetWindowSize(window_, design_w * scale_, client_h_ * scale_);
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-  }
+  const int fit = std::max(1, std::min(usable.w / design_w, (usable.h - 40) / client_h_));
+  scale_ = options_.scale > 0 ? std::min(options_.scale, fit) : fit;
+  SDL_SetWindowSize(window_.get(), design_w * scale_, client_h_ * scale_);
+  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
-void SdlPlatform::toggle_fullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  if (full) apply_size();
+// A window manager says it is there through the root window's
+// _NET_SUPPORTING_WM_CHECK, which names a window of its own.
+bool SdlPlatform::has_window_manager() const {
+  if (!x_display_) return true;  // elsewhere the compositor is always there
+  auto* display = static_cast<Display*>(x_display_);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    found = type == XA_WINDOW && count == 1;
+    XFree(data);
+  }
+  return found;
+}
+
+void SdlPlatform::set_fullscreen(bool on) {
+  if (on == fullscreen_) return;
+  SDL_Window* w = window_.get();
+  const int display = std::max(SDL_GetWindowDisplayIndex(w), 0);
+  if (on) {
+    wm_fullscreen_ = has_window_manager();
+    if (wm_fullscreen_) {
+      SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      // Nobody answers a fullscreen request without a window manager: the
+      // window covers the display by itself.
+      SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+      SDL_Rect b{};
+      if (SDL_GetDisplayBounds(display, &b) != 0) return;
+      SDL_SetWindowPosition(w, b.x, b.y);
+      SDL_SetWindowSize(w, b.w, b.h);
+      SDL_RaiseWindow(w);
+    }
+    fullscreen_ = true;
+  } else {
+    if (wm_fullscreen_) {
+      SDL_SetWindowFullscreen(w, 0);
+    } else {
+      SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+    }
+    fullscreen_ = false;
+    wm_fullscreen_ = false;
+    apply_size();
+  }
   if (text_input_) start_text_input(text_rect_);
-  redraw();
+  if (shown_once_) draw_all();
 }
 
 void SdlPlatform::start_text_input(base::Rect where) {
   text_rect_ = where;
   text_input_ = true;
   // The input method's window wants window pixels: scale and letterbox applied.
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  const int s = std::max(1, std::min(w / design_w, h / client_h_));
-  const int ox = (w - design_w * s) / 2, oy = (h - client_h_ * s) / 2;
-  SDL_Rect r{ox + where.x * s, oy + where.y * s, where.w * s, where.h * s};
+  SDL_Rect r = to_window(view(), {where.x, where.y, where.w, where.h});
   SDL_SetTextInputRect(&r);
   if (!SDL_IsTextInputActive()) SDL_StartTextInput();
 }
@@ -400,36 +591,99 @@ void SdlPlatform::stop_text_input() {
   SDL_StopTextInput();
 }
 
+// ---------------------------------------------------------------- screenshots
+
+// F12 writes the picture on screen, unscaled and at twice its size, as PNG
+// files named by the date and time. The files are written on a thread of
+// their own so the game never waits for them.
+void SdlPlatform::screenshot() {
+  if (options_.screenshot_dir.empty()) return;
+  if (shot_busy_) return;  // the last one is still being written
+  if (shot_.joinable()) shot_.join();
+  base::Bitmap one(design_w, client_h_), two(design_w * 2, client_h_ * 2);
+  if (one.empty() || two.empty()) return;
+  SDL_Surface* s = one.surface();
+  for (int y = 0; y < client_h_; ++y) {
+    std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch,
+                shown_.data() + static_cast<std::size_t>(y) * design_w, design_w * 4);
+  }
+  one.touch();
+  two.copy_rect({0, 0, design_w * 2, client_h_ * 2}, one, {0, 0, design_w, client_h_});
+
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  shot_busy_ = true;
+  shot_ = std::thread([this, dir = options_.screenshot_dir, stamp = std::string(stamp),
+                       one = std::move(one), two = std::move(two)] {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::filesystem::path first, second;
+    for (int n = 0; n < 100; ++n) {
+      const std::string name = "seirei_" + stamp + (n ? "_" + std::to_string(n) : "");
+      first = dir / (name + ".png");
+      second = dir / (name + "_2x.png");
+      if (!std::filesystem::exists(first, ec) && !std::filesystem::exists(second, ec)) break;
+    }
+    if (one.save_png(first) && two.save_png(second)) {
+      std::fprintf(stderr, "seirei: screenshot saved as %s (and %s)\n", first.c_str(),
+                   second.filename().c_str());
+    } else {
+      std::fprintf(stderr, "seirei: cannot save a screenshot in %s\n", dir.c_str());
+    }
+    shot_busy_ = false;
+  });
+}
+
 // ---------------------------------------------------------------- sound
 
 void SdlPlatform::open_audio() {
-  static bool told_audio = false, told_midi = false;
-  // The soundfont is looked up when the MIDI player starts: name it first.
-  const char* env = SDL_getenv("SDL_SOUNDFONTS");
-  if (!env || !*env) {
-    if (std::filesystem::exists(debian_soundfont)) {
-      Mix_SetSoundFonts(debian_soundfont);
-    } else {
-      say_once(told_midi, "no soundfont found (set SDL_SOUNDFONTS): the music is silent");
-    }
-  }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (audio_tried_) return;
+  audio_tried_ = true;
+  static bool told_audio = false;
+  if (!mixer_.open(audio_rate, audio_chunk)) {
     say_once(told_audio, std::string("no audio, the game is silent: ") + SDL_GetError());
     return;
   }
-  if (!(Mix_Init(MIX_INIT_MID) & MIX_INIT_MID)) {
-    say_once(told_midi, std::string("no MIDI player, the music is silent: ") + Mix_GetError());
-  }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    say_once(told_audio, std::string("no audio, the game is silent: ") + Mix_GetError());
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  int rate = audio_rate, channels = 2;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  if (format != AUDIO_S16SYS || channels < 1 || channels > 2) {
+    say_once(told_audio, "the audio device wants a sample format the game does not play: silent");
+    mixer_.close();
     return;
   }
+  out_channels_ = channels;
   audio_ok_ = true;
-  Mix_AllocateChannels(8);
+  Mix_AllocateChannels(game_channels);
   Mix_ReserveChannels(game_channels);  // 0..2 are the game's; nothing else plays on them
   Mix_ChannelFinished(channel_finished);
+  // The mixer's device is the only one open: find its id, to park it.
+  for (SDL_AudioDeviceID id = 1; id < 64; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) {
+      park_.attach(id);
+      break;
+    }
+  }
+  renderer_ = std::make_unique<MusicRenderer>(rate, music_budget, wake_for_sound);
+  renderer_->begin();
+  start_music();
+  update_park();
+}
+
+void SdlPlatform::update_park() {
+  if (!audio_ok_) return;
+  bool busy = !muted_ && voice_.piece != nullptr;
+  for (int ch = 0; ch < game_channels && !busy; ++ch) {
+    busy = !queues_[ch].empty() || Mix_Playing(ch);
+  }
+  if (busy) {
+    park_.release();
+  } else {
+    park_.hold();
+  }
 }
 
 void SdlPlatform::service_sound() {
@@ -441,48 +695,69 @@ void SdlPlatform::service_sound() {
       q.pop_front();
     }
   }
+  start_music();
+  update_park();
 }
 
 void SdlPlatform::wave_play(int channel, const std::filesystem::path& file) {
-  if (!audio_ok_ || channel < 0 || channel >= game_channels) return;
+  if (!audio_ok_ || muted_ || channel < 0 || channel >= game_channels) return;
   const std::string key = file.string();
   auto it = chunks_.find(key);
   if (it == chunks_.end()) {
-    Mix_Chunk* c = Mix_LoadWAV(key.c_str());
-    if (!c) return;  // a missing sound is silent
-    it = chunks_.emplace(key, std::unique_ptr<Mix_Chunk, ChunkFree>(c)).first;
+    // A wave that cannot be loaded is remembered as such: silent, and not
+    // read again on every play.
+    it = chunks_.emplace(key, ChunkPtr(Mix_LoadWAV(key.c_str()))).first;
   }
+  Mix_Chunk* chunk = it->second.get();
+  if (!chunk) return;
   service_sound();
   auto& q = queues_[channel];
   if (q.empty() && !Mix_Playing(channel)) {
-    Mix_PlayChannel(channel, it->second.get(), 0);
+    Mix_PlayChannel(channel, chunk, 0);
   } else if (q.size() < queue_limit) {
-    q.push_back(it->second.get());  // plays when the channel's earlier sounds are done
+    q.push_back(chunk);  // plays when the channel's earlier sounds are done
   }
+  update_park();
+}
+
+void SdlPlatform::start_music() {
+  if (!audio_ok_ || music_file_.empty() || voice_.piece) return;
+  auto piece = renderer_->get(music_file_);
+  if (!piece) return;  // rendering: it starts when it is ready; failed: silent
+  Mix_HookMusic(nullptr, nullptr);
+  voice_ = MusicVoice{std::move(piece), 0, false, out_channels_};
+  if (!muted_) Mix_HookMusic(mix_music_voice, &voice_);
+  update_park();
 }
 
 void SdlPlatform::music_play(const std::filesystem::path& file) {
-  if (!audio_ok_) return;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (data.empty()) return;
-  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-  Mix_Music* m = rw ? Mix_LoadMUSType_RW(rw, MUS_NONE, 1) : nullptr;
-  if (!m) return;
+  // A piece asked for again starts again from its beginning, as a new one does.
   music_stop();
-  music_ = m;
-  music_data_ = std::move(data);  // the vector's buffer moves with it, unchanged
-  Mix_PlayMusic(music_, -1);
+  music_file_ = file.string();
+  start_music();
 }
 
 void SdlPlatform::music_stop() {
-  if (!audio_ok_ || !music_) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(music_);
-  music_ = nullptr;
-  music_data_.clear();
+  music_file_.clear();
+  if (!audio_ok_) return;
+  Mix_HookMusic(nullptr, nullptr);
+  voice_ = MusicVoice{};
+  update_park();
+}
+
+void SdlPlatform::set_muted(bool on) {
+  muted_ = on;
+  std::fprintf(stderr, "seirei: sound %s\n", on ? "muted (Ctrl+M to hear it again)" : "on");
+  if (!audio_ok_) return;
+  if (on) {
+    // The music holds its place and goes on from there when the sound comes back.
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& q : queues_) q.clear();
+  } else if (voice_.piece) {
+    Mix_HookMusic(mix_music_voice, &voice_);
+  }
+  update_park();
 }
 
 }  // namespace platform

@@ -1,0 +1,296 @@
+#include "platform/sdl_music.h"
+
+#include <dlfcn.h>
+#include <fluidsynth.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+namespace {
+
+constexpr const char* debian_soundfont = "/usr/share/sounds/sf2/default-GM.sf2";
+constexpr int block = 64;                // FluidSynth renders 64 frames at a time
+constexpr double longest_piece_s = 600;  // a piece that has not ended by then is refused
+constexpr double longest_tail_s = 4;     // what may ring after the end
+constexpr float silent = 1.0f / 32768;   // below one step of 16-bit output
+constexpr std::size_t largest_midi = 1 << 20;
+// The mixer played FluidSynth at gain 1.2 (its full volume): the same here,
+// but a piece that would clip is turned down as a whole instead.
+constexpr float gain = 1.2f;
+constexpr float loudest = 0.95f;
+
+// Owners for FluidSynth's objects, freed in the reverse order of making.
+struct SettingsFree {
+  void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
+};
+struct SynthFree {
+  void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
+};
+struct PlayerFree {
+  void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
+};
+
+// FluidSynth loads a soundfont's samples with OpenMP, whose worker pool would
+// then stay for the whole run: this thread's regions run on this thread only.
+void one_openmp_thread() {
+  using SetThreads = void (*)(int);
+  if (auto f = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) f(1);
+}
+
+// FluidSynth reports its warnings on the terminal; the game says once what matters.
+void quiet_log(int, const char*, void*) {}
+
+std::int16_t to_s16(float v) {
+  return static_cast<std::int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+
+}  // namespace
+
+std::vector<std::string> find_soundfonts() {
+  std::vector<std::string> found;
+  std::error_code ec;
+  if (const char* env = std::getenv("SDL_SOUNDFONTS"); env && *env) {
+    std::string list = env;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      std::size_t end = list.find_first_of(":;", start);
+      if (end == std::string::npos) end = list.size();
+      std::string one = list.substr(start, end - start);
+      if (!one.empty() && std::filesystem::is_regular_file(one, ec)) found.push_back(one);
+      start = end + 1;
+    }
+    return found;
+  }
+  if (std::filesystem::is_regular_file(debian_soundfont, ec)) found.push_back(debian_soundfont);
+  return found;
+}
+
+std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char>& midi,
+                                                 const std::vector<std::string>& soundfonts,
+                                                 int rate, std::string* why,
+                                                 const std::atomic<bool>* cancel) {
+  auto fail = [why](std::string text) {
+    if (why) *why = std::move(text);
+    return nullptr;
+  };
+  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+    fluid_set_log_function(level, quiet_log, nullptr);
+  one_openmp_thread();
+
+  std::unique_ptr<fluid_settings_t, SettingsFree> settings(new_fluid_settings());
+  if (!settings) return fail("FluidSynth has no settings");
+  fluid_settings_setnum(settings.get(), "synth.sample-rate", rate);
+  fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
+  fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
+  fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
+  fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
+  fluid_settings_setnum(settings.get(), "synth.gain", gain);
+  std::unique_ptr<fluid_synth_t, SynthFree> synth(new_fluid_synth(settings.get()));
+  if (!synth) return fail("FluidSynth cannot start");
+  int fonts = 0;
+  for (const std::string& f : soundfonts) {
+    if (fluid_synth_sfload(synth.get(), f.c_str(), 1) != FLUID_FAILED) ++fonts;
+  }
+  if (fonts == 0) return fail("the soundfont cannot be read");
+
+  std::unique_ptr<fluid_player_t, PlayerFree> player(new_fluid_player(synth.get()));
+  if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
+      fluid_player_play(player.get()) != FLUID_OK) {
+    return fail("not a MIDI file FluidSynth can play");
+  }
+  // The samples are kept at half their size, so that a loud piece does not
+  // clip before it is known how loud it is; the whole is set right at the end.
+  auto piece = std::make_shared<RenderedPiece>();
+  std::size_t made = 0;
+  float peak = 0;
+  float l[block], r[block];
+  auto render_block = [&]() -> bool {
+    if (fluid_synth_write_float(synth.get(), block, l, 0, 1, r, 0, 1) != FLUID_OK) return false;
+    if ((made & (RenderedPiece::block_frames - 1)) == 0) {
+      piece->blocks.emplace_back(2 * RenderedPiece::block_frames, std::int16_t{0});
+    }
+    std::int16_t* out = piece->at(made);
+    for (int i = 0; i < block; ++i) {
+      peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
+      out[2 * i] = to_s16(l[i] / 2);
+      out[2 * i + 1] = to_s16(r[i] / 2);
+    }
+    made += block;
+    return true;
+  };
+  static_assert(RenderedPiece::block_frames % block == 0);
+
+  const auto most = static_cast<std::size_t>(longest_piece_s * rate);
+  while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
+    if (!render_block()) return fail("FluidSynth stopped rendering");
+    if (made > most) return fail("the piece does not end");
+    if (cancel && *cancel) return fail("stopped");
+  }
+  piece->body = made;
+  if (piece->body == 0) return fail("the piece is empty");
+  // What still rings once the piece has ended, until a quarter second is silent.
+  const auto tail_most = static_cast<std::size_t>(longest_tail_s * rate);
+  std::size_t quiet = 0;
+  while (made - piece->body < tail_most && quiet < static_cast<std::size_t>(rate / 4)) {
+    if (!render_block()) break;
+    bool loud = false;
+    for (int i = 0; i < block; ++i)
+      loud = loud || std::fabs(l[i]) >= silent || std::fabs(r[i]) >= silent;
+    quiet = loud ? 0 : quiet + block;
+  }
+  piece->tail = std::min(made - piece->body - std::min(made - piece->body, quiet), piece->body);
+
+  // Where the tail rings into the next pass, the two add up.
+  for (std::size_t i = 0; i < piece->tail; ++i) {
+    const std::int16_t *a = piece->at(i), *t = piece->at(piece->body + i);
+    peak = std::max(
+        {peak, std::abs(a[0] + t[0]) * 2 / 32767.0f, std::abs(a[1] + t[1]) * 2 / 32767.0f});
+  }
+  // Turned down as a whole if it would clip, else back to its full size.
+  const float scale = 2 * (peak > loudest ? loudest / peak : 1.0f);
+  const std::size_t kept = piece->body + piece->tail;
+  piece->blocks.resize((kept + RenderedPiece::block_frames - 1) >> RenderedPiece::block_shift);
+  for (std::size_t f = 0; f < kept; ++f) {
+    std::int16_t* s = piece->at(f);
+    s[0] = to_s16(s[0] * scale / 32767.0f);
+    s[1] = to_s16(s[1] * scale / 32767.0f);
+  }
+  return piece;
+}
+
+void mix_music_voice(void* data, std::uint8_t* stream, int len) {
+  auto& v = *static_cast<MusicVoice*>(data);
+  if (!v.piece || v.piece->frames() == 0 || v.channels < 1) return;
+  const RenderedPiece& p = *v.piece;
+  const int ch = v.channels;
+  const std::size_t frames = static_cast<std::size_t>(len) / sizeof(std::int16_t) / ch;
+  std::int16_t* out = reinterpret_cast<std::int16_t*>(stream);
+  for (std::size_t i = 0; i < frames; ++i, out += ch) {
+    const std::int16_t* f = p.at(v.frame);
+    int l = f[0], r = f[1];
+    if (v.looped && v.frame < p.tail) {
+      const std::int16_t* t = p.at(p.body + v.frame);
+      l = std::clamp(l + t[0], -32768, 32767);
+      r = std::clamp(r + t[1], -32768, 32767);
+    }
+    if (ch == 1) {
+      out[0] = static_cast<std::int16_t>((l + r) / 2);
+    } else {
+      out[0] = static_cast<std::int16_t>(l);
+      out[1] = static_cast<std::int16_t>(r);
+    }
+    if (++v.frame == p.frames()) {
+      v.frame = 0;
+      v.looped = true;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the worker
+
+MusicRenderer::MusicRenderer(int rate, std::size_t budget_bytes, std::function<void()> ready)
+    : rate_(rate), budget_(budget_bytes), ready_(std::move(ready)) {}
+
+MusicRenderer::~MusicRenderer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    cancel_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void MusicRenderer::begin() {
+  std::lock_guard lock(mutex_);
+  if (begun_) return;
+  begun_ = true;
+  worker_ = std::thread([this] { work(); });
+}
+
+std::shared_ptr<const RenderedPiece> MusicRenderer::get(const std::string& file) {
+  std::lock_guard lock(mutex_);
+  if (auto it = done_.find(file); it != done_.end()) {
+    it->second.used = ++asks_;
+    return it->second.piece;
+  }
+  if (std::find(queue_.begin(), queue_.end(), file) == queue_.end()) {
+    queue_.push_back(file);
+    wake_.notify_all();
+  }
+  return nullptr;
+}
+
+bool MusicRenderer::failed(const std::string& file) {
+  std::lock_guard lock(mutex_);
+  auto it = done_.find(file);
+  return it != done_.end() && it->second.failed;
+}
+
+void MusicRenderer::work() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    const std::string file = queue_.front();
+    lock.unlock();
+
+    // The file is read here too, off the main thread.
+    std::string why;
+    std::shared_ptr<const RenderedPiece> piece;
+    const std::vector<std::string> fonts = find_soundfonts();
+    bool no_font = fonts.empty();
+    if (!no_font) {
+      std::ifstream in(file, std::ios::binary);
+      std::vector<unsigned char> midi;
+      if (in) {
+        midi.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      if (!midi.empty() && midi.size() <= largest_midi) {
+        piece = render_midi(midi, fonts, rate_, &why, &cancel_);
+      }
+      // The synthesiser's memory goes back to the system, not to this thread's heap.
+      malloc_trim(0);
+    }
+
+    lock.lock();
+    queue_.pop_front();
+    if (no_font && !told_no_font_) {
+      told_no_font_ = true;
+      std::fprintf(stderr,
+                   "seirei: no soundfont found (set SDL_SOUNDFONTS): the music is silent\n");
+    }
+    Entry& e = done_[file];
+    e.piece = piece;
+    e.failed = !piece;
+    e.used = ++asks_;
+    // Keep within the budget: the least recently asked for go first, never the new one.
+    auto total = [this] {
+      std::size_t sum = 0;
+      for (auto& [name, entry] : done_) sum += entry.piece ? entry.piece->bytes() : 0;
+      return sum;
+    };
+    while (total() > budget_) {
+      auto oldest = done_.end();
+      for (auto it = done_.begin(); it != done_.end(); ++it) {
+        if (it->first == file || !it->second.piece) continue;
+        if (oldest == done_.end() || it->second.used < oldest->second.used) oldest = it;
+      }
+      if (oldest == done_.end()) break;
+      done_.erase(oldest);
+    }
+    lock.unlock();
+    ready_();
+    lock.lock();
+  }
+}
+
+}  // namespace platform

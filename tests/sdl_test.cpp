@@ -1,0 +1,429 @@
+// The real window and sound against a real X server: run by
+// tests/tools/with_xvfb.sh on a private Xvfb of 1920 × 1080 with no window
+// manager, and the dummy audio driver.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl_platform.h"
+
+// Xlib's macros (None, Bool, …) would clash with the names above: last.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::SdlOptions;
+using platform::SdlPlatform;
+
+constexpr base::Color grey{212, 208, 200}, red{255, 0, 0}, blue{0, 0, 255};
+const fs::path game_dir = SEIREI_GAME_DIR;
+
+// The one window the backend opened, as an X window id.
+unsigned long x_window() {
+  for (Uint32 id = 1; id < 100; ++id) {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11)
+        return info.info.x11.window;
+    }
+  }
+  return 0;
+}
+
+// Runs the backend's loop for a while, keeping what input it hands over.
+std::vector<base::InputEvent> pump(SdlPlatform& p, int ms) {
+  std::vector<base::InputEvent> got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto e = p.wait_event(5)) got.push_back(*e);
+  }
+  return got;
+}
+
+bool pump_until(SdlPlatform& p, int ms, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    p.wait_event(5);
+  }
+  return done();
+}
+
+void push_key(SDL_Keycode k, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = k;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+// The test's own connection, to look at the window as the X server has it.
+struct XView {
+  Display* d = XOpenDisplay(nullptr);
+  ~XView() {
+    if (d) XCloseDisplay(d);
+  }
+  base::Color pixel(unsigned long win, int x, int y) const {
+    XImage* img = XGetImage(d, win, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return {1, 2, 3};
+    const unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+            static_cast<std::uint8_t>(p)};
+  }
+  XWindowAttributes geometry(unsigned long win) const {
+    XSync(d, False);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, win, &a);
+    return a;
+  }
+};
+
+// A design frame: the start screen's grey with a red square at (100, 50).
+base::Bitmap test_frame() {
+  base::Bitmap f(base::design_width, base::design_height);
+  f.fill_rect({0, 0, base::design_width, base::design_height}, grey);
+  f.fill_rect({100, 50, 10, 10}, red);
+  return f;
+}
+
+class SdlWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run through with_xvfb.sh)";
+    ASSERT_NE(x.d, nullptr);
+  }
+  // Opens the backend with the game's client height and shows the first frame.
+  void open(SdlOptions options = {}) {
+    options.scale = options.scale ? options.scale : 2;
+    p = std::make_unique<SdlPlatform>("ミルフィオ４　　seirei", options);
+    p->set_client_height(380);
+    frame = test_frame();
+    p->present(frame);
+    win = x_window();
+    ASSERT_NE(win, 0u);
+    pump(*p, 100);
+  }
+  XView x;
+  std::unique_ptr<SdlPlatform> p;
+  base::Bitmap frame;
+  unsigned long win = 0;
+};
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  return out;
+}
+
+TEST_F(SdlWindow, TitleReachesTheWindowManagerAsUtf8) {
+  if (run("command -v xprop").empty()) GTEST_SKIP() << "xprop is not installed (x11-utils)";
+  open();
+  auto props = [&] {
+    return run("LC_ALL=C.UTF-8 xprop -id " + std::to_string(win) + " WM_NAME _NET_WM_NAME");
+  };
+  EXPECT_EQ(props(),
+            "WM_NAME(COMPOUND_TEXT) = \"ミルフィオ４　　seirei\"\n"
+            "_NET_WM_NAME(UTF8_STRING) = \"ミルフィオ４　　seirei\"\n");
+  p->set_caption("ミルフィオ５ — 精霊");
+  pump(*p, 50);
+  EXPECT_EQ(props(),
+            "WM_NAME(COMPOUND_TEXT) = \"ミルフィオ５ — 精霊\"\n"
+            "_NET_WM_NAME(UTF8_STRING) = \"ミルフィオ５ — 精霊\"\n");
+}
+
+TEST_F(SdlWindow, ShowsTheFrameAtTheWholeScaleAndCopiesOnlyWhatChanged) {
+  open();
+  const auto g = x.geometry(win);
+  EXPECT_EQ(g.width, 1418);
+  EXPECT_EQ(g.height, 760);
+  EXPECT_EQ(x.pixel(win, 200, 100), red);  // the square's corner, twice as far
+  EXPECT_EQ(x.pixel(win, 219, 119), red);
+  EXPECT_EQ(x.pixel(win, 199, 100), grey);
+  EXPECT_EQ(x.pixel(win, 220, 119), grey);
+
+  // Paint over a corner behind the backend's back: a change elsewhere must not copy it again.
+  GC gc = XCreateGC(x.d, win, 0, nullptr);
+  XSetForeground(x.d, gc, 0x00ff00);
+  XFillRectangle(x.d, win, gc, 1300, 700, 10, 10);
+  XFreeGC(x.d, gc);
+  XSync(x.d, False);
+  frame.fill_rect({300, 200, 2, 2}, blue);
+  p->present(frame);
+  pump(*p, 50);
+  EXPECT_EQ(x.pixel(win, 600, 400), blue);
+  EXPECT_EQ(x.pixel(win, 603, 403), blue);
+  EXPECT_EQ(x.pixel(win, 604, 404), grey);
+  EXPECT_EQ(x.pixel(win, 1305, 705), (base::Color{0, 255, 0}));
+}
+
+TEST_F(SdlWindow, FullscreenWithoutWindowManagerShowsTheWholePictureLetterboxed) {
+  struct Case {
+    const char* name;
+    SDL_Keycode key;
+    Uint16 mod;
+  };
+  for (const Case c :
+       {Case{"F11", SDLK_F11, KMOD_NONE}, Case{"Alt+Enter", SDLK_RETURN, KMOD_LALT}}) {
+    SCOPED_TRACE(c.name);
+    open();
+    push_key(c.key, c.mod);
+    pump(*p, 150);
+    // 1920 × 1080 holds the 709 × 380 picture twice: centred, black around it.
+    auto g = x.geometry(win);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 1920);
+    EXPECT_EQ(g.height, 1080);
+    const int ox = (1920 - 1418) / 2, oy = (1080 - 760) / 2;
+    EXPECT_EQ(x.pixel(win, 5, 5), base::colors::black);
+    EXPECT_EQ(x.pixel(win, ox - 1, oy + 10), base::colors::black);
+    EXPECT_EQ(x.pixel(win, ox, oy), grey);
+    EXPECT_EQ(x.pixel(win, ox + 200, oy + 100), red);
+    EXPECT_EQ(x.pixel(win, ox + 1417, oy + 759), grey);
+    EXPECT_EQ(x.pixel(win, ox + 1418, oy + 759), base::colors::black);
+
+    // The mouse lands on the design pixel under it.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = ox + 200 + 1;
+    e.button.y = oy + 100 + 1;
+    SDL_PushEvent(&e);
+    auto got = pump(*p, 30);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, base::InputEvent::Type::MouseDown);
+    EXPECT_EQ(got[0].x, 100);
+    EXPECT_EQ(got[0].y, 50);
+
+    // The same key again: the window as it was.
+    push_key(c.key, c.mod);
+    pump(*p, 150);
+    g = x.geometry(win);
+    EXPECT_EQ(g.width, 1418);
+    EXPECT_EQ(g.height, 760);
+    EXPECT_EQ(x.pixel(win, 200, 100), red);
+    p.reset();
+  }
+}
+
+TEST_F(SdlWindow, StartsFullscreenWhenAsked) {
+  SdlOptions o;
+  o.fullscreen = true;
+  open(o);
+  const auto g = x.geometry(win);
+  EXPECT_EQ(g.width, 1920);
+  EXPECT_EQ(g.height, 1080);
+  EXPECT_EQ(x.pixel(win, 251 + 200, 160 + 100), red);
+}
+
+// A PNG's size, from its header.
+std::array<int, 2> png_size(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char h[24] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  if (!in || std::string(reinterpret_cast<char*>(h) + 1, 3) != "PNG") return {0, 0};
+  auto be = [&](int at) { return h[at] << 24 | h[at + 1] << 16 | h[at + 2] << 8 | h[at + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST_F(SdlWindow, F12SavesTheScreenUnscaledAndTwiceAsLarge) {
+  const fs::path dir = fs::temp_directory_path() / ("seirei_shots_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  SdlOptions o;
+  o.screenshot_dir = dir / "seirei";  // made when needed
+  open(o);
+  testing::internal::CaptureStderr();
+  push_key(SDLK_F12);
+  auto count = [&] {
+    std::error_code ec;
+    return fs::exists(dir / "seirei", ec)
+               ? std::distance(fs::directory_iterator(dir / "seirei"), fs::directory_iterator{})
+               : 0;
+  };
+  EXPECT_TRUE(pump_until(*p, 3000, [&] { return count() == 2; }));
+  p.reset();  // the writer has finished
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("seirei: screenshot saved as " + (dir / "seirei").string()),
+            std::string::npos)
+      << said;
+  std::vector<std::array<int, 2>> sizes;
+  for (auto& f : fs::directory_iterator(dir / "seirei")) sizes.push_back(png_size(f.path()));
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::array<int, 2>>{{709, 380}, {1418, 760}}));
+  fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- sound
+
+// How often SDL's audio thread has woken so far; -1 when there is none.
+long audio_thread_wakeups() {
+  for (auto& t : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(t.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("SDLAudio", 0) != 0) continue;
+    std::ifstream status(t.path() / "status");
+    std::string line;
+    long n = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        n += std::stol(line.substr(line.find(':') + 1));
+    }
+    return n;
+  }
+  return -1;
+}
+
+class SdlSound : public SdlWindow {
+ protected:
+  void SetUp() override {
+    SdlWindow::SetUp();
+    if (IsSkipped()) return;
+    open(options);
+    if (audio_thread_wakeups() < 0) GTEST_SKIP() << "no audio device";
+  }
+  // Whether the audio thread runs, watched over a while.
+  bool audio_runs(int ms = 200) {
+    pump(*p, 120);  // the buffer under way, and the wait for the lock that parks it
+    const long before = audio_thread_wakeups();
+    pump(*p, ms);
+    return audio_thread_wakeups() != before;
+  }
+  bool audio_starts(int ms) {
+    return pump_until(*p, ms, [&] { return audio_runs(100); });
+  }
+  SdlOptions options;
+};
+
+TEST_F(SdlSound, AudioThreadSleepsWhileNothingPlays) {
+  EXPECT_FALSE(audio_runs());
+  p->wave_play(0, game_dir / "dat" / "walk.wav");  // 1.25 s
+  EXPECT_TRUE(audio_runs());
+  pump(*p, 1400);
+  EXPECT_FALSE(audio_runs());
+
+  // A wave that cannot be read plays nothing, however often it is asked for.
+  const fs::path bad =
+      fs::temp_directory_path() / ("seirei_bad_" + std::to_string(getpid()) + ".wav");
+  std::ofstream(bad) << "RIFF\x10\0\0\0WAVEfmt not a wave at all";
+  for (int i = 0; i < 3; ++i) {
+    p->wave_play(0, game_dir / "dat" / "no such.wav");
+    p->wave_play(1, bad);
+  }
+  EXPECT_FALSE(audio_runs());
+  fs::remove(bad);
+}
+
+TEST_F(SdlSound, MusicPlaysOnceRenderedUntilStoppedOrMuted) {
+  p->music_play(game_dir / "dat" / "claping.mid");
+  EXPECT_TRUE(audio_starts(10000)) << "the music never started";
+  push_key(SDLK_m, KMOD_LCTRL);  // muted: nothing plays
+  EXPECT_FALSE(audio_runs());
+  p->wave_play(0, game_dir / "dat" / "walk.wav");
+  EXPECT_FALSE(audio_runs());
+  push_key(SDLK_m, KMOD_RCTRL);  // and back
+  EXPECT_TRUE(audio_runs());
+  p->music_stop();
+  EXPECT_FALSE(audio_runs());
+  // Asked for again, the piece is already rendered: it plays at once.
+  p->music_play(game_dir / "dat" / "claping.mid");
+  EXPECT_TRUE(audio_runs(100));
+}
+
+class SdlMuted : public SdlSound {
+ protected:
+  void SetUp() override {
+    options.mute = true;
+    SdlSound::SetUp();
+  }
+};
+
+TEST_F(SdlMuted, StartsMutedWhenAsked) {
+  p->wave_play(0, game_dir / "dat" / "walk.wav");
+  p->music_play(game_dir / "dat" / "claping.mid");
+  pump(*p, 1500);  // rendered by now
+  EXPECT_FALSE(audio_runs());
+  push_key(SDLK_m, KMOD_LCTRL);
+  EXPECT_TRUE(audio_starts(8000));
+}
+
+TEST_F(SdlSound, WithoutSoundfontTheMusicIsSilentAndSaysSoOnce) {
+  p.reset();
+  setenv("SDL_SOUNDFONTS", "/nonexistent/none.sf2", 1);
+  testing::internal::CaptureStderr();
+  open();
+  p->music_play(game_dir / "dat" / "claping.mid");
+  pump(*p, 300);
+  p->music_play(game_dir / "dat" / "rise4.mid");
+  pump(*p, 300);
+  EXPECT_FALSE(audio_runs());
+  p->wave_play(0, game_dir / "dat" / "walk.wav");  // the waves still play
+  EXPECT_TRUE(audio_runs());
+  p.reset();
+  unsetenv("SDL_SOUNDFONTS");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "seirei: no soundfont found (set SDL_SOUNDFONTS): the music is silent\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A piece of three frames whose ending rings two frames on.
+std::shared_ptr<platform::RenderedPiece> short_piece(std::vector<int> body, std::vector<int> tail) {
+  auto p = std::make_shared<platform::RenderedPiece>();
+  p->blocks.emplace_back(2 * platform::RenderedPiece::block_frames, std::int16_t{0});
+  p->body = body.size(), p->tail = tail.size();
+  for (std::size_t i = 0; i < body.size() + tail.size(); ++i) {
+    const int v = i < body.size() ? body[i] : tail[i - body.size()];
+    p->at(i)[0] = static_cast<std::int16_t>(v);
+    p->at(i)[1] = static_cast<std::int16_t>(-v);
+  }
+  return p;
+}
+
+std::vector<int> mix(platform::MusicVoice& v, int frames) {
+  std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * v.channels);
+  platform::mix_music_voice(&v, reinterpret_cast<std::uint8_t*>(out.data()),
+                            static_cast<int>(out.size() * sizeof(std::int16_t)));
+  return {out.begin(), out.end()};
+}
+
+TEST(MusicVoice, LoopsForeverWithTheEndingRingingIntoEachLaterPass) {
+  platform::MusicVoice v{short_piece({10, 20, 30}, {1, 2}), 0, false, 2};
+  EXPECT_EQ(mix(v, 5), (std::vector<int>{10, -10, 20, -20, 30, -30, 11, -11, 22, -22}));
+  EXPECT_EQ(mix(v, 4), (std::vector<int>{30, -30, 11, -11, 22, -22, 30, -30}));
+
+  // Loud parts that meet the ending stay within 16 bits.
+  platform::MusicVoice loud{short_piece({32000, 5}, {1000}), 0, true, 2};
+  EXPECT_EQ(mix(loud, 1), (std::vector<int>{32767, -32768}));
+
+  // One output channel hears both sides.
+  auto p = short_piece({10}, {});
+  p->at(0)[1] = 30;
+  platform::MusicVoice mono{p, 0, false, 1};
+  EXPECT_EQ(mix(mono, 2), (std::vector<int>{20, 20}));
+}
+
+}  // namespace
