@@ -113,6 +113,12 @@ base::Key key_of(SDL_Keycode k) {
       return base::Key::Tab;
     case SDLK_F11:
       return base::Key::F11;
+    case SDLK_SPACE:
+      return base::Key::Space;
+    case SDLK_y:
+      return base::Key::Y;
+    case SDLK_n:
+      return base::Key::N;
     default:
       return base::Key::Other;
   }
@@ -329,6 +335,7 @@ std::optional<base::InputEvent> SdlPlatform::translate(const SDL_Event& e) {
       if (composing_ && k != base::Key::Other && k != base::Key::F11) return std::nullopt;
       ev.type = T::KeyDown;
       ev.key = k;
+      ev.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;  // Shift+Tab goes back
       return ev;
     }
     case SDL_TEXTINPUT:
