@@ -10,7 +10,8 @@ packages_play=(g++ cmake make pkg-config python3
 # clang with its libFuzzer runtime builds the fuzzers of tests/fuzz;
 # desktop-file-validate checks the menu entry the install puts in place;
 # xvfb and x11-utils (xprop): the real window's test and the first-frame benchmark.
-packages_test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev desktop-file-utils
+# clang-format: the formatting check.
+packages_test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format desktop-file-utils
   xvfb x11-utils)
 
 want=("${packages_play[@]}")
