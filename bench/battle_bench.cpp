@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/headless_game.h"
-#include "core/game.h"
 #include "battle/battle_end.h"
 #include "battle/encounter_setup.h"
+#include "core/game.h"
 
 namespace {
 

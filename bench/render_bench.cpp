@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "platform/platform.h"
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
 #include "vcl/render.h"
-#include "base/text.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "app/headless_game.h"
 #include "battle/ally_turn.h"
+#include "battle/battle_end.h"
 #include "battle/defeat_settlement.h"
 #include "battle/enemy_actions.h"
 #include "battle/turn_flow.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "battle/battle_end.h"
 
 namespace seirei {
 namespace {

@@ -12,12 +12,12 @@
 
 #include "app/headless_game.h"
 #include "battle/damage_status.h"
+#include "battle/encounter_setup.h"
 #include "battle/player_actions.h"
 #include "battle/turn_flow.h"
-#include "ui/start_screen.h"
-#include "ui/message_line.h"
-#include "battle/encounter_setup.h"
 #include "test_text.h"
+#include "ui/message_line.h"
+#include "ui/start_screen.h"
 
 namespace seirei {
 namespace {

@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "app/headless_game.h"
-#include "app/script.h"
 #include "app/main_window.h"
+#include "app/script.h"
 #include "core/save_file.h"
-#include "ui/start_screen.h"
 #include "core/tables.h"
+#include "ui/start_screen.h"
 
 namespace seirei {
 namespace {

@@ -35,7 +35,8 @@ TEST(Options, EachOptionABadValueAndAnUnknownOne) {
       {{"--scale", "3"}, "", [](const Options& o) { return o.scale == 3; }},
       {{"--scale=8"}, "", [](const Options& o) { return o.scale == 8; }},
       {{"--save-dir", "/tmp/x"}, "", [](const Options& o) { return o.save_dir == "/tmp/x"; }},
-      {{"--save-dir=/tmp/y", "--mute"}, "",
+      {{"--save-dir=/tmp/y", "--mute"},
+       "",
        [](const Options& o) { return o.save_dir == "/tmp/y" && o.mute; }},
       {{"--scale", "0"}, "--scale: '0' is not a number from 1 to 8", nullptr},
       {{"--scale", "9"}, "--scale: '9' is not a number from 1 to 8", nullptr},
@@ -79,7 +80,9 @@ TEST(UserDirs, TheSaveFolderAndThePicturesFolder) {
        "",
        "/home/mio/.local/share/seirei",
        "/home/mio/Pictures/seirei"},
-      {{{"HOME", "/home/mio"}, {"XDG_DATA_HOME", "/data"}}, "/saves", "/saves",
+      {{{"HOME", "/home/mio"}, {"XDG_DATA_HOME", "/data"}},
+       "/saves",
+       "/saves",
        "/home/mio/Pictures/seirei"},
       {{}, "", "", ""},
   };
@@ -111,7 +114,8 @@ std::string read(const fs::path& p) {
 
 TEST(UserDirs, PicturesFromTheUsersDirsFile) {
   TempDir t;
-  write(t.path / ".config" / "user-dirs.dirs", "# made by xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  write(t.path / ".config" / "user-dirs.dirs",
+        "# made by xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
   fake_env = {{"HOME", t.path.string()}};
   EXPECT_EQ(pictures_folder(fake), t.path / "Bilder" / "seirei");
 }

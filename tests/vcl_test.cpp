@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/platform.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/form.h"
 #include "vcl/render.h"
-#include "base/text.h"
 #include "vcl/window_modal.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/headless_game.h"
+#include "test_text.h"
 #include "ui/start_screen.h"
 #include "world/dungeon_events.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"
-#include "test_text.h"
 
 namespace seirei {
 namespace {

@@ -26,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* env(const char* name) { return std::getenv(name); }
+const char* env(const char* name) {
+  return std::getenv(name);
+}
 
 fs::path exe_folder(const char* argv0) {
   std::error_code ec;

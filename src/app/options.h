@@ -11,7 +11,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
-  int scale = 0;  // 1..8; 0 = the largest whole factor that fits the screen
+  int scale = 0;                   // 1..8; 0 = the largest whole factor that fits the screen
   std::filesystem::path save_dir;  // empty: the user's data folder
   bool mute = false;
   bool debug = false;

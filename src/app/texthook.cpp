@@ -17,7 +17,9 @@ std::string texthook_line(std::string_view sjis) {
   return out;
 }
 
-void TextHookModal::print(std::string_view sjis) { out_ << texthook_line(sjis) << std::endl; }
+void TextHookModal::print(std::string_view sjis) {
+  out_ << texthook_line(sjis) << std::endl;
+}
 
 void TextHookModal::message(std::string_view sjis) {
   print(sjis);

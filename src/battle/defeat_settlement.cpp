@@ -5,14 +5,14 @@
 #include <climits>
 #include <string>
 
+#include "battle/battle_end.h"
 #include "battle/damage_status.h"
+#include "battle/encounter_setup.h"
 #include "battle/player_actions.h"
 #include "battle/turn_flow.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "battle/battle_end.h"
-#include "battle/encounter_setup.h"
 
 namespace seirei {
 

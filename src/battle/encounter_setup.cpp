@@ -7,8 +7,8 @@
 #include "battle/damage_status.h"
 #include "battle/turn_flow.h"
 #include "core/game.h"
-#include "ui/start_screen.h"
 #include "ui/message_line.h"
+#include "ui/start_screen.h"
 #include "ui/status_panel.h"
 
 namespace seirei {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_end.h"
 #include "battle/damage_status.h"
+#include "battle/encounter_setup.h"
 #include "battle/turn_flow.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "battle/battle_end.h"
-#include "battle/encounter_setup.h"
 
 namespace seirei {
 
@@ -20,7 +20,6 @@ namespace {
 bool owned(const Game& g, int item) {
   return g.my.flag[300 + item] == 1;
 }
-
 
 // The move each kind picks, by the draw: kinds[job][draw]. -1 marks the draw
 // of kind 27 that is the robot's own move for the robot and 18 for others.

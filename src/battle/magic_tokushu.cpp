@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "battle/damage_status.h"
+#include "battle/encounter_setup.h"
 #include "battle/player_actions.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
-#include "battle/encounter_setup.h"
 
 namespace seirei {
 

@@ -18,5 +18,4 @@ int random_item(Game& g);
 // Success percentage shown for Ｍ法 and カード化 at technique level L.
 int success_pct(int L);
 
-
 }  // namespace seirei

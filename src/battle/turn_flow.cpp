@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "battle/ally_turn.h"
+#include "battle/battle_end.h"
 #include "battle/damage_status.h"
 #include "battle/enemy_actions.h"
 #include "battle/player_actions.h"
@@ -13,7 +14,6 @@
 #include "ui/message_line.h"
 #include "ui/sound.h"
 #include "ui/status_panel.h"
-#include "battle/battle_end.h"
 
 namespace seirei {
 
@@ -316,7 +316,7 @@ void battle_prompt(Game& g) {
   show(g, "w1_b", true);
   show(g, "w2_b", true);
   if (g.my.state == status::attack_seal) show(g, "w1_b", false);  // attack seal
-  if (g.my.state == status::magic_seal) show(g, "w2_b", false);  // magic seal
+  if (g.my.state == status::magic_seal) show(g, "w2_b", false);   // magic seal
   show(g, "battle_box", true);
 }
 

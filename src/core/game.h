@@ -12,19 +12,19 @@
 #include <string_view>
 #include <vector>
 
-#include "core/battle_state.h"
-#include "core/settle_state.h"
-#include "core/game_state.h"
-#include "core/random.h"
-#include "platform/platform.h"
-#include "base/trace.h"
-#include "core/town_state.h"
-#include "core/ui_state.h"
-#include "vcl/event_loop.h"
-#include "vcl/form.h"
 #include "base/modal.h"
 #include "base/text.h"
+#include "base/trace.h"
+#include "core/battle_state.h"
+#include "core/game_state.h"
+#include "core/random.h"
+#include "core/settle_state.h"
+#include "core/town_state.h"
+#include "core/ui_state.h"
 #include "core/world_state.h"
+#include "platform/platform.h"
+#include "vcl/event_loop.h"
+#include "vcl/form.h"
 
 namespace seirei {
 
@@ -75,7 +75,9 @@ class Game {
   std::filesystem::path cg_path(std::string_view file) const { return dir / "cg" / file; }
   // The save: dat/my.dat of the game folder unless the application puts it elsewhere.
   std::filesystem::path save_file;
-  std::filesystem::path save_path() const { return save_file.empty() ? dat_path("my.dat") : save_file; }
+  std::filesystem::path save_path() const {
+    return save_file.empty() ? dat_path("my.dat") : save_file;
+  }
   void note(std::string line) {
     if (trace) trace->add(std::move(line));
   }

@@ -28,7 +28,9 @@ bool tracing(const Game& g) {
   return g.trace && g.trace->on;
 }
 
-std::string trace_line(std::string_view sjis) { return "msg: " + trace_text(sjis); }
+std::string trace_line(std::string_view sjis) {
+  return "msg: " + trace_text(sjis);
+}
 }  // namespace
 
 void build_message_line(Game& g) {
@@ -62,8 +64,12 @@ void msg_quick(Game& g, std::string_view text) {
   msg(g, text);
 }
 
-SpeedFor::SpeedFor(Game& g, int ms) : g_(g), saved_(g.my.speed) { g.my.speed = ms; }
-SpeedFor::~SpeedFor() { g_.my.speed = saved_; }
+SpeedFor::SpeedFor(Game& g, int ms) : g_(g), saved_(g.my.speed) {
+  g.my.speed = ms;
+}
+SpeedFor::~SpeedFor() {
+  g_.my.speed = saved_;
+}
 
 void point_add(Game& g, int n, std::string_view label) {
   se_play2(g, "2.wav");

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "battle/encounter_setup.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/status_panel.h"
 #include "world/dungeon_events.h"
-#include "battle/encounter_setup.h"
 #include "world/world_map.h"
 
 namespace seirei {
