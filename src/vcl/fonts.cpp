@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "vcl/render.h"
 #include "base/text.h"
+#include "vcl/render.h"
 
 namespace vcl {
 namespace {

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
+#include "vcl/digest.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
-#include "base/text.h"
 
 namespace vcl {
 namespace {
@@ -181,11 +182,17 @@ Control* Form::hit_test(int x, int y) {
 
 void Form::invoke(const std::function<void()>& handler) {
   if (!handler) return;
+  ++activity_;
+  ++handlers_running_;
   try {
     handler();
   } catch (const HandlerError& e) {
     if (on_handler_error) on_handler_error(e);
+  } catch (...) {
+    --handlers_running_;
+    throw;
   }
+  --handlers_running_;
 }
 
 bool Form::click(Control& c) {
@@ -208,12 +215,22 @@ void Form::apply_layout() {
   for (auto& owned : controls_) {
     Control& c = *owned;
     if (c.kind == Kind::Label && c.auto_size && c.visible) {
+      // Measuring means looking the text up in the font cache: an unchanged
+      // label that still has the size it was given is left alone.
+      Digest key;
+      key.mix(c.caption);
+      key.mix(c.font);
+      key.mix2(c.word_wrap ? c.width : -1, static_cast<int>(c.alignment));
+      Control::LayoutMemo& m = c.layout_memo;
+      if (m.key == key.h && m.w == c.width && m.h == c.height) continue;
       TextBlock b = fonts().block(c.caption, c.font, c.word_wrap ? c.width : 0, c.alignment);
       int w = c.word_wrap ? c.width : std::max(b.w, 1);
       int h = std::max(b.h, fonts().line_height(c.font));
       if (c.alignment == Align::Right) c.left += c.width - w;
       c.width = w;
       c.height = h;
+      // The key holds the width only for a wrapped label, whose width it keeps.
+      m = {key.h, w, h};
     } else if (c.kind == Kind::ListBox) {
       const int n = static_cast<int>(c.items.size()), rows = list_rows(c);
       if (c.item_index >= n) c.item_index = n - 1;
@@ -225,6 +242,26 @@ void Form::apply_layout() {
     }
   }
   if (focus_ && (!showing(*focus_) || !focus_->enabled)) set_focus(nullptr);
+}
+
+bool Form::out_of_view(const Control& c) const {
+  // The chain from the window down to c, each clipping the next.
+  Rect clip{0, 0, design_width, std::clamp(view_height, 0, design_height)};
+  const Control* chain[64];
+  int n = 0;
+  for (const Control* p = &c; p && p->kind != Kind::Form && n < 64; p = p->parent) chain[n++] = p;
+  int ox = 0, oy = 0;
+  for (int i = n - 1; i >= 0; --i) {
+    const Control& k = *chain[i];
+    if (i > 0 && !k.visible) return true;
+    const Rect r{ox + k.left, oy + k.top, k.width, k.height};
+    const int x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
+    const int x1 = std::min(r.x + r.w, clip.x + clip.w), y1 = std::min(r.y + r.h, clip.y + clip.h);
+    if (x0 >= x1 || y0 >= y1) return true;
+    clip = {x0, y0, x1 - x0, y1 - y0};
+    ox = r.x, oy = r.y;
+  }
+  return false;
 }
 
 namespace {
@@ -259,6 +296,7 @@ void track_to(Form& form, Control& c, int local_x) {
 
 void Form::dispatch(const InputEvent& ev) {
   using T = InputEvent::Type;
+  ++activity_;  // routing alone moves the mouse, the focus and the pressed look
   // A box that opened in front takes the mouse from whatever was pressed behind it.
   if (modal_root && pressed_ && !is_inside(pressed_, modal_root)) pressed_ = nullptr;
   switch (ev.type) {
@@ -384,35 +422,8 @@ void Form::dispatch(const InputEvent& ev) {
   }
 }
 
-namespace {
-
-struct Hasher {
-  std::uint64_t h = 1469598103934665603ULL;
-  void mix(std::uint64_t v) { h = (h ^ v) * 0x100000001B3ULL ^ (h >> 29); }
-  void mix(std::string_view s) {
-    // Eight bytes a step: captions are short, and this runs for every control.
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, s.data() + i, 8);
-      mix(v);
-    }
-    std::uint64_t tail = s.size();
-    for (; i < s.size(); ++i) tail = (tail << 8) | static_cast<unsigned char>(s[i]);
-    mix(tail);
-  }
-  void mix(Color c) { mix((std::uint64_t{c.r} << 16) | (c.g << 8) | c.b); }
-  void mix(const Font& f) {
-    mix((static_cast<std::uint64_t>(f.face) << 56) | (std::uint64_t(f.size & 0xFFFF) << 40) |
-        (std::uint64_t{f.bold} << 32) | (std::uint64_t{f.color.r} << 16) | (f.color.g << 8) |
-        f.color.b);
-  }
-};
-
-}  // namespace
-
 std::uint64_t Form::signature() const {
-  Hasher s;
+  Digest s;
   // Walks the tree: what lies inside a hidden control, or wholly outside the
   // rows the window shows (a marker parked at -100, -100), costs nothing and
   // changes nothing.
@@ -426,8 +437,8 @@ std::uint64_t Form::signature() const {
                           (static_cast<std::uint64_t>(c.alignment) << 6);
     s.mix(flags);
     if (!c.visible) return;  // a hidden control's looks do not show
-    s.mix((std::uint64_t(std::uint32_t(c.left)) << 32) | std::uint32_t(c.top));
-    s.mix((std::uint64_t(std::uint32_t(c.width)) << 32) | std::uint32_t(c.height));
+    s.mix2(c.left, c.top);
+    s.mix2(c.width, c.height);
     s.mix(c.caption);
     s.mix(c.font);
     s.mix(c.color);
@@ -437,14 +448,14 @@ std::uint64_t Form::signature() const {
         break;
       case Kind::Gauge:
       case Kind::TrackBar:
-        s.mix((std::uint64_t(std::uint32_t(c.min)) << 32) | std::uint32_t(c.max));
-        s.mix((std::uint64_t(std::uint32_t(c.progress)) << 32) | std::uint32_t(c.position));
+        s.mix2(c.min, c.max);
+        s.mix2(c.progress, c.position);
         s.mix(c.fore_color);
         break;
       case Kind::ListBox:
         s.mix(c.items.size());
         for (const auto& item : c.items) s.mix(item);
-        s.mix((std::uint64_t(std::uint32_t(c.item_index)) << 32) | std::uint32_t(c.top_index));
+        s.mix2(c.item_index, c.top_index);
         break;
       case Kind::Edit:
         s.mix(c.composition);
@@ -464,6 +475,37 @@ std::uint64_t Form::signature() const {
   bool pressed_look =
       pressed_ && pressed_ != root_ && contains(screen_rect(*pressed_), mouse_x, mouse_y);
   s.mix(reinterpret_cast<std::uintptr_t>(pressed_look ? pressed_ : nullptr));
+  return s.h;
+}
+
+std::uint64_t Form::content_digest() const {
+  Digest s;
+  auto one = [&s](const Control& c) {
+    s.all(c.visible, c.enabled, c.transparent, c.word_wrap, c.auto_size, c.stretch, c.show_text,
+          static_cast<int>(c.alignment));
+    s.mix2(c.left, c.top);
+    s.mix2(c.width, c.height);
+    s.mix(c.caption);
+    s.mix(c.font);
+    s.mix(c.color);
+    s.mix(c.picture.generation());
+    s.mix2(c.min, c.max);
+    s.mix2(c.progress, c.position);
+    s.mix(c.fore_color);
+    s.mix(c.items.size());
+    for (const auto& item : c.items) s.mix(item);
+    s.mix2(c.item_index, c.top_index);
+    s.mix2(c.max_length, static_cast<int>(c.children.size()));
+    s.mix(c.composition);
+  };
+  one(*root_);
+  for (const auto& c : controls_) one(*c);
+  s.mix(controls_.size());
+  for (const Timer& t : timers_) s.mix2(t.enabled, t.interval);
+  s.all(reinterpret_cast<std::uintptr_t>(focus_), reinterpret_cast<std::uintptr_t>(modal_root),
+        reinterpret_cast<std::uintptr_t>(pressed_), list_scrolling_);
+  s.mix2(mouse_x, mouse_y);
+  s.mix(view_height);
   return s.h;
 }
 
