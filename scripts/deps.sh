@@ -7,7 +7,7 @@ set -euo pipefail
 packages_play=(g++ cmake make pkg-config python3
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho timgm6mb-soundfont)
-packages_test=(libgtest-dev libgmock-dev libbenchmark-dev)
+packages_test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb)
 
 want=("${packages_play[@]}")
 if [ "${1:-}" = test ]; then want+=("${packages_test[@]}"); fi

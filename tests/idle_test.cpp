@@ -227,8 +227,9 @@ TEST(QueuedClicks, LandOnlyWhereTheyWereMade) {
     EXPECT_EQ(g.d.pos, c.pos_after) << c.what;
     EXPECT_EQ(showing(h, "battle_box"), c.battle) << c.what;
     EXPECT_EQ(showing(h, "w_box"), c.menu) << c.what;
-    if (c.battle)  // what the dropped press would have hit
+    if (c.battle) {  // what the dropped press would have hit
       EXPECT_EQ(g.form.hit_test(at.x + at.w / 2, at.y + at.h / 2), &g.c("w1_b"));
+    }
   }
 }
 

@@ -45,7 +45,11 @@ std::uint64_t state_digest(const Game& g) {
   for (const tenemy& e : g.enemy) {
     s.mix(e.name);
     s.mix(e.seirei_name);
-    s.all(e.lv, e.hp, e.mp, e.max_hp, e.max_mp, e.zokusei, e.job, e.seirei, e.state);
+    s.mix2(e.lv, e.hp);
+    s.mix2(e.mp, e.max_hp);
+    s.mix2(e.max_mp, e.zokusei);
+    s.mix2(e.job, e.seirei);
+    s.mix(static_cast<std::uint64_t>(e.state));
   }
 
   const World& w = g.w;
@@ -64,7 +68,7 @@ std::uint64_t state_digest(const Game& g) {
   s.mix(reinterpret_cast<std::uintptr_t>(g.battle.danjyon_out));
   s.all(g.rng.draws(), g.rng.queued());
   s.mix(g.trace ? g.trace->lines.size() : 0);
-  return s.h;
+  return s.value();
 }
 
 }  // namespace

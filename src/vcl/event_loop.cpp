@@ -91,7 +91,7 @@ std::uint64_t EventLoop::digest() {
   Digest d;
   d.mix(form_.content_digest());
   if (state_digest) d.mix(state_digest());
-  return d.h;
+  return d.value();
 }
 
 void EventLoop::fire_due_timers() {
@@ -107,8 +107,16 @@ void EventLoop::fire_due_timers() {
     const auto interval = static_cast<std::uint64_t>(t.interval);
     // Ticks missed while the loop was blocked are dropped, not caught up.
     t.next_due = now - t.next_due >= interval ? now + interval : t.next_due + interval;
+    if (skip && t.unseen && t.unseen()) {
+      ++t.owed;  // runs, with the others owed, before anything else does
+      owed_ = true;
+      continue;
+    }
     const bool pure = skip && t.pure;
-    if (pure) {
+    // Right after input (or a change made outside the loop) more tends to
+    // follow: that run is made without the digests it would take to skip it.
+    const bool check = pure && form_.activity() == timer_activity_;
+    if (check) {
       if (!d) d = digest();
       if (t.quiet && t.quiet_at == *d) {
         ++stats_.skipped;  // nothing it reads changed since it last changed nothing
@@ -119,7 +127,7 @@ void EventLoop::fire_due_timers() {
       pay_owed();  // ticks slept through run first, in their order
       d.reset();
     }
-    if (pure && !d) d = digest();
+    if (check && !d) d = digest();
     const std::uint64_t clock = sys_.now_ms();
     const std::uint64_t activity = form_.activity();
     t.firing = true;
@@ -128,7 +136,7 @@ void EventLoop::fire_due_timers() {
     form_.invoke(handler);
     Timer& after = form_.timers()[i];
     after.firing = false;
-    if (pure) {
+    if (check) {
       const std::uint64_t d2 = digest();
       // A run that waited (a message typed, a box) did something even if it left no trace.
       after.quiet = d2 == *d && sys_.now_ms() == clock;
@@ -138,13 +146,19 @@ void EventLoop::fire_due_timers() {
       if (after.quiet && painted_ && painted_activity_ == activity)
         painted_activity_ = form_.activity();
     } else {
+      after.quiet = false;
       d.reset();
     }
+    timer_activity_ = form_.activity();
   }
+  // The wait that follows needs the same digest, unless something moved since.
+  known_ = d;
+  known_activity_ = form_.activity();
 }
 
 void EventLoop::pay_owed() {
   owed_ = false;
+  const bool ours = form_.activity() == timer_activity_;
   auto& timers = form_.timers();
   for (std::size_t i = 0; i < timers.size(); ++i) {
     while (timers[i].owed > 0) {
@@ -161,6 +175,8 @@ void EventLoop::pay_owed() {
       form_.timers()[i].firing = false;
     }
   }
+  // The loop's own runs are no sign of the player being busy.
+  if (ours) timer_activity_ = form_.activity();
 }
 
 int EventLoop::plan_wait(int cap_ms) {
@@ -168,6 +184,8 @@ int EventLoop::plan_wait(int cap_ms) {
   std::uint64_t best = static_cast<std::uint64_t>(std::max(cap_ms, 0));
   const bool skip = skipping();
   std::optional<std::uint64_t> d;
+  if (known_ && known_activity_ == form_.activity()) d = known_;
+  known_.reset();
   for (Timer& t : form_.timers()) {
     t.dozing = awake;
     if (!can_fire(t) || t.firing) continue;

@@ -105,6 +105,10 @@ class EventLoop {
   int depth_ = 0;              // nested loops (modal boxes) running
   std::deque<Held> held_;
   bool owed_ = false;  // some timer has unseen ticks to run
+  // The digest fire_due_timers ended with, for the wait right after it.
+  std::optional<std::uint64_t> known_;
+  std::uint64_t known_activity_ = 0;
+  std::uint64_t timer_activity_ = 0;  // the form's activity after the loop's last timer run
   bool painted_ = false;
   std::uint64_t painted_activity_ = 0;  // the form's activity at the last idle repaint
   Stats stats_;

@@ -212,6 +212,7 @@ void Form::set_focus(Control* c) {
 }
 
 void Form::apply_layout() {
+  bool changed = false;  // a size or a scroll moved: the loop's digests must see it
   for (auto& owned : controls_) {
     Control& c = *owned;
     if (c.kind == Kind::Label && c.auto_size && c.visible) {
@@ -221,8 +222,9 @@ void Form::apply_layout() {
       key.mix(c.caption);
       key.mix(c.font);
       key.mix2(c.word_wrap ? c.width : -1, static_cast<int>(c.alignment));
+      const std::uint64_t k = key.value();
       Control::LayoutMemo& m = c.layout_memo;
-      if (m.key == key.h && m.w == c.width && m.h == c.height) continue;
+      if (m.key == k && m.w == c.width && m.h == c.height) continue;
       TextBlock b = fonts().block(c.caption, c.font, c.word_wrap ? c.width : 0, c.alignment);
       int w = c.word_wrap ? c.width : std::max(b.w, 1);
       int h = std::max(b.h, fonts().line_height(c.font));
@@ -230,18 +232,25 @@ void Form::apply_layout() {
       c.width = w;
       c.height = h;
       // The key holds the width only for a wrapped label, whose width it keeps.
-      m = {key.h, w, h};
+      m = {k, w, h};
+      changed = true;
     } else if (c.kind == Kind::ListBox) {
       const int n = static_cast<int>(c.items.size()), rows = list_rows(c);
+      const int index = c.item_index, top = c.top_index;
       if (c.item_index >= n) c.item_index = n - 1;
       if (c.item_index >= 0) {
         if (c.item_index < c.top_index) c.top_index = c.item_index;
         if (c.item_index >= c.top_index + rows) c.top_index = c.item_index - rows + 1;
       }
       c.top_index = std::clamp(c.top_index, 0, std::max(0, n - rows));
+      changed = changed || index != c.item_index || top != c.top_index;
     }
   }
-  if (focus_ && (!showing(*focus_) || !focus_->enabled)) set_focus(nullptr);
+  if (focus_ && (!showing(*focus_) || !focus_->enabled)) {
+    set_focus(nullptr);
+    changed = true;
+  }
+  if (changed) ++activity_;
 }
 
 bool Form::out_of_view(const Control& c) const {
@@ -475,28 +484,38 @@ std::uint64_t Form::signature() const {
   bool pressed_look =
       pressed_ && pressed_ != root_ && contains(screen_rect(*pressed_), mouse_x, mouse_y);
   s.mix(reinterpret_cast<std::uintptr_t>(pressed_look ? pressed_ : nullptr));
-  return s.h;
+  return s.value();
 }
 
 std::uint64_t Form::content_digest() const {
   Digest s;
+  // Few words a control: this runs over every control, shown or not.
   auto one = [&s](const Control& c) {
-    s.all(c.visible, c.enabled, c.transparent, c.word_wrap, c.auto_size, c.stretch, c.show_text,
-          static_cast<int>(c.alignment));
+    const std::uint64_t flags =
+        std::uint64_t{c.visible} | (std::uint64_t{c.enabled} << 1) |
+        (std::uint64_t{c.transparent} << 2) | (std::uint64_t{c.word_wrap} << 3) |
+        (std::uint64_t{c.auto_size} << 4) | (std::uint64_t{c.stretch} << 5) |
+        (std::uint64_t{c.show_text} << 6) | (static_cast<std::uint64_t>(c.alignment) << 8) |
+        (std::uint64_t{c.items.empty()} << 12) | (std::uint64_t{c.composition.empty()} << 13) |
+        (std::uint64_t(c.children.size() & 0xFFFF) << 16) |
+        (std::uint64_t(std::uint32_t(c.max_length)) << 32);
+    s.mix(flags);
     s.mix2(c.left, c.top);
     s.mix2(c.width, c.height);
-    s.mix(c.caption);
     s.mix(c.font);
-    s.mix(c.color);
+    s.mix((std::uint64_t{c.color.r} << 16 | std::uint64_t{c.color.g} << 8 | c.color.b) |
+          (std::uint64_t{c.fore_color.r} << 40 | std::uint64_t{c.fore_color.g} << 32 |
+           std::uint64_t{c.fore_color.b} << 24));
     s.mix(c.picture.generation());
     s.mix2(c.min, c.max);
     s.mix2(c.progress, c.position);
-    s.mix(c.fore_color);
-    s.mix(c.items.size());
-    for (const auto& item : c.items) s.mix(item);
     s.mix2(c.item_index, c.top_index);
-    s.mix2(c.max_length, static_cast<int>(c.children.size()));
-    s.mix(c.composition);
+    s.mix(c.caption);
+    if (!c.items.empty()) {
+      s.mix(c.items.size());
+      for (const auto& item : c.items) s.mix(item);
+    }
+    if (!c.composition.empty()) s.mix(c.composition);
   };
   one(*root_);
   for (const auto& c : controls_) one(*c);
@@ -506,7 +525,7 @@ std::uint64_t Form::content_digest() const {
         reinterpret_cast<std::uintptr_t>(pressed_), list_scrolling_);
   s.mix2(mouse_x, mouse_y);
   s.mix(view_height);
-  return s.h;
+  return s.value();
 }
 
 }  // namespace vcl
