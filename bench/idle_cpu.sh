@@ -16,13 +16,22 @@ command -v cc >/dev/null || { echo "needs a C compiler for the floor programs"; 
 
 tmp=$(mktemp -d)
 pids=()
+# Asks a program to end; one that does not (a game showing its goodbye box)
+# is killed after three seconds.
+stop() {
+  kill -TERM "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do
+    kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
   local i
   # The X server goes last, once its clients have gone.
-  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
-  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
-  [ ${#pids[@]} -gt 0 ] && kill -TERM "${pids[0]}" 2>/dev/null || true
-  wait 2>/dev/null || true
+  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do stop "${pids[i]}"; done
+  [ ${#pids[@]} -gt 0 ] && stop "${pids[0]}"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -42,19 +51,12 @@ for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
-game_pid=$!
-pids+=($game_pid)
 "$tmp/floor_poll_x" &
 poll_pid=$!
 pids+=($poll_pid)
 "$tmp/floor_sleep" &
 sleep_pid=$!
 pids+=($sleep_pid)
-sleep 3  # start-up over, the start screen shown
-for p in $game_pid $poll_pid $sleep_pid; do
-  kill -0 "$p" 2>/dev/null || { echo "a program did not start"; exit 1; }
-done
 
 # CPU time (ns, from the scheduler) and context switches (each a wake-up or
 # a preemption), for a whole process and for its main thread
@@ -71,11 +73,6 @@ sample() {
   echo "$t $s $(ticks "$pid" "$pid") $(switches "$pid" "$pid") $(ls /proc/"$pid"/task | wc -l)"
 }
 declare -A before after
-for p in $game_pid $poll_pid $sleep_pid; do before[$p]=$(sample "$p"); done
-sleep "$secs"
-for p in $game_pid $poll_pid $sleep_pid; do after[$p]=$(sample "$p"); done
-
-rss=$(awk '/VmHWM/ {print $2}' /proc/$game_pid/status)
 figures() {  # cpu% wakeups/s main-cpu% main-wakeups/s threads
   read -r t0 s0 mt0 ms0 _ <<<"${before[$1]}"
   read -r t1 s1 mt1 ms1 n <<<"${after[$1]}"
@@ -83,18 +80,56 @@ figures() {  # cpu% wakeups/s main-cpu% main-wakeups/s threads
     -v n="$n" -v secs="$secs" \
     'BEGIN { printf "%.3f %.1f %.3f %.1f %d\n", 100 * t / 1e9 / secs, s / secs, 100 * mt / 1e9 / secs, ms / secs, n }'
 }
-read -r g_cpu g_wake g_mcpu g_mwake g_threads <<<"$(figures $game_pid)"
-read -r p_cpu p_wake _ _ _ <<<"$(figures $poll_pid)"
-read -r s_cpu s_wake _ _ _ <<<"$(figures $sleep_pid)"
-
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-echo "idle at the start screen, ${secs} s under Xvfb (audio: ${SDL_AUDIODRIVER:-dummy})"
-printf '%-28s %9s %11s\n' "" "% of core" "wake-ups/s"
-printf '%-28s %9s %11s\n' "game, whole process" "$g_cpu" "$g_wake"
-printf '%-28s %9s %11s\n' "game, main thread" "$g_mcpu" "$g_mwake"
-printf '%-28s %9s %11s\n' "floor: poll X every 10 ms" "$p_cpu" "$p_wake"
-printf '%-28s %9s %11s\n' "floor: sleep 10 ms" "$s_cpu" "$s_wake"
-echo "main thread / poll floor: CPU $(ratio "$g_mcpu" "$p_cpu"), wake-ups $(ratio "$g_mwake" "$p_wake")"
-echo "main thread / sleep floor: CPU $(ratio "$g_mcpu" "$s_cpu"), wake-ups $(ratio "$g_mwake" "$s_wake")"
-echo "whole process / poll floor: CPU $(ratio "$g_cpu" "$p_cpu")"
-echo "game: $g_threads threads, peak RSS $((rss / 1024)) MB"
+
+# The game and both floors over the same seconds.
+measure() {
+  local what=$1 game_pid=$2 p
+  for p in $game_pid $poll_pid $sleep_pid; do
+    kill -0 "$p" 2>/dev/null || { echo "a program did not start"; exit 1; }
+  done
+  for p in $game_pid $poll_pid $sleep_pid; do before[$p]=$(sample "$p"); done
+  sleep "$secs"
+  for p in $game_pid $poll_pid $sleep_pid; do after[$p]=$(sample "$p"); done
+  local rss g_cpu g_wake g_mcpu g_mwake g_threads p_cpu p_wake s_cpu s_wake
+  rss=$(awk '/VmHWM/ {print $2}' /proc/$game_pid/status)
+  read -r g_cpu g_wake g_mcpu g_mwake g_threads <<<"$(figures $game_pid)"
+  read -r p_cpu p_wake _ _ _ <<<"$(figures $poll_pid)"
+  read -r s_cpu s_wake _ _ _ <<<"$(figures $sleep_pid)"
+  echo "idle on the $what, ${secs} s under Xvfb (audio: ${SDL_AUDIODRIVER:-dummy})"
+  printf '  %-28s %9s %11s\n' "" "% of core" "wake-ups/s"
+  printf '  %-28s %9s %11s\n' "game, whole process" "$g_cpu" "$g_wake"
+  printf '  %-28s %9s %11s\n' "game, main thread" "$g_mcpu" "$g_mwake"
+  printf '  %-28s %9s %11s\n' "floor: poll X every 10 ms" "$p_cpu" "$p_wake"
+  printf '  %-28s %9s %11s\n' "floor: sleep 10 ms" "$s_cpu" "$s_wake"
+  echo "  main thread / poll floor: CPU $(ratio "$g_mcpu" "$p_cpu"), wake-ups $(ratio "$g_mwake" "$p_wake")"
+  echo "  main thread / sleep floor: CPU $(ratio "$g_mcpu" "$s_cpu"), wake-ups $(ratio "$g_mwake" "$s_wake")"
+  echo "  whole process / poll floor: CPU $(ratio "$g_cpu" "$p_cpu")"
+  echo "  game: $g_threads threads, peak RSS $((rss / 1024)) MB"
+}
+
+# The start screen, its music playing.
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
+game_pid=$!
+pids+=($game_pid)
+sleep 3  # start-up over, the start screen shown
+measure "start screen" $game_pid
+stop $game_pid
+
+# The map: a hero saved by the script tool, continued with a click.
+script=build/game/seirei-script
+if [ -x "$script" ] && cc -O2 -o "$tmp/xclick" bench/xclick.c -lX11 -l:libXtst.so.6 2>/dev/null; then
+  rm -f "$tmp/game/dat/my.dat"
+  printf 'game %s\nanswer yes\nclick Button1\ntype name_e ミオ\nanswer yes\nclick Button63\nwait 100\nclose\n' \
+    "$tmp/game" >"$tmp/new_hero.txt"
+  "$script" "$tmp/new_hero.txt" >/dev/null
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
+  game_pid=$!
+  pids+=($game_pid)
+  sleep 3
+  "$tmp/xclick" 352 200  # コンティニュー
+  sleep 2
+  measure "map" $game_pid
+else
+  echo "(the map is left out: it needs build/game/seirei-script and libXtst)"
+fi
