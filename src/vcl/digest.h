@@ -1,7 +1,5 @@
 // A running 64-bit digest of plain values and byte strings: the loop's test
 // of "did anything change" (the window's repaint signature, the idle timers).
-// Values go into a small buffer hashed four lanes at a time, so a digest of a
-// few thousand values costs about a cycle each.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +13,7 @@ namespace vcl {
 
 class Digest {
  public:
-  void mix(std::uint64_t v) {
-    buf_[n_++] = v;
-    if (n_ == kBuf) flush();
-  }
+  void mix(std::uint64_t v) { h_ = (h_ ^ v) * 0x100000001B3ULL ^ (h_ >> 29); }
   void mix(std::string_view s) { mix_bytes(s.data(), s.size()); }
   void mix(const std::string& s) { mix_bytes(s.data(), s.size()); }
   // Eight bytes a value; the length goes in with the tail, so "a" + "" and "" + "a" differ.
@@ -48,44 +43,10 @@ class Digest {
     (mix(static_cast<std::uint64_t>(v)), ...);
   }
 
-  std::uint64_t value() {
-    const std::uint64_t count = total_ + n_;
-    while (n_ % kLanes) buf_[n_++] = 0;
-    flush();
-    std::uint64_t h = count;
-    for (std::uint64_t l : lane_) h = step(h, l);
-    return step(h, count);
-  }
+  std::uint64_t value() const { return h_; }
 
  private:
-  static constexpr int kLanes = 4, kBuf = 32;
-  static std::uint64_t step(std::uint64_t h, std::uint64_t v) {
-    h = (h ^ v) * 0x9E3779B97F4A7C15ULL;
-    return h ^ (h >> 31);
-  }
-  // Four scalar chains side by side (64-bit multiplies do not vectorise well).
-#if defined(__GNUC__) && !defined(__clang__)
-  __attribute__((optimize("no-tree-vectorize")))
-#endif
-  void
-  flush() {
-    std::uint64_t a = lane_[0], b = lane_[1], c = lane_[2], d = lane_[3];
-    for (int i = 0; i < n_; i += kLanes) {
-      a = step(a, buf_[i]);
-      b = step(b, buf_[i + 1]);
-      c = step(c, buf_[i + 2]);
-      d = step(d, buf_[i + 3]);
-    }
-    lane_[0] = a, lane_[1] = b, lane_[2] = c, lane_[3] = d;
-    total_ += static_cast<std::uint64_t>(n_);
-    n_ = 0;
-  }
-
-  std::uint64_t lane_[kLanes] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL,
-                                 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
-  std::uint64_t buf_[kBuf];
-  int n_ = 0;
-  std::uint64_t total_ = 0;
+  std::uint64_t h_ = 1469598103934665603ULL;
 };
 
 }  // namespace vcl
