@@ -9,7 +9,9 @@
 
 #include "app/headless_game.h"
 #include "app/script.h"
+#include "platform/headless.h"
 #include "ui/start_screen.h"
+#include "vcl/event_loop.h"
 #include "world/world_map.h"
 
 namespace seirei {
@@ -171,8 +173,58 @@ TEST(IdleTimers, AChangeFromOutsideIsSeenAtTheNextTick) {
   }
 }
 
-// ---------------------------------------------------------------- clicks made while a handler
-// waits
+// The loop itself, on a bare window: a pure timer keeps its grid while it is
+// skipped, and an unseen one runs every tick it slept through before anything
+// else happens.
+TEST(IdleTimers, SkippedTimersKeepTheirGridAndUnseenTicksAreAllRun) {
+  platform::HeadlessPlatform sys;
+  vcl::Form form;
+  vcl::EventLoop loop(sys, form);
+  int level = 0, shown = 0;  // the "record" the pure timer copies into the label
+  std::vector<std::uint64_t> changes;
+  loop.state_digest = [&] { return static_cast<std::uint64_t>(level) * 31 + shown; };
+  vcl::Timer& refresh = form.add_timer("refresh", 10, true);
+  refresh.pure = true;
+  refresh.on_timer = [&] {
+    if (shown != level) changes.push_back(sys.now_ms());
+    shown = level;
+  };
+  int blinks = 0;
+  bool seen = false;
+  vcl::Timer& blink = form.add_timer("blink", 75, true);
+  blink.unseen = [&] { return !seen; };
+  blink.on_timer = [&] { ++blinks; };
+
+  loop.advance(5);
+  level = 1;  // written from outside before the first tick
+  loop.advance(10000);
+  EXPECT_EQ(changes, std::vector<std::uint64_t>{10});
+  EXPECT_EQ(blinks, 10005 / 75);  // every tick run, though none woke the loop
+  EXPECT_LT(loop.stats().waits, 20u);
+  EXPECT_GT(loop.stats().skipped, 900u);
+
+  level = 2;  // at 10005: seen at the next tick of the 10 ms grid
+  loop.advance(20);
+  EXPECT_EQ(changes.back(), 10010u);
+
+  // Input that comes while the loop sleeps: the blinks it slept through run first.
+  const int before = blinks;
+  int blinks_at_click = -1;
+  vcl::Control& b = form.add(vcl::Kind::Button, "b", "", {0, 0, 50, 20});
+  b.on_click = [&] { blinks_at_click = blinks; };
+  const std::uint64_t t = sys.now_ms();
+  for (auto type : {vcl::InputEvent::Type::MouseDown, vcl::InputEvent::Type::MouseUp}) {
+    vcl::InputEvent e;
+    e.type = type;
+    e.x = 5, e.y = 5;
+    sys.queue_input(t + 3000, e);
+  }
+  loop.advance(5000);
+  EXPECT_EQ(blinks_at_click, before + static_cast<int>((t + 3000) / 75 - t / 75));
+  EXPECT_EQ(blinks, static_cast<int>((t + 5000) / 75));
+}
+
+// ---------------------------------------------------------------- queued clicks
 
 vcl::InputEvent mouse(vcl::InputEvent::Type t, vcl::Rect r) {
   vcl::InputEvent e;
