@@ -12,6 +12,14 @@ void mix(vcl::Digest& s, const Inputs& in) {
   s.all(in.n_nums, in.n_texts, in.valid);
 }
 
+// A record that grows must have its new fields hashed below, or the loop would
+// skip a timer that reads them (sizes of this 64-bit build).
+static_assert(sizeof(void*) != 8 ||
+                  (sizeof(tmy) == 2392 && sizeof(td) == 296 && sizeof(tenemy) == 104 &&
+                   sizeof(World) == 44 && sizeof(UiState) == 5560 && sizeof(SettleState) == 24 &&
+                   sizeof(TownState) == 1 && sizeof(WorldState) == 1 && sizeof(BattleState) == 8),
+              "a state record changed: hash its new fields in state_digest");
+
 // Everything a timer's handler can read or write outside the controls: the
 // records, the refresh's remembered inputs, and counters of what leaves no
 // field behind (sounds, random draws, trace lines). The content tables are
