@@ -100,6 +100,11 @@ void EventLoop::fire_due_timers() {
   auto& timers = form_.timers();
   const bool skip = skipping();
   std::optional<std::uint64_t> d;  // the state's digest, while it is known
+  // Right after input (or a change made outside the loop) more tends to
+  // follow: until two passes have gone by with nothing but timers running,
+  // the runs are made without the digests it would take to skip them.
+  calm_passes_ = form_.activity() == timer_activity_ ? calm_passes_ + 1 : 0;
+  const bool calm = calm_passes_ > 2;
   // By index: a handler may add timers, which may move the vector.
   for (std::size_t i = 0; i < timers.size(); ++i) {
     Timer& t = timers[i];
@@ -113,9 +118,7 @@ void EventLoop::fire_due_timers() {
       continue;
     }
     const bool pure = skip && t.pure;
-    // Right after input (or a change made outside the loop) more tends to
-    // follow: that run is made without the digests it would take to skip it.
-    const bool check = pure && form_.activity() == timer_activity_;
+    const bool check = pure && calm;
     if (check) {
       if (!d) d = digest();
       if (t.quiet && t.quiet_at == *d) {

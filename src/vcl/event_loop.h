@@ -109,6 +109,7 @@ class EventLoop {
   std::optional<std::uint64_t> known_;
   std::uint64_t known_activity_ = 0;
   std::uint64_t timer_activity_ = 0;  // the form's activity after the loop's last timer run
+  int calm_passes_ = 0;               // timer passes since input or an outside change
   bool painted_ = false;
   std::uint64_t painted_activity_ = 0;  // the form's activity at the last idle repaint
   Stats stats_;
