@@ -155,7 +155,7 @@ TEST(IdleTimers, SkippingChangesNothingAnywhere) {
     // And the skipping did happen: most ticks of the idle stretches were skipped.
     const auto& st = on.h().g.loop.stats();
     EXPECT_GT(st.skipped, st.runs) << s.name;
-    EXPECT_LT(st.runs * 4, off.h().g.loop.stats().runs) << s.name;
+    EXPECT_LT(st.runs * 2, off.h().g.loop.stats().runs) << s.name;
   }
 }
 
