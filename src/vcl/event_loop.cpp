@@ -101,7 +101,7 @@ void EventLoop::fire_due_timers() {
   const bool skip = skipping();
   std::optional<std::uint64_t> d;  // the state's digest, while it is known
   // Right after input (or a change made outside the loop) more tends to
-  // follow: until two passes have gone by with nothing but timers running,
+  // follow: until three passes have gone by with nothing but timers running,
   // the runs are made without the digests it would take to skip them.
   calm_passes_ = form_.activity() == timer_activity_ ? calm_passes_ + 1 : 0;
   const bool calm = calm_passes_ > 2;
