@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/text.h"
 #include "vcl/render.h"
+#include "base/text.h"
 
 namespace vcl {
 namespace {

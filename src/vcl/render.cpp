@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "base/pixels.h"
 #include "vcl/fonts.h"
+#include "base/pixels.h"
 
 namespace vcl {
 namespace {

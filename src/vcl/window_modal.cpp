@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/text.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
+#include "base/text.h"
 
 namespace vcl {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/modal.h"
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
+#include "base/modal.h"
 
 namespace vcl {
 
