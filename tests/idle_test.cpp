@@ -224,6 +224,35 @@ TEST(IdleTimers, SkippedTimersKeepTheirGridAndUnseenTicksAreAllRun) {
   EXPECT_EQ(blinks, static_cast<int>((t + 5000) / 75));
 }
 
+// Whether the marker can be seen decides whether its blink wakes the loop: a
+// wrong "out of view" would freeze it on screen (its ticks would wait for input).
+TEST(IdleTimers, OutOfViewIsWhatNoPixelOfShows) {
+  vcl::Form f;
+  f.view_height = 380;
+  vcl::Control& box = f.add(vcl::Kind::GroupBox, "box", "", {100, 100, 200, 100});
+  vcl::Control& m = f.add(vcl::Kind::Label, "m", "box", {10, 10, 16, 16});
+  struct Case {
+    const char* what;
+    vcl::Rect at;
+    bool box_visible, self_visible, out;
+  };
+  const Case cases[] = {
+      {"inside its box, blinking off", {10, 10, 16, 16}, true, false, false},
+      {"inside its box", {10, 10, 16, 16}, true, true, false},
+      {"one pixel inside the box's edge", {-15, -15, 16, 16}, true, true, false},
+      {"parked at -100, -100", {-200, -200, 16, 16}, true, true, true},
+      {"past its box's right edge", {200, 10, 16, 16}, true, true, true},
+      {"below the rows the window shows", {10, 290, 16, 16}, true, true, true},
+      {"in a hidden box", {10, 10, 16, 16}, false, true, true},
+  };
+  for (const Case& c : cases) {
+    m.set_bounds(c.at.x, c.at.y, c.at.w, c.at.h);
+    box.visible = c.box_visible;
+    m.visible = c.self_visible;
+    EXPECT_EQ(f.out_of_view(m), c.out) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------- queued clicks
 
 vcl::InputEvent mouse(vcl::InputEvent::Type t, vcl::Rect r) {
