@@ -1,24 +1,135 @@
 #!/usr/bin/env bash
-# CPU used by the real game idling at the start screen for 10 seconds, under
-# a virtual X server, as a share of one core.
+# CPU and wake-ups of the real game idling at the start screen, beside the
+# floor measured in the same run and under the same virtual X server: a
+# program that only polls the X connection with a 10 ms timeout
+# (bench/floor/poll_x.c) and one that only sleeps 10 ms at a time
+# (bench/floor/sleep.c). Figures on a shared machine vary; the ratios to the
+# floor are what to compare.
+#   bench/idle_cpu.sh [seconds]      (default 10; SDL_AUDIODRIVER=dummy unless set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=build/game/seirei
+secs=${1:-10}
+game=${SEIREI_BIN:-build/game/seirei}  # another build to compare: SEIREI_BIN=path
 [ -x "$game" ] || { echo "build the game first (./play.sh or cmake --build build)"; exit 1; }
-command -v xvfb-run >/dev/null || { echo "needs xvfb (apt-get install xvfb)"; exit 1; }
+command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)"; exit 1; }
+command -v cc >/dev/null || { echo "needs a C compiler for the floor programs"; exit 1; }
+
 tmp=$(mktemp -d)
-cp -r build/game/dat build/game/cg "$tmp/" 2>/dev/null || true
-rm -f "$tmp/dat/my.dat"
-cp "$game" "$tmp/"
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a "$tmp/seirei" & runner=$!
-sleep 3
-pid=$(pgrep -n -f "$tmp/seirei" || true)
-[ -n "$pid" ] || { echo "the game did not start"; kill $runner 2>/dev/null; exit 1; }
-tick=$(getconf CLK_TCK)
-read -r u0 s0 < <(awk '{print $14, $15}' /proc/$pid/stat)
-sleep 10
-read -r u1 s1 < <(awk '{print $14, $15}' /proc/$pid/stat)
-kill -TERM "$pid" 2>/dev/null || true
-wait $runner 2>/dev/null || true
-rm -rf "$tmp"
-awk -v d=$(( (u1 - u0) + (s1 - s0) )) -v t="$tick" 'BEGIN { printf "idle CPU over 10 s: %.2f%% of one core\n", 100 * d / t / 10 }'
+pids=()
+# Asks a program to end; one that does not (a game showing its goodbye box)
+# is killed after three seconds.
+stop() {
+  kill -TERM "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do
+    kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+cleanup() {
+  local i
+  # The X server goes last, once its clients have gone.
+  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do stop "${pids[i]}"; done
+  [ ${#pids[@]} -gt 0 ] && stop "${pids[0]}"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+cc -O2 -o "$tmp/floor_poll_x" bench/floor/poll_x.c -lX11
+cc -O2 -o "$tmp/floor_sleep" bench/floor/sleep.c
+mkdir "$tmp/game"
+cp -r build/game/dat build/game/cg "$tmp/game/" 2>/dev/null || true
+rm -f "$tmp/game/dat/my.dat"
+cp "$game" "$tmp/game/"
+
+# One X server for all three, so they pay the same.
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+"$tmp/floor_poll_x" &
+poll_pid=$!
+pids+=($poll_pid)
+"$tmp/floor_sleep" &
+sleep_pid=$!
+pids+=($sleep_pid)
+
+# CPU time (ns, from the scheduler) and context switches (each a wake-up or
+# a preemption), for a whole process and for its main thread
+ticks() { awk '{print $1}' "/proc/$1/task/$2/schedstat"; }
+switches() {
+  awk '/^(non)?voluntary_ctxt_switches/ {s += $2} END {print s}' "/proc/$1/task/$2/status"
+}
+sample() {
+  local pid=$1 t=0 s=0 task
+  for task in /proc/"$pid"/task/*; do
+    task=${task##*/}
+    t=$((t + $(ticks "$pid" "$task"))) s=$((s + $(switches "$pid" "$task")))
+  done
+  echo "$t $s $(ticks "$pid" "$pid") $(switches "$pid" "$pid") $(ls /proc/"$pid"/task | wc -l)"
+}
+declare -A before after
+figures() {  # cpu% wakeups/s main-cpu% main-wakeups/s threads
+  read -r t0 s0 mt0 ms0 _ <<<"${before[$1]}"
+  read -r t1 s1 mt1 ms1 n <<<"${after[$1]}"
+  awk -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v mt=$((mt1 - mt0)) -v ms=$((ms1 - ms0)) \
+    -v n="$n" -v secs="$secs" \
+    'BEGIN { printf "%.3f %.1f %.3f %.1f %d\n", 100 * t / 1e9 / secs, s / secs, 100 * mt / 1e9 / secs, ms / secs, n }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+# The game and both floors over the same seconds.
+measure() {
+  local what=$1 game_pid=$2 p
+  for p in $game_pid $poll_pid $sleep_pid; do
+    kill -0 "$p" 2>/dev/null || { echo "a program did not start"; exit 1; }
+  done
+  for p in $game_pid $poll_pid $sleep_pid; do before[$p]=$(sample "$p"); done
+  sleep "$secs"
+  for p in $game_pid $poll_pid $sleep_pid; do after[$p]=$(sample "$p"); done
+  local rss g_cpu g_wake g_mcpu g_mwake g_threads p_cpu p_wake s_cpu s_wake
+  rss=$(awk '/VmHWM/ {print $2}' /proc/$game_pid/status)
+  read -r g_cpu g_wake g_mcpu g_mwake g_threads <<<"$(figures $game_pid)"
+  read -r p_cpu p_wake _ _ _ <<<"$(figures $poll_pid)"
+  read -r s_cpu s_wake _ _ _ <<<"$(figures $sleep_pid)"
+  echo "idle on the $what, ${secs} s under Xvfb (audio: ${SDL_AUDIODRIVER:-dummy})"
+  printf '  %-28s %9s %11s\n' "" "% of core" "wake-ups/s"
+  printf '  %-28s %9s %11s\n' "game, whole process" "$g_cpu" "$g_wake"
+  printf '  %-28s %9s %11s\n' "game, main thread" "$g_mcpu" "$g_mwake"
+  printf '  %-28s %9s %11s\n' "floor: poll X every 10 ms" "$p_cpu" "$p_wake"
+  printf '  %-28s %9s %11s\n' "floor: sleep 10 ms" "$s_cpu" "$s_wake"
+  echo "  main thread / poll floor: CPU $(ratio "$g_mcpu" "$p_cpu"), wake-ups $(ratio "$g_mwake" "$p_wake")"
+  echo "  main thread / sleep floor: CPU $(ratio "$g_mcpu" "$s_cpu"), wake-ups $(ratio "$g_mwake" "$s_wake")"
+  echo "  whole process / poll floor: CPU $(ratio "$g_cpu" "$p_cpu")"
+  echo "  game: $g_threads threads, peak RSS $((rss / 1024)) MB"
+}
+
+# The start screen, its music playing.
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
+game_pid=$!
+pids+=($game_pid)
+sleep 3  # start-up over, the start screen shown
+measure "start screen" $game_pid
+stop $game_pid
+
+# The map: a hero saved by the script tool, continued with a click.
+script=build/game/seirei-script
+if [ -x "$script" ] && cc -O2 -o "$tmp/xclick" bench/xclick.c -lX11 -l:libXtst.so.6 2>/dev/null; then
+  rm -f "$tmp/game/dat/my.dat"
+  printf 'game %s\nanswer yes\nclick Button1\ntype name_e ミオ\nanswer yes\nclick Button63\nwait 100\nclose\n' \
+    "$tmp/game" >"$tmp/new_hero.txt"
+  "$script" "$tmp/new_hero.txt" >/dev/null
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
+  game_pid=$!
+  pids+=($game_pid)
+  sleep 3
+  "$tmp/xclick" 352 200  # コンティニュー
+  sleep 2
+  measure "map" $game_pid
+else
+  echo "(the map is left out: it needs build/game/seirei-script and libXtst)"
+fi

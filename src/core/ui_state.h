@@ -79,6 +79,7 @@ struct UiState {
   vcl::Control* moji_l = nullptr;       // the message line, looked up once
   vcl::Control* point_add_l = nullptr;  // the points label
   bool refreshing = false;              // state_refresh is running (it can type messages)
+  unsigned long long sounds = 0;        // sounds and music asked for (the idle test reads it)
   PanelControls panel;
 
   // Last inputs of each caption the refresh writes.

@@ -1,7 +1,9 @@
 #include "platform/headless.h"
 
-#include "base/trace.h"
+#include <algorithm>
+
 #include "base/text.h"
+#include "base/trace.h"
 
 namespace platform {
 
@@ -9,12 +11,27 @@ namespace {
 void add(seirei::Trace* trace, std::string line) {
   if (trace) trace->add(std::move(line));
 }
-std::string flat(std::string_view sjis) { return seirei::trace_text(sjis); }
+std::string flat(std::string_view sjis) {
+  return seirei::trace_text(sjis);
+}
 }  // namespace
 
 std::optional<base::InputEvent> HeadlessPlatform::wait_event(int timeout_ms) {
-  delay_ms(timeout_ms);
+  const std::uint64_t until = clock_ + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
+  if (!input_.empty() && input_.front().first <= until) {
+    clock_ = std::max(clock_, input_.front().first);
+    base::InputEvent ev = std::move(input_.front().second);
+    input_.pop_front();
+    return ev;
+  }
+  clock_ = until;
   return std::nullopt;
+}
+
+void HeadlessPlatform::queue_input(std::uint64_t at_ms, base::InputEvent ev) {
+  auto at = std::upper_bound(input_.begin(), input_.end(), at_ms,
+                             [](std::uint64_t t, const auto& e) { return t < e.first; });
+  input_.insert(at, {at_ms, std::move(ev)});
 }
 
 void HeadlessPlatform::present(const base::Bitmap& frame) {

@@ -7,11 +7,12 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "platform/platform.h"
-#include "base/trace.h"
 #include "base/bitmap.h"
 #include "base/modal.h"
+#include "base/trace.h"
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -37,6 +38,11 @@ class HeadlessPlatform : public Platform {
   void music_play(const std::filesystem::path& file) override;
   void music_stop() override;
 
+  // Input the player makes at virtual time at_ms (in order of time): the loop
+  // finds it when it waits for input then, or after a handler's wait.
+  void queue_input(std::uint64_t at_ms, base::InputEvent ev);
+  bool input_queued() const { return !input_.empty(); }
+
   // Keeps every presented frame's copy in last_frame (golden pictures).
   void set_wants_frames(bool on) { frames_ = on; }
   base::Bitmap last_frame;
@@ -51,6 +57,7 @@ class HeadlessPlatform : public Platform {
   seirei::Trace* trace_;
   std::uint64_t clock_ = 0;
   bool frames_ = false;
+  std::deque<std::pair<std::uint64_t, base::InputEvent>> input_;
 };
 
 // Modal boxes answered from a queue (Yes/No); message and error boxes

@@ -21,9 +21,13 @@ class Platform {
   // --- time ---
   virtual std::uint64_t now_ms() = 0;
   // Waits ms milliseconds. Keeps the OS window alive but dispatches no input:
-  // events made meanwhile stay queued for later.
+  // events made meanwhile stay queued for later (the loop then takes them
+  // with wait_event(0), to note what each press fell on).
   virtual void delay_ms(int ms) = 0;
   // Next input event, waiting at most timeout_ms (0 = poll); nullopt on timeout.
+  // The loop asks for long waits when nothing on screen moves (up to a
+  // second): the wait should sleep in the OS the whole time, waking only for
+  // input, a quit (window closed, SIGTERM) or the sound's own needs.
   virtual std::optional<base::InputEvent> wait_event(int timeout_ms) = 0;
   // Seed for the random generator, from the clock.
   virtual std::uint32_t clock_seed() = 0;

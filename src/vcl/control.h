@@ -4,6 +4,7 @@
 // it finds on the next repaint.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,6 +88,14 @@ struct Control {
   std::function<void()> on_change;  // track bar moved, edit text changed
   MouseHandler on_mouse_move, on_mouse_down, on_mouse_up;
   std::function<void(Key)> on_key_down;  // the window (root) and the modal box get keys
+
+  // Kept by Form::apply_layout: the text, font and width an auto-size label
+  // was last measured with, and the size that gave, so an unchanged label
+  // is not measured again.
+  struct LayoutMemo {
+    std::uint64_t key = 0;
+    int w = -1, h = -1;
+  } layout_memo;
 
   Rect bounds() const { return {left, top, width, height}; }
   void set_bounds(int l, int t, int w, int h) { left = l, top = t, width = w, height = h; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vcl/digest.h"
 #include "vcl/render.h"
 
 namespace vcl {
@@ -10,6 +11,13 @@ namespace {
 // Timers with no interval never fire, as on the platform they stand in for.
 bool can_fire(const Timer& t) {
   return t.enabled && t.interval > 0 && t.on_timer;
+}
+
+// How the loop sleeps through a timer (Timer::dozing).
+enum Doze : std::uint8_t { awake = 0, skips = 1, owes = 2 };
+
+bool is_mouse_press(const InputEvent& ev) {
+  return ev.type == InputEvent::Type::MouseDown;
 }
 
 }  // namespace
@@ -31,9 +39,11 @@ void EventLoop::arm_timers() {
   for (Timer& t : form_.timers()) {
     if (!t.enabled || t.interval <= 0) {
       t.running = false;
+      t.quiet = false;
     } else if (!t.running) {
       t.running = true;  // counts from the moment it is seen enabled
       t.next_due = now + static_cast<std::uint64_t>(t.interval);
+      t.quiet = false;
     }
   }
 }
@@ -52,15 +62,49 @@ void EventLoop::repaint() {
   sys_.present(frame_);
 }
 
+void EventLoop::idle_repaint() {
+  // Between handlers the tree changes only when a handler ran or input was
+  // routed; inside a handler or a box, game code may have written anything.
+  if (painted_ && depth_ == 0 && form_.handlers_running() == 0 &&
+      form_.activity() == painted_activity_)
+    return;
+  repaint();
+  painted_ = true;
+  painted_activity_ = form_.activity();
+}
+
 void EventLoop::sleep_ms(int ms) {
   repaint();
-  if (ms > 0) sys_.delay_ms(ms);
+  if (ms <= 0) return;
+  sys_.delay_ms(ms);
+  // Input that came meanwhile is taken from the platform but not handled:
+  // each press is remembered with the control under it on the screen shown.
+  while (auto ev = sys_.wait_event(0)) {
+    Held h{*ev, nullptr};
+    if (is_mouse_press(*ev)) h.under = form_.hit_test(ev->x, ev->y);
+    held_.push_back(std::move(h));
+  }
+}
+
+std::uint64_t EventLoop::digest() {
+  ++stats_.digests;
+  Digest d;
+  d.mix(form_.content_digest());
+  if (state_digest) d.mix(state_digest());
+  return d.value();
 }
 
 void EventLoop::fire_due_timers() {
   arm_timers();
   const std::uint64_t now = sys_.now_ms();
   auto& timers = form_.timers();
+  const bool skip = skipping();
+  std::optional<std::uint64_t> d;  // the state's digest, while it is known
+  // Right after input (or a change made outside the loop) more tends to
+  // follow: until three passes have gone by with nothing but timers running,
+  // the runs are made without the digests it would take to skip them.
+  calm_passes_ = form_.activity() == timer_activity_ ? calm_passes_ + 1 : 0;
+  const bool calm = calm_passes_ > 2;
   // By index: a handler may add timers, which may move the vector.
   for (std::size_t i = 0; i < timers.size(); ++i) {
     Timer& t = timers[i];
@@ -68,32 +112,134 @@ void EventLoop::fire_due_timers() {
     const auto interval = static_cast<std::uint64_t>(t.interval);
     // Ticks missed while the loop was blocked are dropped, not caught up.
     t.next_due = now - t.next_due >= interval ? now + interval : t.next_due + interval;
+    if (skip && t.unseen && t.unseen()) {
+      ++t.owed;  // runs, with the others owed, before anything else does
+      owed_ = true;
+      continue;
+    }
+    const bool pure = skip && t.pure;
+    const bool check = pure && calm;
+    if (check) {
+      if (!d) d = digest();
+      if (t.quiet && t.quiet_at == *d) {
+        ++stats_.skipped;  // nothing it reads changed since it last changed nothing
+        continue;
+      }
+    }
+    if (owed_) {
+      pay_owed();  // ticks slept through run first, in their order
+      d.reset();
+    }
+    if (check && !d) d = digest();
+    const std::uint64_t clock = sys_.now_ms();
+    const std::uint64_t activity = form_.activity();
     t.firing = true;
     auto handler = t.on_timer;
+    ++stats_.runs;
     form_.invoke(handler);
-    form_.timers()[i].firing = false;
+    Timer& after = form_.timers()[i];
+    after.firing = false;
+    if (check) {
+      const std::uint64_t d2 = digest();
+      // A run that waited (a message typed, a box) did something even if it left no trace.
+      after.quiet = d2 == *d && sys_.now_ms() == clock;
+      after.quiet_at = d2;
+      d = d2;
+      // A run that changed nothing leaves nothing to repaint either.
+      if (after.quiet && painted_ && painted_activity_ == activity)
+        painted_activity_ = form_.activity();
+    } else {
+      after.quiet = false;
+      d.reset();
+    }
+    timer_activity_ = form_.activity();
   }
+  // The wait that follows needs the same digest, unless something moved since.
+  known_ = d;
+  known_activity_ = form_.activity();
 }
 
-int EventLoop::ms_until_next_timer(int cap_ms) const {
+void EventLoop::pay_owed() {
+  owed_ = false;
+  const bool ours = form_.activity() == timer_activity_;
+  auto& timers = form_.timers();
+  for (std::size_t i = 0; i < timers.size(); ++i) {
+    while (timers[i].owed > 0) {
+      Timer& t = timers[i];
+      --t.owed;
+      if (!can_fire(t) || t.firing) {
+        t.owed = 0;
+        break;
+      }
+      t.firing = true;
+      auto handler = t.on_timer;
+      ++stats_.runs;
+      form_.invoke(handler);
+      form_.timers()[i].firing = false;
+    }
+  }
+  // The loop's own runs are no sign of the player being busy.
+  if (ours) timer_activity_ = form_.activity();
+}
+
+int EventLoop::plan_wait(int cap_ms) {
   const std::uint64_t now = sys_.now_ms();
   std::uint64_t best = static_cast<std::uint64_t>(std::max(cap_ms, 0));
-  for (const Timer& t : form_.timers()) {
+  const bool skip = skipping();
+  std::optional<std::uint64_t> d;
+  if (known_ && known_activity_ == form_.activity()) d = known_;
+  known_.reset();
+  for (Timer& t : form_.timers()) {
+    t.dozing = awake;
     if (!can_fire(t) || t.firing) continue;
+    if (skip && t.running) {
+      if (t.unseen && t.unseen()) {
+        t.dozing = owes;
+        continue;
+      }
+      if (t.pure && t.quiet) {
+        if (!d) d = digest();
+        if (t.quiet_at == *d) {
+          t.dozing = skips;
+          continue;
+        }
+      }
+    }
     std::uint64_t due = t.running ? t.next_due : now + static_cast<std::uint64_t>(t.interval);
     best = std::min(best, due > now ? due - now : 0);
   }
   return static_cast<int>(best);
 }
 
-void EventLoop::step(int max_wait_ms) {
-  fire_due_timers();
-  if (quit_) return;
-  repaint();
-  int wait = ms_until_next_timer(max_wait_ms);
-  auto ev = sys_.wait_event(wait);
-  if (!ev) return;
-  if (ev->type == InputEvent::Type::Quit) {
+void EventLoop::wake(std::uint64_t now) {
+  for (Timer& t : form_.timers()) {
+    const auto how = t.dozing;
+    t.dozing = awake;
+    if (how == awake || !t.running || t.next_due >= now) continue;
+    // Every tick before now would have run on its grid; one due right now
+    // runs (or is skipped) in its turn among the others.
+    const auto interval = static_cast<std::uint64_t>(t.interval);
+    const std::uint64_t ticks = (now - t.next_due + interval - 1) / interval;
+    t.next_due += ticks * interval;
+    if (how == owes) {
+      t.owed += ticks;
+      owed_ = true;
+    } else {
+      stats_.skipped += ticks;
+    }
+  }
+}
+
+std::optional<InputEvent> EventLoop::wait(int ms, int at_least_ms) {
+  const int wait_ms = std::max(plan_wait(ms), at_least_ms);
+  ++stats_.waits;
+  auto ev = sys_.wait_event(wait_ms);
+  wake(sys_.now_ms());
+  return ev;
+}
+
+void EventLoop::handle(const InputEvent& ev, const Held* held) {
+  if (ev.type == InputEvent::Type::Quit) {
     if (depth_ > 0) {
       pending_quit_ = true;  // answered when the box in front has closed
     } else {
@@ -101,8 +247,27 @@ void EventLoop::step(int max_wait_ms) {
     }
     return;
   }
+  if (owed_) pay_owed();
   form_.apply_layout();
-  form_.dispatch(*ev);
+  // A press made while a handler ran counts only if it still falls on the
+  // control it fell on then, showing and enabled: a second click on a button
+  // must not land on whatever the first one put in its place.
+  if (held && is_mouse_press(ev) && form_.hit_test(ev.x, ev.y) != held->under) return;
+  form_.dispatch(ev);
+}
+
+void EventLoop::step(int max_wait_ms) {
+  fire_due_timers();
+  if (quit_) return;
+  idle_repaint();
+  if (!held_.empty()) {
+    Held h = std::move(held_.front());
+    held_.pop_front();
+    handle(h.ev, &h);
+    return;
+  }
+  auto ev = wait(max_wait_ms, 0);
+  if (ev) handle(*ev, nullptr);
 }
 
 void EventLoop::handle_quit() {
@@ -110,6 +275,8 @@ void EventLoop::handle_quit() {
   bool close = true;
   if (on_quit) {
     ++depth_;  // closing may ask something in a box; a second quit waits for it
+    if (owed_) pay_owed();
+    form_.touch();
     close = on_quit();
     --depth_;
   }
@@ -135,16 +302,24 @@ void EventLoop::run_until(const std::function<bool()>& done) {
 void EventLoop::advance(int ms) {
   if (ms <= 0) return;
   const std::uint64_t end = sys_.now_ms() + static_cast<std::uint64_t>(ms);
-  // Each turn either moves the clock or fires a timer whose next tick lies ahead,
-  // so the loop ends.
-  while (sys_.now_ms() < end) {
+  // Each turn moves the clock, fires a timer whose next tick lies ahead or
+  // handles one input event, so the loop ends.
+  while (true) {
     fire_due_timers();
+    if (!held_.empty()) {
+      Held h = std::move(held_.front());
+      held_.pop_front();
+      handle(h.ev, &h);
+      continue;
+    }
     const std::uint64_t now = sys_.now_ms();
     if (now >= end) break;
-    int wait = ms_until_next_timer(static_cast<int>(std::min<std::uint64_t>(end - now, 1 << 30)));
-    sys_.delay_ms(std::max(wait, 1));
+    const int cap = static_cast<int>(std::min<std::uint64_t>(end - now, 1 << 30));
+    auto ev = wait(cap, 1);
+    if (ev) handle(*ev, nullptr);
   }
-  fire_due_timers();
+  // What the caller reads next is as if every tick had run on time.
+  if (owed_) pay_owed();
 }
 
 }  // namespace vcl

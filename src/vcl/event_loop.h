@@ -1,13 +1,20 @@
 // Timers and the loop between handlers. Handlers run to completion; a wait
 // inside one (sleep_ms) repaints and blocks, and timer ticks missed meanwhile
 // are dropped rather than caught up.
+//
+// An idle window costs next to nothing: a pure timer (see Timer::pure) whose
+// last run changed nothing is skipped, and the loop sleeps until a timer that
+// can change something is due or input comes. Every timer stays on its own
+// grid while skipped, so the next run that matters falls when it would have.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 
-#include "platform/platform.h"
 #include "base/bitmap.h"
+#include "platform/platform.h"
 #include "vcl/form.h"
 
 namespace vcl {
@@ -20,14 +27,14 @@ class EventLoop {
   // Renders the tree (when the platform wants frames) and presents it; an
   // unchanged tree is left as it is on screen.
   void repaint();
-  // repaint(), then wait ms on the platform clock. No input, no timers.
+  // repaint(), then wait ms on the platform clock. No timers run and no input
+  // is handled; input that comes meanwhile is held, with the control it fell
+  // on, for the loop to handle after the handler.
   void sleep_ms(int ms);
 
   // Fires every enabled timer that is due at the platform clock, once each;
   // a timer late by more than its interval is rescheduled from now.
   void fire_due_timers();
-  // Milliseconds until the next enabled timer is due (capped at cap_ms).
-  int ms_until_next_timer(int cap_ms) const;
 
   // The real loop: timers, repaint when the tree changed, input; returns when
   // a quit event was accepted by on_quit (true closes).
@@ -35,10 +42,26 @@ class EventLoop {
   // A nested loop for modal boxes: runs timers and input until done() is true.
   void run_until(const std::function<bool()>& done);
 
-  // Virtual clock (headless): advances ms, firing timers as they fall due.
+  // Virtual clock (headless): advances ms, firing timers and handling the
+  // platform's input as they fall due.
   void advance(int ms);
 
   std::function<bool()> on_quit;  // FormClose; true lets the window close
+
+  // The game's records outside the controls (everything a pure timer reads or
+  // writes, and counters of the sounds, messages and random draws it made) as
+  // one number. Pure timers are skipped only when it is set.
+  std::function<std::uint64_t()> state_digest;
+  // Off: every timer runs at every tick, as on the form (tests compare both).
+  bool skip_idle_runs = true;
+
+  struct Stats {
+    std::uint64_t runs = 0;     // timer handlers run
+    std::uint64_t skipped = 0;  // ticks of pure timers skipped
+    std::uint64_t waits = 0;    // times the loop waited on the platform
+    std::uint64_t digests = 0;  // state digests taken
+  };
+  const Stats& stats() const { return stats_; }
 
   Bitmap& frame() { return frame_; }
   std::uint64_t last_signature() const { return drawn_signature_; }
@@ -51,9 +74,26 @@ class EventLoop {
   bool quit_pending() const { return pending_quit_; }
 
  private:
+  // Input that came while a handler waited, with the control under the mouse then.
+  struct Held {
+    InputEvent ev;
+    const Control* under = nullptr;
+  };
+
   void step(int max_wait_ms);  // one turn of the loop
   void arm_timers();           // starts the count of timers that became enabled
   void handle_quit();
+  void handle(const InputEvent& ev, const Held* held);
+  void idle_repaint();  // repaint() unless nothing ran since the last one
+  bool skipping() const { return skip_idle_runs && static_cast<bool>(state_digest); }
+  std::uint64_t digest();
+  // Milliseconds until the next timer the loop must wake for (at most cap_ms);
+  // marks the timers it sleeps through.
+  int plan_wait(int cap_ms);
+  // After a wait: the ticks of the timers slept through move on their grid.
+  void wake(std::uint64_t now);
+  void pay_owed();  // runs the unseen ticks slept through
+  std::optional<InputEvent> wait(int ms, int at_least_ms);
 
   platform::Platform& sys_;
   Form& form_;
@@ -63,6 +103,16 @@ class EventLoop {
   bool quit_ = false;
   bool pending_quit_ = false;  // a quit that came while a box was open
   int depth_ = 0;              // nested loops (modal boxes) running
+  std::deque<Held> held_;
+  bool owed_ = false;  // some timer has unseen ticks to run
+  // The digest fire_due_timers ended with, for the wait right after it.
+  std::optional<std::uint64_t> known_;
+  std::uint64_t known_activity_ = 0;
+  std::uint64_t timer_activity_ = 0;  // the form's activity after the loop's last timer run
+  int calm_passes_ = 0;               // timer passes since input or an outside change
+  bool painted_ = false;
+  std::uint64_t painted_activity_ = 0;  // the form's activity at the last idle repaint
+  Stats stats_;
 };
 
 }  // namespace vcl

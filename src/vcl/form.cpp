@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "vcl/digest.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
 
@@ -186,11 +187,17 @@ Control* Form::hit_test(int x, int y) {
 
 void Form::invoke(const std::function<void()>& handler) {
   if (!handler) return;
+  ++activity_;
+  ++handlers_running_;
   try {
     handler();
   } catch (const HandlerError& e) {
     if (on_handler_error) on_handler_error(e);
+  } catch (...) {
+    --handlers_running_;
+    throw;
   }
+  --handlers_running_;
 }
 
 bool Form::click(Control& c) {
@@ -251,26 +258,65 @@ void Form::move_focus(bool backwards) {
 }
 
 void Form::apply_layout() {
+  bool changed = false;  // a size or a scroll moved: the loop's digests must see it
   for (auto& owned : controls_) {
     Control& c = *owned;
     if (c.kind == Kind::Label && c.auto_size && c.visible) {
+      // Measuring means looking the text up in the font cache: an unchanged
+      // label that still has the size it was given is left alone.
+      Digest key;
+      key.mix(c.caption);
+      key.mix(c.font);
+      key.mix2(c.word_wrap ? c.width : -1, static_cast<int>(c.alignment));
+      const std::uint64_t k = key.value();
+      Control::LayoutMemo& m = c.layout_memo;
+      if (m.key == k && m.w == c.width && m.h == c.height) continue;
       TextBlock b = fonts().block(c.caption, c.font, c.word_wrap ? c.width : 0, c.alignment);
       int w = c.word_wrap ? c.width : std::max(b.w, 1);
       int h = std::max(b.h, fonts().line_height(c.font));
       if (c.alignment == Align::Right) c.left += c.width - w;
       c.width = w;
       c.height = h;
+      // The key holds the width only for a wrapped label, whose width it keeps.
+      m = {k, w, h};
+      changed = true;
     } else if (c.kind == Kind::ListBox) {
       const int n = static_cast<int>(c.items.size()), rows = list_rows(c);
+      const int index = c.item_index, top = c.top_index;
       if (c.item_index >= n) c.item_index = n - 1;
       if (c.item_index >= 0) {
         if (c.item_index < c.top_index) c.top_index = c.item_index;
         if (c.item_index >= c.top_index + rows) c.top_index = c.item_index - rows + 1;
       }
       c.top_index = std::clamp(c.top_index, 0, std::max(0, n - rows));
+      changed = changed || index != c.item_index || top != c.top_index;
     }
   }
-  if (focus_ && (!showing(*focus_) || !focus_->enabled)) set_focus(nullptr);
+  if (focus_ && (!showing(*focus_) || !focus_->enabled)) {
+    set_focus(nullptr);
+    changed = true;
+  }
+  if (changed) ++activity_;
+}
+
+bool Form::out_of_view(const Control& c) const {
+  // The chain from the window down to c, each clipping the next.
+  Rect clip{0, 0, design_width, std::clamp(view_height, 0, design_height)};
+  const Control* chain[64];
+  int n = 0;
+  for (const Control* p = &c; p && p->kind != Kind::Form && n < 64; p = p->parent) chain[n++] = p;
+  int ox = 0, oy = 0;
+  for (int i = n - 1; i >= 0; --i) {
+    const Control& k = *chain[i];
+    if (i > 0 && !k.visible) return true;
+    const Rect r{ox + k.left, oy + k.top, k.width, k.height};
+    const int x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
+    const int x1 = std::min(r.x + r.w, clip.x + clip.w), y1 = std::min(r.y + r.h, clip.y + clip.h);
+    if (x0 >= x1 || y0 >= y1) return true;
+    clip = {x0, y0, x1 - x0, y1 - y0};
+    ox = r.x, oy = r.y;
+  }
+  return false;
 }
 
 namespace {
@@ -305,6 +351,7 @@ void track_to(Form& form, Control& c, int local_x) {
 
 void Form::dispatch(const InputEvent& ev) {
   using T = InputEvent::Type;
+  ++activity_;  // routing alone moves the mouse, the focus and the pressed look
   // A box that opened in front takes the mouse from whatever was pressed behind it.
   if (modal_root && pressed_ && !is_inside(pressed_, modal_root)) pressed_ = nullptr;
   switch (ev.type) {
@@ -447,35 +494,8 @@ void Form::dispatch(const InputEvent& ev) {
   }
 }
 
-namespace {
-
-struct Hasher {
-  std::uint64_t h = 1469598103934665603ULL;
-  void mix(std::uint64_t v) { h = (h ^ v) * 0x100000001B3ULL ^ (h >> 29); }
-  void mix(std::string_view s) {
-    // Eight bytes a step: captions are short, and this runs for every control.
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, s.data() + i, 8);
-      mix(v);
-    }
-    std::uint64_t tail = s.size();
-    for (; i < s.size(); ++i) tail = (tail << 8) | static_cast<unsigned char>(s[i]);
-    mix(tail);
-  }
-  void mix(Color c) { mix((std::uint64_t{c.r} << 16) | (c.g << 8) | c.b); }
-  void mix(const Font& f) {
-    mix((static_cast<std::uint64_t>(f.face) << 56) | (std::uint64_t(f.size & 0xFFFF) << 40) |
-        (std::uint64_t{f.bold} << 32) | (std::uint64_t{f.color.r} << 16) | (f.color.g << 8) |
-        f.color.b);
-  }
-};
-
-}  // namespace
-
 std::uint64_t Form::signature() const {
-  Hasher s;
+  Digest s;
   // Walks the tree: what lies inside a hidden control, or wholly outside the
   // rows the window shows (a marker parked at -100, -100), costs nothing and
   // changes nothing.
@@ -489,8 +509,8 @@ std::uint64_t Form::signature() const {
                           (static_cast<std::uint64_t>(c.alignment) << 6);
     s.mix(flags);
     if (!c.visible) return;  // a hidden control's looks do not show
-    s.mix((std::uint64_t(std::uint32_t(c.left)) << 32) | std::uint32_t(c.top));
-    s.mix((std::uint64_t(std::uint32_t(c.width)) << 32) | std::uint32_t(c.height));
+    s.mix2(c.left, c.top);
+    s.mix2(c.width, c.height);
     s.mix(c.caption);
     s.mix(c.font);
     s.mix(c.color);
@@ -500,14 +520,14 @@ std::uint64_t Form::signature() const {
         break;
       case Kind::Gauge:
       case Kind::TrackBar:
-        s.mix((std::uint64_t(std::uint32_t(c.min)) << 32) | std::uint32_t(c.max));
-        s.mix((std::uint64_t(std::uint32_t(c.progress)) << 32) | std::uint32_t(c.position));
+        s.mix2(c.min, c.max);
+        s.mix2(c.progress, c.position);
         s.mix(c.fore_color);
         break;
       case Kind::ListBox:
         s.mix(c.items.size());
         for (const auto& item : c.items) s.mix(item);
-        s.mix((std::uint64_t(std::uint32_t(c.item_index)) << 32) | std::uint32_t(c.top_index));
+        s.mix2(c.item_index, c.top_index);
         break;
       case Kind::Edit:
         s.mix(c.composition);
@@ -527,7 +547,48 @@ std::uint64_t Form::signature() const {
   bool pressed_look =
       pressed_ && pressed_ != root_ && contains(screen_rect(*pressed_), mouse_x, mouse_y);
   s.mix(reinterpret_cast<std::uintptr_t>(pressed_look ? pressed_ : nullptr));
-  return s.h;
+  return s.value();
+}
+
+std::uint64_t Form::content_digest() const {
+  Digest s;
+  // Few words a control: this runs over every control, shown or not.
+  auto one = [&s](const Control& c) {
+    const std::uint64_t flags =
+        std::uint64_t{c.visible} | (std::uint64_t{c.enabled} << 1) |
+        (std::uint64_t{c.transparent} << 2) | (std::uint64_t{c.word_wrap} << 3) |
+        (std::uint64_t{c.auto_size} << 4) | (std::uint64_t{c.stretch} << 5) |
+        (std::uint64_t{c.show_text} << 6) | (static_cast<std::uint64_t>(c.alignment) << 8) |
+        (std::uint64_t{c.items.empty()} << 12) | (std::uint64_t{c.composition.empty()} << 13) |
+        (std::uint64_t(c.children.size() & 0xFFFF) << 16) |
+        (std::uint64_t(std::uint32_t(c.max_length)) << 32);
+    s.mix(flags);
+    s.mix2(c.left, c.top);
+    s.mix2(c.width, c.height);
+    s.mix(c.font);
+    s.mix((std::uint64_t{c.color.r} << 16 | std::uint64_t{c.color.g} << 8 | c.color.b) |
+          (std::uint64_t{c.fore_color.r} << 40 | std::uint64_t{c.fore_color.g} << 32 |
+           std::uint64_t{c.fore_color.b} << 24));
+    s.mix(c.picture.generation());
+    s.mix2(c.min, c.max);
+    s.mix2(c.progress, c.position);
+    s.mix2(c.item_index, c.top_index);
+    s.mix(c.caption);
+    if (!c.items.empty()) {
+      s.mix(c.items.size());
+      for (const auto& item : c.items) s.mix(item);
+    }
+    if (!c.composition.empty()) s.mix(c.composition);
+  };
+  one(*root_);
+  for (const auto& c : controls_) one(*c);
+  s.mix(controls_.size());
+  for (const Timer& t : timers_) s.mix2(t.enabled, t.interval);
+  s.all(reinterpret_cast<std::uintptr_t>(focus_), reinterpret_cast<std::uintptr_t>(modal_root),
+        reinterpret_cast<std::uintptr_t>(pressed_), list_scrolling_);
+  s.mix2(mouse_x, mouse_y);
+  s.mix(view_height);
+  return s.value();
 }
 
 }  // namespace vcl

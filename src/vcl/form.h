@@ -27,9 +27,24 @@ struct Timer {
   int interval = 1000;  // ms
   bool enabled = true;
   std::function<void()> on_timer;
-  std::uint64_t next_due = 0;  // kept by the event loop
-  bool running = false;        // kept by the event loop: counting since it was seen enabled
-  bool firing = false;         // kept by the event loop: its handler is running
+  // Its handler is a function of the game's state alone (no clock, no input):
+  // after a run that changed nothing, the next one cannot change anything
+  // either until something else does, so the loop skips it and does not
+  // wake up for it.
+  bool pure = false;
+  // True while what the handler changes shows nowhere and nothing else reads
+  // it (a marker blinking out of sight): the loop does not wake up for it and
+  // runs the ticks it slept through when it next has something to do.
+  std::function<bool()> unseen;
+
+  // Kept by the event loop.
+  std::uint64_t next_due = 0;
+  bool running = false;        // counting since it was seen enabled
+  bool firing = false;         // its handler is running
+  bool quiet = false;          // pure: its last run changed nothing...
+  std::uint64_t quiet_at = 0;  // ...and left the state with this digest
+  std::uint8_t dozing = 0;     // the loop sleeps without waking for it (how: event_loop.cpp)
+  std::uint64_t owed = 0;      // unseen ticks slept through, still to run
 };
 
 class Form {
@@ -59,6 +74,9 @@ class Form {
 
   // Visible itself and every parent visible.
   static bool showing(const Control& c);
+  // Nothing of c can show, whatever its own visible says: a parent is hidden,
+  // or it lies wholly outside its parents or the rows the window shows.
+  bool out_of_view(const Control& c) const;
   // Position of c in window coordinates.
   static Rect screen_rect(const Control& c);
 
@@ -71,6 +89,12 @@ class Form {
 
   // Runs a handler; a HandlerError ends it and goes to on_handler_error.
   void invoke(const std::function<void()>& handler);
+  // Counts the handlers run and the events routed so far (and touch()es):
+  // the tree can have changed only when it moved or a handler is running.
+  std::uint64_t activity() const { return activity_; }
+  int handlers_running() const { return handlers_running_; }
+  // Code outside any handler changed the tree.
+  void touch() { ++activity_; }
   std::function<void(const HandlerError&)> on_handler_error;
 
   // Clicks a control as the player would: runs its on_click when it is showing
@@ -111,6 +135,10 @@ class Form {
   // A number that changes whenever anything the renderer draws may have changed;
   // the event loop repaints only when it differs from the last one drawn.
   std::uint64_t signature() const;
+  // Every field of every control, shown or not, the timers' switches, the
+  // focus, the mouse and the box in front: equal digests, equal trees (as far
+  // as handlers can read them).
+  std::uint64_t content_digest() const;
 
  private:
   std::unique_ptr<Control> root_holder_;
@@ -123,6 +151,8 @@ class Form {
   std::string late_commit_;      // a composition committed at focus loss (UTF-8)
   Control* pressed_ = nullptr;   // control under the last mouse-down
   bool list_scrolling_ = false;  // that mouse-down was on a list's scroll bar
+  std::uint64_t activity_ = 0;
+  int handlers_running_ = 0;
 
  public:
   // The control the left button went down on, while it is held (pressed look).

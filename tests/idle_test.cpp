@@ -1,0 +1,318 @@
+// The idle loop: skipping timer runs that cannot change anything leaves the
+// game exactly as running them would, and clicks made while a handler waits
+// land only on the control they were made on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/headless_game.h"
+#include "app/script.h"
+#include "platform/headless.h"
+#include "ui/start_screen.h"
+#include "vcl/event_loop.h"
+#include "world/world_map.h"
+
+namespace seirei {
+namespace {
+
+bool showing(HeadlessGame& h, const char* name) {
+  vcl::Control* c = h.g.form.find(name);
+  return c && vcl::Form::showing(*c) && c->enabled;
+}
+
+// Plays a scenario and notes, after every action, the clock, what the trace
+// gained and the whole state as the script tool dumps it.
+class Player {
+ public:
+  explicit Player(bool skip) : h_(options()) {
+    h_.g.loop.skip_idle_runs = skip;
+    h_.g.rng.seed(2024);
+  }
+
+  HeadlessGame& h() { return h_; }
+  const std::vector<std::string>& log() const { return log_; }
+
+  void click(const char* name) {
+    while (h_.modal.answers.size() < 4) h_.answer(true);
+    h_.click(name);
+    note(std::string("click ") + name);
+  }
+  void wait(int ms) {
+    h_.wait(ms);
+    note("wait " + std::to_string(ms));
+  }
+  void note(const std::string& what) {
+    std::string entry = what + " @" + std::to_string(h_.now()) + "\n";
+    for (; seen_ < h_.trace.lines.size(); ++seen_) entry += h_.trace.lines[seen_] + "\n";
+    entry += dump_json(h_.g);
+    log_.push_back(std::move(entry));
+  }
+
+ private:
+  static HeadlessOptions options() {
+    HeadlessOptions o;
+    o.copy_from = HeadlessGame::built_game_dir();
+    return o;
+  }
+  HeadlessGame h_;
+  std::vector<std::string> log_;
+  std::size_t seen_ = 0;
+};
+
+void new_game(Player& p) {
+  p.wait(3000);  // the start screen idles
+  p.click("Button1");
+  p.h().type("name_e", "ミオ");
+  p.note("type");
+  p.wait(250);
+  p.click("Button63");
+  p.wait(1000);
+}
+
+// Walks and fights like a patient beginner, waiting a little longer each time.
+void walk(Player& p, int steps, bool mortal) {
+  const int waits[] = {0, 10, 20, 75, 150, 500, 1200};
+  for (int s = 0; s < steps; ++s) {
+    HeadlessGame& h = p.h();
+    if (showing(h, "map_box")) {
+      p.click("map2");
+    } else if (showing(h, "e_who_box")) {
+      p.wait(400);  // the marker blinks over the first enemy
+      bool hit = false;
+      for (const char* e : {"e1", "e2", "e3", "e4"})
+        if (!hit && showing(h, e)) {
+          p.click(e);
+          hit = true;
+        }
+      if (!hit) p.click("Button8");
+    } else if (showing(h, "battle_box")) {
+      if (mortal) h.g.my.hp = 1;  // the next blow kills
+      p.click("w1_b");
+      h.move("w1");
+      p.click("w1");
+    } else if (showing(h, "danjyon_box")) {
+      bool done = false;
+      for (const char* b : {"wana_b", "sira_b", "sira2_b", "d_wana_b"})
+        if (!done && showing(h, b)) {
+          p.click(b);
+          done = true;
+        }
+      if (!done) p.click("Button27");
+    } else {
+      p.note("no screen");
+      return;
+    }
+    p.wait(waits[s % std::size(waits)]);
+  }
+}
+
+void help_and_long_idle(Player& p) {
+  p.click("BitBtn3");
+  p.wait(2000);
+  p.h().g.c("e_sp_l").position = 3;
+  p.h().g.form.invoke(p.h().g.c("e_sp_l").on_change);
+  p.note("slider");
+  p.wait(500);
+  p.click("BitBtn2");
+  p.wait(150000);  // two ticks of the play-time clock
+}
+
+struct Scenario {
+  const char* name;
+  std::function<void(Player&)> play;
+};
+
+TEST(IdleTimers, SkippingChangesNothingAnywhere) {
+  const Scenario scenarios[] = {
+      {"start screen", [](Player& p) { p.wait(75000); }},
+      {"new game, help, long idle",
+       [](Player& p) {
+         new_game(p);
+         help_and_long_idle(p);
+       }},
+      {"walks and battles",
+       [](Player& p) {
+         new_game(p);
+         walk(p, 160, false);
+         p.wait(71000);
+       }},
+      {"deaths",
+       [](Player& p) {
+         new_game(p);
+         walk(p, 120, true);
+         p.wait(5000);
+       }},
+  };
+  for (const Scenario& s : scenarios) {
+    Player on(true), off(false);
+    s.play(on);
+    s.play(off);
+    ASSERT_EQ(on.log().size(), off.log().size()) << s.name;
+    for (std::size_t i = 0; i < on.log().size(); ++i)
+      ASSERT_EQ(on.log()[i], off.log()[i]) << s.name << ", step " << i;
+    // And the skipping did happen: most ticks of the idle stretches were skipped.
+    const auto& st = on.h().g.loop.stats();
+    EXPECT_GT(st.skipped, st.runs) << s.name;
+    EXPECT_LT(st.runs * 2, off.h().g.loop.stats().runs) << s.name;
+  }
+}
+
+// The status refresh is skipped only while nothing changes: a field written
+// by hand between waits is seen at the next tick, as with every tick run.
+TEST(IdleTimers, AChangeFromOutsideIsSeenAtTheNextTick) {
+  for (bool skip : {true, false}) {
+    Player p(skip);
+    new_game(p);
+    p.wait(5000);
+    const std::string before = p.h().g.c("state_l2").caption;
+    p.h().g.my.money = 4321;
+    p.h().wait(10);
+    EXPECT_NE(p.h().g.c("state_l2").caption, before) << skip;
+  }
+}
+
+// The loop itself, on a bare window: a pure timer keeps its grid while it is
+// skipped, and an unseen one runs every tick it slept through before anything
+// else happens.
+TEST(IdleTimers, SkippedTimersKeepTheirGridAndUnseenTicksAreAllRun) {
+  platform::HeadlessPlatform sys;
+  vcl::Form form;
+  vcl::EventLoop loop(sys, form);
+  int level = 0, shown = 0;  // the "record" the pure timer copies into the label
+  std::vector<std::uint64_t> changes;
+  loop.state_digest = [&] { return static_cast<std::uint64_t>(level) * 31 + shown; };
+  vcl::Timer& refresh = form.add_timer("refresh", 10, true);
+  refresh.pure = true;
+  refresh.on_timer = [&] {
+    if (shown != level) changes.push_back(sys.now_ms());
+    shown = level;
+  };
+  int blinks = 0;
+  bool seen = false;
+  vcl::Timer& blink = form.add_timer("blink", 75, true);
+  blink.unseen = [&] { return !seen; };
+  blink.on_timer = [&] { ++blinks; };
+
+  loop.advance(5);
+  level = 1;  // written from outside before the first tick
+  loop.advance(10000);
+  EXPECT_EQ(changes, std::vector<std::uint64_t>{10});
+  EXPECT_EQ(blinks, 10005 / 75);  // every tick run, though none woke the loop
+  EXPECT_LT(loop.stats().waits, 20u);
+  EXPECT_GT(loop.stats().skipped, 900u);
+
+  level = 2;  // at 10005: seen at the next tick of the 10 ms grid
+  loop.advance(20);
+  EXPECT_EQ(changes.back(), 10010u);
+
+  // Input that comes while the loop sleeps: the blinks it slept through run first.
+  const int before = blinks;
+  int blinks_at_click = -1;
+  vcl::Control& b = form.add(vcl::Kind::Button, "b", "", {0, 0, 50, 20});
+  b.on_click = [&] { blinks_at_click = blinks; };
+  const std::uint64_t t = sys.now_ms();
+  for (auto type : {vcl::InputEvent::Type::MouseDown, vcl::InputEvent::Type::MouseUp}) {
+    vcl::InputEvent e;
+    e.type = type;
+    e.x = 5, e.y = 5;
+    sys.queue_input(t + 3000, e);
+  }
+  loop.advance(5000);
+  EXPECT_EQ(blinks_at_click, before + static_cast<int>((t + 3000) / 75 - t / 75));
+  EXPECT_EQ(blinks, static_cast<int>((t + 5000) / 75));
+}
+
+// Whether the marker can be seen decides whether its blink wakes the loop: a
+// wrong "out of view" would freeze it on screen (its ticks would wait for input).
+TEST(IdleTimers, OutOfViewIsWhatNoPixelOfShows) {
+  vcl::Form f;
+  f.view_height = 380;
+  vcl::Control& box = f.add(vcl::Kind::GroupBox, "box", "", {100, 100, 200, 100});
+  vcl::Control& m = f.add(vcl::Kind::Label, "m", "box", {10, 10, 16, 16});
+  struct Case {
+    const char* what;
+    vcl::Rect at;
+    bool box_visible, self_visible, out;
+  };
+  const Case cases[] = {
+      {"inside its box, blinking off", {10, 10, 16, 16}, true, false, false},
+      {"inside its box", {10, 10, 16, 16}, true, true, false},
+      {"one pixel inside the box's edge", {-15, -15, 16, 16}, true, true, false},
+      {"parked at -100, -100", {-200, -200, 16, 16}, true, true, true},
+      {"past its box's right edge", {200, 10, 16, 16}, true, true, true},
+      {"below the rows the window shows", {10, 290, 16, 16}, true, true, true},
+      {"in a hidden box", {10, 10, 16, 16}, false, true, true},
+  };
+  for (const Case& c : cases) {
+    m.set_bounds(c.at.x, c.at.y, c.at.w, c.at.h);
+    box.visible = c.box_visible;
+    m.visible = c.self_visible;
+    EXPECT_EQ(f.out_of_view(m), c.out) << c.what;
+  }
+}
+
+// ---------------------------------------------------------------- queued clicks
+
+vcl::InputEvent mouse(vcl::InputEvent::Type t, vcl::Rect r) {
+  vcl::InputEvent e;
+  e.type = t;
+  e.x = r.x + r.w / 2;
+  e.y = r.y + r.h / 2;
+  e.button = 1;
+  return e;
+}
+
+TEST(QueuedClicks, LandOnlyWhereTheyWereMade) {
+  struct Case {
+    const char* what;
+    std::vector<int> draws;  // the rolls of the two steps
+    int pos_after;
+    bool battle, menu;
+  };
+  const Case cases[] = {
+      // The first step meets an enemy: the attack button now lies where すすむ
+      // was, and the second click must not open the attack menu.
+      {"encounter", {1, 1}, 2, true, false},
+      // Nothing happens on the first step: すすむ is still there, and the
+      // second click takes the second step.
+      {"nothing", {0, 0}, 3, false, false},
+  };
+  for (const Case& c : cases) {
+    HeadlessOptions o;
+    o.copy_from = HeadlessGame::built_game_dir();
+    HeadlessGame h(o);
+    Game& g = h.g;
+    new_game_values(g);
+    g.my.name = vcl::sj("ミカ");
+    g.my.hp = g.my.max_hp = 9999;
+    g.my.jumyou = g.my.max_jumyou = 50;
+    g.c("start_box").visible = false;
+    g.c("map_box").visible = true;
+    danjyon_in(g, 2);
+    g.c("map_box").visible = false;
+    h.wait(100);
+    ASSERT_TRUE(showing(h, "Button27"));
+    for (int v : c.draws) g.rng.queue(v);
+    const vcl::Rect at = vcl::Form::screen_rect(g.c("Button27"));
+    const std::uint64_t t = h.now();
+    using T = vcl::InputEvent::Type;
+    // Two quick clicks: the second comes while the first one's step still runs.
+    h.sys.queue_input(t + 5, mouse(T::MouseDown, at));
+    h.sys.queue_input(t + 8, mouse(T::MouseUp, at));
+    h.sys.queue_input(t + 12, mouse(T::MouseDown, at));
+    h.sys.queue_input(t + 15, mouse(T::MouseUp, at));
+    h.wait(3000);
+    EXPECT_FALSE(h.sys.input_queued()) << c.what;
+    EXPECT_EQ(g.d.pos, c.pos_after) << c.what;
+    EXPECT_EQ(showing(h, "battle_box"), c.battle) << c.what;
+    EXPECT_EQ(showing(h, "w_box"), c.menu) << c.what;
+    if (c.battle) {  // what the dropped press would have hit
+      EXPECT_EQ(g.form.hit_test(at.x + at.w / 2, at.y + at.h / 2), &g.c("w1_b"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace seirei
