@@ -148,7 +148,7 @@ const Golden goldens[] = {
        new_hero(h);
        h.g.my.star = 9999;
        h.g.my.combo = 999;
-       h.g.my.z_sun = h.g.my.z_water = h.g.my.z_ma = h.g.my.z_ten = 999;
+       h.g.my.z_sun = h.g.my.z_water = h.g.my.z_ma = h.g.my.z_ten = 99;  // their cap
      }},
     {"map", new_hero},
     {"home",
