@@ -129,12 +129,4 @@ BENCHMARK(BM_MessageStepRendered)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace seirei
 
-// All bench files make one seirei_bench: a file with its own main wins over
-// this weak one, which runs the benchmarks when no other file has a main.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

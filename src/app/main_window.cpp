@@ -3,23 +3,23 @@
 #include <map>
 #include <optional>
 
+#include "battle/battle_end.h"
 #include "battle/turn_flow.h"
+#include "core/game.h"
+#include "core/save_file.h"
 #include "debug/debug_panel.h"
 #include "town/allocation.h"
 #include "town/class_change.h"
 #include "town/home.h"
 #include "town/items.h"
 #include "town/pet.h"
-#include "ui/ending.h"
-#include "ui/opening.h"
-#include "core/game.h"
-#include "core/save_file.h"
-#include "ui/start_screen.h"
-#include "ui/message_line.h"
-#include "ui/sound.h"
-#include "ui/status_panel.h"
 #include "town/shops.h"
-#include "battle/battle_end.h"
+#include "ui/ending.h"
+#include "ui/message_line.h"
+#include "ui/opening.h"
+#include "ui/sound.h"
+#include "ui/start_screen.h"
+#include "ui/status_panel.h"
 #include "world/dungeon_walk.h"
 #include "world/world_map.h"
 
@@ -196,7 +196,6 @@ void build_window(Game& g) {
   build_allocation(g);
   build_opening(g);
   build_debug_panel(g);
-
 }
 
 void FormCreate(Game& g) {
