@@ -354,11 +354,18 @@ bool one_run(Display* d, const Settings& s, Run& run, std::string& why) {
     return false;
   }
 
-  if (!click_step(d, s, w, scene, run.step, why)) return false;
+  if (!click_step(d, s, w, scene, run.step, why)) {
+    dump_window(d, w, dump);
+    return false;
+  }
   // A second step in the same process, to tell a cost of the first click from
-  // the step's own; an encounter ends the walk.
-  if (run.step.outcome != encounter) {
-    if (!click_step(d, s, w, scene, run.again, why)) return false;
+  // the step's own. Only after a step with nothing there: an encounter ends
+  // the walk, and after a trap is found すすむ springs it instead.
+  if (run.step.outcome == nothing) {
+    if (!click_step(d, s, w, scene, run.again, why)) {
+      dump_window(d, w, dump);
+      return false;
+    }
     run.walked_again = true;
   }
   return true;
