@@ -6,6 +6,7 @@
 #   bench/first_step.sh [RUNS [OPTIONS]]   (default 10 runs; SDL_AUDIODRIVER=dummy unless set)
 # OPTIONS go to build/bench_first_step: --poll US (how often the picture is
 # read, default 250), --quiet MS (how long still counts as the end, 1000).
+# FIRST_STEP_DUMP=file.ppm keeps the window as it was when a run failed.
 # Another build to compare: SEIREI_BIN=path (its seirei-script beside it is used
 # when there is one).
 set -euo pipefail
