@@ -486,9 +486,13 @@ int main(int argc, char** argv) {
     line(("  ... " + std::string(outcome_names[o])).c_str(), end_by[o]);
   }
   std::printf("  pictures seen per first step: median %.0f\n", median(frames));
-  std::printf("a second step in the same process, nothing there:\n");
-  line("click -> first change of the scene", again_first);
-  line("click -> scene still", again_end);
+  if (again_first.empty()) {
+    std::printf("no second step with nothing there to compare\n");
+  } else {
+    std::printf("a second step in the same process, nothing there:\n");
+    line("click -> first change of the scene", again_first);
+    line("click -> scene still", again_end);
+  }
   XCloseDisplay(d);
   return 0;
 }
