@@ -37,9 +37,9 @@ struct BoxDef {
 };
 
 // Every screen of the window, with its place after start-up. Later entries
-// lie over earlier ones: the item box, which opens from the shops too, lies
-// over them all (the wide star store reaches under its list). The name box lies inside the start
-// screen, which declares it (start_screen.cpp).
+// lie over earlier ones. The item box, which opens in the shops too, lies over
+// all of them (the wide star store reaches under its list). The name box lies
+// inside the start screen, which declares it (start_screen.cpp).
 constexpr BoxDef screens[] = {
     {"map_box", "MAP", 360, 52, 189, 153, false},
     {"spacial_box", "スペシャル・ダンジョン", 360, 52, 189, 153, false},
