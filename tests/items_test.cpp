@@ -1078,5 +1078,44 @@ TEST(ItemsScenario, FoundInADungeonUsedInBattleAndTheBattleGoesOn) {
   EXPECT_TRUE(vcl::Form::showing(g.c("battle_box")));
 }
 
+// The item box opens over every screen the player can open it from: in the
+// wide star store its list lies over the store's right-hand goods and can be
+// picked, and Cancel gives the store back.
+TEST(ItemsScenario, TheBoxOpensOverTheWideStarStore) {
+  HeadlessGame h;
+  Game& g = h.g;
+  new_game_values(g);
+  g.my.name = sj("ミカ");
+  g.my.speed = 0;
+  g.my.star = 80;
+  g.my.money = 0;
+  g.my.flag[200] = 1;
+  g.my.hp = 10;
+  g.my.max_hp = 100;
+  g.tab.item[0] = {sj("パン"), sj("おいしい"), 0, 2};
+  g.my.flag[300] = 1;
+  g.c("start_box").visible = false;
+  g.c("map_box").visible = true;
+  h.wait(20);  // the refresh shows the store's door
+
+  h.click("map1");
+  ASSERT_TRUE(vcl::Form::showing(g.c("Button56")));
+  h.click("BitBtn1");
+  vcl::Control& list = g.c("item_list");
+  ASSERT_EQ(list.items, std::vector<std::string>{sj("パン")});
+  list.item_index = 0;
+  h.down("item_list");  // not covered by the store's goods
+  h.up("item_list");
+  h.click("item_use");
+  EXPECT_EQ(g.my.hp, 30);
+  EXPECT_EQ(g.my.flag[300], 0);
+
+  h.click("Button17");
+  EXPECT_FALSE(g.c("item_box").visible);
+  h.click("Button56");       // the store is usable again
+  EXPECT_EQ(g.my.plant, 0);  // no money for water, but the button was reached
+  EXPECT_EQ(h.trace.lines.back(), "msg: " + vcl::sjis_to_utf8(sj("お金が足りないヨ")));
+}
+
 }  // namespace
 }  // namespace seirei

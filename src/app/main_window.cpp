@@ -37,8 +37,9 @@ struct BoxDef {
 };
 
 // Every screen of the window, with its place after start-up. Later entries
-// lie over earlier ones. The name box lies inside the start screen, which
-// declares it (start_screen.cpp).
+// lie over earlier ones. The item box, which opens in the shops too, lies over
+// all of them (the wide star store reaches under its list). The name box lies
+// inside the start screen, which declares it (start_screen.cpp).
 constexpr BoxDef screens[] = {
     {"map_box", "MAP", 360, 52, 189, 153, false},
     {"spacial_box", "スペシャル・ダンジョン", 360, 52, 189, 153, false},
@@ -50,7 +51,6 @@ constexpr BoxDef screens[] = {
     {"e_who_box", "ＷＨＯ", 552, 0, 153, 213, false},
     {"shop_box", "しょっぷ", 552, 0, 153, 213, false},
     {"about_box", "じゅくれんど", 552, 216, 153, 121, true},
-    {"item_box", "アイテム", 360, 0, 345, 205, false},
     {"yado_box", "やどや", 156, 0, 201, 205, false},
     {"dougu_box", "こびとのどうぐや", 156, 0, 201, 205, false},
     {"ken_box", "SWORD SHOP", 156, 0, 201, 205, false},
@@ -58,6 +58,7 @@ constexpr BoxDef screens[] = {
     {"toy_box", "おもちゃ屋さん", 156, 0, 549, 205, false},
     {"star_box", "星屋", 0, 0, 549, 205, false},
     {"wat_box", "MARA-WAT", 156, 0, 545, 205, false},
+    {"item_box", "アイテム", 360, 0, 345, 205, false},
     {"p_box", "FRIEND JAU", 0, 0, 153, 357, false},
     {"my_box", "わがや", 0, 0, 705, 377, false},
     {"help_box", "ＡＶＯＵＴ", 0, 0, 705, 377, false},
