@@ -18,6 +18,7 @@
 #include "app/script.h"
 #include "core/save_file.h"
 #include "core/tables.h"
+#include "test_files.h"
 #include "ui/start_screen.h"
 
 namespace seirei {
@@ -25,16 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using testing_files::read_file;
+using testing_files::write_file;
 
 int count_lines(const std::string& text) {
   int n = 0;

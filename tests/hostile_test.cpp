@@ -18,22 +18,15 @@
 #include "base/bitmap.h"
 #include "core/save_file.h"
 #include "core/tables.h"
+#include "test_files.h"
 
 namespace seirei {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using testing_files::read_file;
+using testing_files::write_file;
 
 void put(std::string& b, std::size_t at, long long v, int n) {
   for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);

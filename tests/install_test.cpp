@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
+#include "test_files.h"
 #include "ui/message_line.h"
 
 namespace seirei {
@@ -104,12 +105,11 @@ struct TempDir {
 
 void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
+  testing_files::write_file(p, text);
 }
 
 std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return testing_files::read_file(p);
 }
 
 TEST(UserDirs, PicturesFromTheUsersDirsFile) {
