@@ -1,10 +1,11 @@
 #include "town/item_effects.h"
 
 #include <algorithm>
-#include <climits>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "battle/damage_status.h"
 #include "core/game.h"
 #include "town/items.h"
 #include "ui/message_line.h"
@@ -17,15 +18,12 @@ namespace seirei {
 
 namespace {
 
-constexpr int item_rows = 769;
+constexpr int item_rows = static_cast<int>(std::tuple_size_v<decltype(Tables::item)>);
 
 // Sums on the record saturate at the bounds of int instead of wrapping; the
 // status refresh applies the game's own caps afterwards.
-int sat(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
 int add(int& field, long long v) {
-  field = sat(field + v);
+  field = sat32(field + v);
   return field;
 }
 
@@ -35,9 +33,6 @@ std::string num(long long v) {
 
 bool has_pet(const Game& g) {
   return g.my.flag[600] == 1;
-}
-bool owned(const Game& g, int i) {
-  return g.my.flag[300 + i] == 1;
 }
 
 void moji_back(Game& g, vcl::Color c) {
@@ -113,7 +108,7 @@ ItemOutcome apply_gain(Game& g, const Gain& r, int n, int r3) {
   long long amount = 0;
   switch (r.by) {
     case By::N:
-      amount = sat(static_cast<long long>(n) * r.step);
+      amount = sat32(static_cast<long long>(n) * r.step);
       break;
     case By::One:
       amount = 1;
@@ -228,7 +223,7 @@ ItemOutcome dungeon_item(Game& g, int i, int n) {
     case 2: {
       const int km = 10 * (n + 1);
       add(d.pos, km);
-      d.pos = std::min(d.pos, sat(static_cast<long long>(d.distance) - 1));
+      d.pos = std::min(d.pos, sat32(static_cast<long long>(d.distance) - 1));
       return consume(sj("ダンジョンをワープして") + num(km) + sj("Km進んだ！"));
     }
     case 3:
@@ -348,7 +343,7 @@ ItemOutcome sword(Game& g, int i, int type, int n) {
                      sj("ｿｰﾄﾞﾏｽﾀｰ｢ご、ごめん、壊れちゃったみたい････｣"));
     case 102:
       my.seirei_name = sj("パイプ");
-      my.seirei = sat(static_cast<long long>(my.lv) * 2 + 99);
+      my.seirei = sat32(static_cast<long long>(my.lv) * 2 + 99);
       state_refresh(g);
       return consume(sj("精霊【パイプ】が出現した。"));
     case 103:
@@ -359,7 +354,7 @@ ItemOutcome sword(Game& g, int i, int type, int n) {
         add(my.seirei, 10000);
         return consume(sj("精霊が10000増えた"));
       }
-      my.seirei = sat(static_cast<long long>(my.seirei) * 3 / 2);
+      my.seirei = sat32(static_cast<long long>(my.seirei) * 3 / 2);
       return consume(my.name + sj("の精霊が１．５倍になった!"));
     case 105: {
       const int v = g.Random(2000);
@@ -438,11 +433,32 @@ constexpr OddCard odd_cards[] = {
 // a row already owned (the card's own row counts) gives the consolation.
 // Only the beautiful card (25) also gives it for a row without a name. The
 // draws stay inside the table, so no row beyond it is read.
-bool tradeable(const Game& g, int k) {
-  return k >= 0 && k < item_rows && !owned(g, k);
-}
-bool tradeable_named(const Game& g, int k) {
-  return tradeable(g, k) && !g.tab.item[k].name.empty();
+struct Trade {
+  bool needs_name;
+  int tmy::*consolation;
+  int amount;
+  const char* consolation_text;
+  const char* head;  // before the row's name
+  const char* tail;  // after it
+};
+constexpr Trade trades[] = {
+    // cards 20, 21, 25
+    {false, &tmy::money, 700, "珍しいカードだ。700円あげよう", "珍しいカードだ！「",
+     "」と交換してあげるよ。"},
+    {false, &tmy::star, 5, "希なカードだね。星を5個あげよう", "希なカードだね。「",
+     "」と交換しよう。"},
+    {true, &tmy::star, 5, "美しいカードだ。星を5個あげよう", "美しいカードだ。「",
+     "」と交換しよう。"},
+};
+
+ItemOutcome trade(Game& g, const Trade& t, int k) {
+  tmy& my = g.my;
+  if (k < 0 || k >= item_rows || item_owned(g, k) || (t.needs_name && g.tab.item[k].name.empty())) {
+    add(my.*t.consolation, t.amount);
+    return consume(sj(t.consolation_text));
+  }
+  my.flag[300 + k] = 1;
+  return consume(sj(t.head) + g.tab.item[k].name + sj(t.tail));
 }
 
 ItemOutcome card(Game& g, int n) {
@@ -469,39 +485,18 @@ ItemOutcome card(Game& g, int n) {
       add(my.max_mp, r2);
       return consume(sj("うん、このカード好きだな。") + my.name + sj("君の【最大ＭＰ】を") +
                      num(r2) + sj("上げてあげよう"));
-    case 20: {
-      const int k = 51 + g.Random(18);
-      if (!tradeable(g, k)) {
-        add(my.money, 700);
-        return consume(sj("珍しいカードだ。700円あげよう"));
-      }
-      my.flag[300 + k] = 1;
-      return consume(sj("珍しいカードだ！「") + g.tab.item[k].name + sj("」と交換してあげるよ。"));
-    }
-    case 21: {
-      const int k = g.Random(51);
-      if (!tradeable(g, k)) {
-        add(my.star, 5);
-        return consume(sj("希なカードだね。星を5個あげよう"));
-      }
-      my.flag[300 + k] = 1;
-      return consume(sj("希なカードだね。「") + g.tab.item[k].name + sj("」と交換しよう。"));
-    }
+    case 20:
+      return trade(g, trades[0], 51 + g.Random(18));
+    case 21:
+      return trade(g, trades[1], g.Random(51));
     case 22: {
       const int v = my.seirei / 10 + 3;
       add(my.seirei, v);
       return consume(sj("・・・・よくあるカードだな。精霊を") + num(v) +
                      sj("引き出して上げよう。"));
     }
-    case 25: {
-      const int k = 512 + g.Random(256);
-      if (!tradeable_named(g, k)) {
-        add(my.star, 5);
-        return consume(sj("美しいカードだ。星を5個あげよう"));
-      }
-      my.flag[300 + k] = 1;
-      return consume(sj("美しいカードだ。「") + g.tab.item[k].name + sj("」と交換しよう。"));
-    }
+    case 25:
+      return trade(g, trades[2], 512 + g.Random(256));
     case 27:
       msg(g, sj("うーん？？････どうしてだろう、僕も知らないカードだ････。"
                 "これは君がもっていた方がいい。"));
@@ -544,7 +539,7 @@ long long sword_fee(int n) {
 
 // The counters' fee check and question; false when the use stops there.
 bool counter_agrees(Game& g, int type, int n) {
-  const bool is_sword = type >= 100 && type <= 110;
+  const bool is_sword = is_sword_type(type);
   if (!is_sword && type != 111) return true;
   const long long fee = is_sword ? sword_fee(n) : 10;
   if (g.my.money < fee) {
@@ -559,11 +554,18 @@ bool counter_agrees(Game& g, int type, int n) {
 
 }  // namespace
 
+bool item_owned(const Game& g, int i) {
+  return g.my.flag[300 + i] == 1;
+}
+bool is_sword_type(int type) {
+  return type >= 100 && type <= 110;
+}
+
 ItemOutcome item_effect_apply(Game& g, int i, int r3) {
   const titem& it = g.tab.item[i];
   const int type = it.type, n = it.param;
   if (type >= 0 && type < 100) return ordinary(g, i, type, n, r3);
-  if (type >= 100 && type <= 110) return sword(g, i, type, n);
+  if (is_sword_type(type)) return sword(g, i, type, n);
   if (type == 111) return card(g, n);
   return consume();  // above 111 (the closing consumes nothing) or below 0
 }
@@ -587,7 +589,7 @@ void item_effect(Game& g, int i) {
   } else if (type <= 110) {
     text = sj("＞") + it.name + "\r\r" + text;
     my.flag[300 + i] = 0;
-    my.money = sat(my.money - sword_fee(n));
+    my.money = sat32(my.money - sword_fee(n));
     g.c("ken_l").caption.clear();
     g.c("ken_l2").caption = sj("解放料金 0円");
   } else if (type == 111) {

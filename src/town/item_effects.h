@@ -7,6 +7,11 @@
 namespace seirei {
 class Game;
 
+// Whether the hero holds item row i (0..768).
+bool item_owned(const Game& g, int i);
+// Types 100..110 are swords, taken only at the sword counter.
+bool is_sword_type(int type);
+
 // Uses item row i (the use button has already checked the counter it is at).
 void item_effect(Game& g, int i);
 

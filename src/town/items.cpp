@@ -1,6 +1,7 @@
 #include "town/items.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/game.h"
@@ -15,7 +16,7 @@ namespace {
 
 using vcl::Kind;
 
-constexpr int item_rows = 769;
+constexpr int item_rows = static_cast<int>(std::tuple_size_v<decltype(Tables::item)>);
 
 constexpr Look about_text{.wrap = true};
 constexpr Look mark_look{
@@ -35,13 +36,6 @@ constexpr ControlRow item_rows_table[] = {
     {Kind::Label, "card_l", "card_box", {8, 148, 185, 13}, "", counter_text},
     {Kind::Label, "card_l2", "card_box", {8, 164, 185, 13}, "交換料金 0円", counter_text},
 };
-
-bool owned(const Game& g, int i) {
-  return g.my.flag[300 + i] == 1;
-}
-bool is_sword(int type) {
-  return type >= 100 && type <= 110;
-}
 
 // The row a use refers to; a pick never leaves it outside the table.
 int picked_type(const Game& g) {
@@ -89,7 +83,7 @@ void item_list_refresh(Game& g) {
   const auto& item = g.tab.item;
   auto pass = [&](auto wanted) {
     for (int i = 0; i < item_rows; ++i)
-      if (owned(g, i) && wanted(item[i].type)) lines.push_back(item[i].name);
+      if (item_owned(g, i) && wanted(item[i].type)) lines.push_back(item[i].name);
   };
   auto ordinary = [](int t) { return t != 8 && !(t >= 100 && t <= 111); };
   auto figure = [](int t) { return t == 8; };
@@ -104,11 +98,11 @@ void item_list_refresh(Game& g) {
   }
   if (g.c("ken_box").visible) {
     lines.clear();
-    pass(is_sword);
+    pass(is_sword_type);
   }
   list.item_index = -1;
   for (int i = 0; i < item_rows; ++i)
-    if (owned(g, i)) g.my.item_got[i] = 1;
+    if (item_owned(g, i)) g.my.item_got[i] = 1;
 }
 
 void item_listMouseDown(Game& g) {
@@ -126,7 +120,7 @@ void item_listMouseDown(Game& g) {
 
   std::string& about = g.c("item_about").caption;
   about = it.about;
-  if (is_sword(it.type)) {
+  if (is_sword_type(it.type)) {
     g.c("ken_l").caption = it.name;
     g.c("ken_l2").caption =
         sj("解放料金 ") + std::to_string(static_cast<long long>(it.param) * 100) + sj("円");
@@ -161,9 +155,9 @@ void item_useClick(Game& g) {
     refuse("【カード】は【カードショップ】へ持っていこう。");
   else if (type != 111 && at_cards)
     refuse("それは【カード】じゃないよ。");
-  else if (is_sword(type) && !at_swords)
+  else if (is_sword_type(type) && !at_swords)
     refuse("【剣タイプ】のアイテムは【ソードショップ】に持っていかないと使えません。");
-  else if (!is_sword(type) && at_swords)
+  else if (!is_sword_type(type) && at_swords)
     refuse("それは【剣タイプ】のアイテムじゃないよ。");
   else
     item_effect(g, g.w.item_sel);
