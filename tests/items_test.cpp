@@ -50,9 +50,6 @@ struct Items : ::testing::Test {
   }
   void give(int i) { g.my.flag[300 + i] = 1; }
   bool owns(int i) const { return g.my.flag[300 + i] == 1; }
-  void queue(std::initializer_list<int> draws) {
-    for (int v : draws) g.rng.queue(v);
-  }
   void queue(const std::vector<int>& draws) {
     for (int v : draws) g.rng.queue(v);
   }
@@ -78,6 +75,13 @@ struct Items : ::testing::Test {
     pick(vcl::sjis_to_utf8(g.tab.item[i].name));
     h.trace.lines.clear();
     h.click("item_use");
+  }
+  // Puts a fresh item in row 10, owned, and uses it (the 1..3 drawn as 1).
+  void use_new(std::string_view utf8_name, int type, int param = 0) {
+    row(10, utf8_name, type, param);
+    give(10);
+    queue({0});
+    use(10);
   }
   // The counters as the shops open them.
   void at_counter(const char* box) {
@@ -332,29 +336,20 @@ TEST_F(Items, OrdinaryItemsRaiseTheirValueAndReport) {
 TEST_F(Items, ItemsWithMoreToTell) {
   g.my.state = 2;  // outside battle too
   g.my.hp = 1, g.my.mp = 0;
-  row(10, "なにか", 19);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("なにか", 19);
   EXPECT_EQ(g.my.hp, 100);
   EXPECT_EQ(g.my.mp, 50);
   EXPECT_EQ(g.my.state, 0);
   EXPECT_EQ(last_msg(), m("ミカは完全回復した"));
 
-  row(10, "なにか", 22);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("なにか", 22);
   EXPECT_EQ(g.my.max_hp, 105);
   EXPECT_EQ(g.my.max_mp, 53);
   EXPECT_EQ(msgs(),
             (std::vector<std::string>{m("【最大Hp】が5上がった"), m("【最大Mp】が3上がった"),
                                       m("ミカは【スペシャリスト】の能力を引き継いだ！")}));
 
-  row(10, "なにか", 30);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("なにか", 30);
   EXPECT_EQ(g.my.atk, 1);
   EXPECT_EQ(g.my.mag, 1);
   EXPECT_EQ(g.my.def, 1);
@@ -362,10 +357,7 @@ TEST_F(Items, ItemsWithMoreToTell) {
                         m("以前のペットの力の一部を継承した"),
                         m("【攻撃】が1上がった\r【魔力】が1上がった\r【防御】が1上がった")}));
 
-  row(10, "なにか", 33);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("なにか", 33);
   EXPECT_EQ(g.my.job, 6);
   EXPECT_EQ(last_msg(), m("なんとクラス【グーグー】になってしまった！"));
 }
@@ -405,10 +397,7 @@ TEST_F(Items, PetItemsNeedAPet) {
     EXPECT_FALSE(owns(10));
   }
   g.my.pet_love = INT_MAX;
-  row(10, "えさ", 29);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("えさ", 29);
   EXPECT_EQ(g.my.pet_love, INT_MAX);
 }
 
@@ -461,10 +450,7 @@ TEST_F(Items, KeptItemsStayFreeAndLeaveTheListAlone) {
 TEST_F(Items, EachQuotationIsItsOwnAndOthersSayNothing) {
   std::vector<std::string> seen;
   for (int n = -1; n <= 7; ++n) {
-    row(10, "ことば", 34, n);
-    give(10);
-    queue({0});
-    use(10);
+    use_new("ことば", 34, n);
     if (n < 0 || n > 6) {
       EXPECT_TRUE(msgs().empty()) << n;
       continue;
@@ -479,10 +465,7 @@ TEST_F(Items, EachQuotationIsItsOwnAndOthersSayNothing) {
 }
 
 TEST_F(Items, MusicBoxOfSeventySevenGivesTheTitleOnce) {
-  row(10, "ノクターン", 24, 77);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("ノクターン", 24, 77);
   EXPECT_EQ(msgs(),
             (std::vector<std::string>{m("どこからともなく声が聞こえる・・・・"),
                                       m("ﾅｲﾄ･ﾌｸﾗ「我が思いを聞き入れよ・・・・・！」"),
@@ -535,10 +518,7 @@ TEST_F(Items, MusicBoxDreams) {
 // ---------------------------------------------------------------- battle and dungeon items
 
 TEST_F(Items, BattleItemsOnlyInBattle) {
-  row(10, "まほうのつえ", 32, 3);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("まほうのつえ", 32, 3);
   EXPECT_EQ(msgs(), std::vector<std::string>{m("このアイテムは戦闘中のみ使用可能です")});
   EXPECT_EQ(g.c("moji_l").color, vcl::colors::white);
   EXPECT_TRUE(owns(10));
@@ -566,19 +546,13 @@ TEST_F(Items, BattleItemsOnlyInBattle) {
       EXPECT_EQ(msgs(), std::vector<std::string>{m("")});
     EXPECT_FALSE(owns(10));
   }
-  row(10, "まほうのつえ", 32, 0);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("まほうのつえ", 32, 0);
   EXPECT_TRUE(g.c("w34").visible);
   EXPECT_EQ(last_msg(), m("【奥儀ビンタ・キングダム】が使えるようになった！"));
 }
 
 TEST_F(Items, DungeonItemsOnlyWhileWalking) {
-  row(10, "ワープ石", 35, 2);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("ワープ石", 35, 2);
   EXPECT_EQ(msgs(),
             std::vector<std::string>{m("このアイテムはダンジョン内を移動中のみ使用可能です")});
   EXPECT_EQ(g.c("moji_l").color, vcl::colors::white);
@@ -607,17 +581,11 @@ TEST_F(Items, DungeonItemsOnlyWhileWalking) {
     EXPECT_FALSE(owns(10));
   }
   g.w.extra_rate = 30;
-  row(10, "ワープ石", 35, 3);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("ワープ石", 35, 3);
   EXPECT_EQ(g.w.extra_rate, 1);
   EXPECT_EQ(last_msg(), m("Extraエネミー遭遇率が一時的に上昇した！"));
 
-  row(10, "ワープ石", 35, 4);
-  give(10);
-  queue({0});
-  use(10);
+  use_new("ワープ石", 35, 4);
   EXPECT_TRUE(g.c("map_box").visible);
   EXPECT_FALSE(g.c("danjyon_box").visible);
   EXPECT_FALSE(g.c("d_state").visible);
@@ -767,7 +735,7 @@ struct Cards : Items {
     g.my.pet_name = sj("ジャウ");
   }
   // Exchanges card row 700 of number n; draws are R3, R2 and the card's own.
-  void exchange(int n, std::initializer_list<int> draws) {
+  void exchange(int n, const std::vector<int>& draws) {
     row(700, "カード", 111, n);
     give(700);
     queue(draws);
@@ -796,115 +764,53 @@ TEST_F(Cards, ExactlyTenYenExchangesNineDoesNot) {
 TEST_F(Cards, EachCard) {
   struct Case {
     int n;
-    std::vector<int> draws;  // R3, R2 - 1, the card's own
+    int r2;  // R2 - 1, drawn after the R3 of 0
     int tmy::*field;
     int before, after;
     int money_after;  // from 1000
     const char* text;
   } cases[] = {
-      {0, {0, 0}, &tmy::jumyou, 5, 15, 990, "まあまあのカードかな。寿命を10増やしてあげるよ"},
-      {1, {0, 0}, &tmy::jumyou, 5, 25, 990, "結構いいカードかな。寿命を20増やしてあげるよ"},
-      {2, {0, 0}, &tmy::star, 0, 0, 1290, "結構マニア受けするカードだね。お金300円上げるよ"},
-      {3,
-       {0, 0},
-       &tmy::star,
-       0,
-       1,
-       990,
+      {0, 0, &tmy::jumyou, 5, 15, 990, "まあまあのカードかな。寿命を10増やしてあげるよ"},
+      {1, 0, &tmy::jumyou, 5, 25, 990, "結構いいカードかな。寿命を20増やしてあげるよ"},
+      {2, 0, &tmy::star, 0, 0, 1290, "結構マニア受けするカードだね。お金300円上げるよ"},
+      {3, 0, &tmy::star, 0, 1, 990,
        "うーん。マニア受けするけど、大したことはないカードかな。星を1個あげるよ。"},
-      {4,
-       {0, 0},
-       &tmy::star,
-       0,
-       0,
-       991,
-       "ははは。ヘボカードだよ、これ。お金1円だけあげる。くすくす。"},
-      {5,
-       {0, 0},
-       &tmy::max_hp,
-       100,
-       110,
-       990,
+      {4, 0, &tmy::star, 0, 0, 991, "ははは。ヘボカードだよ、これ。お金1円だけあげる。くすくす。"},
+      {5, 0, &tmy::max_hp, 100, 110, 990,
        "なんて恐ろしい！こ､これは呪いのカードだ････､ミカ君の寿命が1になり【最大Hp】が10上がった!"},
-      {6, {0, 0}, &tmy::z_sun, 0, 1, 990, "特殊なカードだね、<太陽>の属性を1上げよう。"},
-      {7, {0, 0}, &tmy::z_water, 0, 1, 990, "特殊なカードだね、<水>の属性を1上げよう。"},
-      {8, {0, 0}, &tmy::z_ma, 0, 1, 990, "特殊なカードだね、<魔>の属性を1上げよう。"},
-      {9, {0, 0}, &tmy::z_ten, 0, 1, 990, "特殊なカードだね、<天使>の属性を1上げよう。"},
-      {10, {0, 0}, &tmy::def, 0, 1, 990, "雰囲気のいいカードだ。【防御力】を1上げよう。"},
-      {11, {0, 0}, &tmy::mag, 0, 1, 990, "雰囲気のいいカードだ。【魔力】を1上げよう。"},
-      {12, {0, 0}, &tmy::atk, 0, 1, 990, "雰囲気のいいカードだ。【攻撃力】を1上げよう。"},
-      {13, {0, 0}, &tmy::luck, 0, 1, 990, "雰囲気のいいカードだ。【運】を1上げよう。"},
-      {14, {0, 0}, &tmy::luck, 0, 0, 990, "不思議なカードだ、【過去】を1上げよう。"},
-      {15, {0, 0}, &tmy::luck, 0, 0, 990, "不思議なカードだ、【裏切り】を1上げよう。"},
-      {16,
-       {0, 0},
-       &tmy::lv,
-       5,
-       6,
-       990,
-       "なかなかいいカードだね。ミカ君の【レベル】を1上げてあげよう"},
+      {6, 0, &tmy::z_sun, 0, 1, 990, "特殊なカードだね、<太陽>の属性を1上げよう。"},
+      {7, 0, &tmy::z_water, 0, 1, 990, "特殊なカードだね、<水>の属性を1上げよう。"},
+      {8, 0, &tmy::z_ma, 0, 1, 990, "特殊なカードだね、<魔>の属性を1上げよう。"},
+      {9, 0, &tmy::z_ten, 0, 1, 990, "特殊なカードだね、<天使>の属性を1上げよう。"},
+      {10, 0, &tmy::def, 0, 1, 990, "雰囲気のいいカードだ。【防御力】を1上げよう。"},
+      {11, 0, &tmy::mag, 0, 1, 990, "雰囲気のいいカードだ。【魔力】を1上げよう。"},
+      {12, 0, &tmy::atk, 0, 1, 990, "雰囲気のいいカードだ。【攻撃力】を1上げよう。"},
+      {13, 0, &tmy::luck, 0, 1, 990, "雰囲気のいいカードだ。【運】を1上げよう。"},
+      {14, 0, &tmy::luck, 0, 0, 990, "不思議なカードだ、【過去】を1上げよう。"},
+      {15, 0, &tmy::luck, 0, 0, 990, "不思議なカードだ、【裏切り】を1上げよう。"},
+      {16, 0, &tmy::lv, 5, 6, 990, "なかなかいいカードだね。ミカ君の【レベル】を1上げてあげよう"},
       // Level 1 goes to 0 here; the status refresh clamps it later.
-      {17,
-       {0, 0},
-       &tmy::lv,
-       1,
-       0,
-       990,
+      {17, 0, &tmy::lv, 1, 0, 990, "なんて汚いカードだっ。ミカ君の【レベル】を1下げさせてもらうよ"},
+      {17, 0, &tmy::lv, INT_MIN, INT_MIN, 990,
        "なんて汚いカードだっ。ミカ君の【レベル】を1下げさせてもらうよ"},
-      {17,
-       {0, 0},
-       &tmy::lv,
-       INT_MIN,
-       INT_MIN,
-       990,
-       "なんて汚いカードだっ。ミカ君の【レベル】を1下げさせてもらうよ"},
-      {18,
-       {0, 1},
-       &tmy::max_hp,
-       100,
-       104,
-       990,
+      {18, 1, &tmy::max_hp, 100, 104, 990,
        "こういうカード好きだな。ミカ君の【最大ＨＰ】を4上げてあげよう"},
-      {19,
-       {0, 0},
-       &tmy::max_mp,
-       50,
-       51,
-       990,
+      {19, 0, &tmy::max_mp, 50, 51, 990,
        "うん、このカード好きだな。ミカ君の【最大ＭＰ】を1上げてあげよう"},
-      {22,
-       {0, 0},
-       &tmy::seirei,
-       100,
-       113,
-       990,
+      {22, 0, &tmy::seirei, 100, 113, 990,
        "・・・・よくあるカードだな。精霊を13引き出して上げよう。"},
-      {22,
-       {0, 0},
-       &tmy::seirei,
-       INT_MAX,
-       INT_MAX,
-       990,
+      {22, 0, &tmy::seirei, INT_MAX, INT_MAX, 990,
        "・・・・よくあるカードだな。精霊を214748367引き出して上げよう。"},
-      {23,
-       {0, 0},
-       &tmy::max_jumyou,
-       150,
-       160,
-       990,
+      {23, 0, &tmy::max_jumyou, 150, 160, 990,
        "これこそ幸運のカードだ！ミカ君の【寿命の最大値】を10上げよう！"},
-      {26, {0, 0}, &tmy::star, 0, 10, 990, "まさしく幻のレアカード！星を10個あげるよ"},
-      {34, {0, 0}, &tmy::star, 0, 0, 990, ""},
-      {-3, {0, 0}, &tmy::star, 0, 0, 990, ""},  // no card of that number
+      {26, 0, &tmy::star, 0, 10, 990, "まさしく幻のレアカード！星を10個あげるよ"},
+      {34, 0, &tmy::star, 0, 0, 990, ""},
+      {-3, 0, &tmy::star, 0, 0, 990, ""},  // no card of that number
   };
   for (const Case& c : cases) {
     g.my.money = 1000;
     g.my.*c.field = c.before;
-    row(700, "カード", 111, c.n);
-    give(700);
-    queue(c.draws);
-    h.answer(true);
-    use(700);
+    exchange(c.n, {0, c.r2});
     EXPECT_EQ(g.my.*c.field, c.after) << c.n;
     EXPECT_EQ(g.my.money, c.money_after) << c.n;
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;
@@ -944,11 +850,7 @@ TEST_F(Cards, TradingCardsDrawARow) {
     g.my.star = 0;
     for (int r : {60, 20, 600}) g.my.flag[300 + r] = c.owned_before ? 1 : 0;
     for (int r : {51, 0, 512}) g.my.flag[300 + r] = 0;
-    row(700, "カード", 111, c.n);
-    give(700);
-    queue(c.draws);
-    h.answer(true);
-    use(700);
+    exchange(c.n, c.draws);
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;
     EXPECT_EQ(g.my.money, c.money_after) << c.n;
     EXPECT_EQ(g.my.star, c.star_after) << c.n;
