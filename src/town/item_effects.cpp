@@ -542,12 +542,11 @@ bool counter_agrees(Game& g, int type, int n) {
   const bool is_sword = is_sword_type(type);
   if (!is_sword && type != 111) return true;
   const long long fee = is_sword ? sword_fee(n) : 10;
+  se_play(g, "off1.wav");  // before the refusal and before the question alike
   if (g.my.money < fee) {
-    se_play(g, "off1.wav");
     msg(g, sj(is_sword ? "ｿｰﾄﾞﾏｽﾀｰ｢お金が足りないよ？」" : "ｶｰﾄﾞﾏｽﾀｰ｢お金が足りないよ？」"));
     return false;
   }
-  se_play(g, "off1.wav");
   return g.modal.confirm(
       sj(is_sword ? "この剣を解放してもらいますか？" : "このカードを交換してもらいますか？"));
 }
