@@ -89,16 +89,14 @@ void item_list_refresh(Game& g) {
   auto figure = [](int t) { return t == 8; };
   auto sword_or_card = [](int t) { return t >= 100 && t <= 111; };
   auto card = [](int t) { return t == 111; };
-  pass(ordinary);
-  pass(figure);
-  pass(sword_or_card);
-  if (g.c("card_box").visible) {
-    lines.clear();
-    pass(card);
-  }
   if (g.c("ken_box").visible) {
-    lines.clear();
     pass(is_sword_type);
+  } else if (g.c("card_box").visible) {
+    pass(card);
+  } else {
+    pass(ordinary);
+    pass(figure);
+    pass(sword_or_card);
   }
   list.item_index = -1;
   for (int i = 0; i < item_rows; ++i)
