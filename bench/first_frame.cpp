@@ -6,11 +6,8 @@
 //
 // A small X client of its own: it watches the root window for new top-level
 // windows and reads the pixel where the start screen's face lies.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,65 +16,30 @@
 #include <string>
 #include <vector>
 
+#include "x_game.h"
+
 namespace {
 
-// The start screen's face: the classic button face (212, 208, 200).
-constexpr unsigned long face = (212ul << 16) | (208ul << 8) | 200ul;
 constexpr double give_up_ms = 10000;
-
-double now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 struct Run {
   double mapped = -1, grey = -1;
 };
 
 Run one_run(Display* d, const char* game) {
-  Run run;
-  const Window root = DefaultRootWindow(d);
-  XSelectInput(d, root, SubstructureNotifyMask);
-  XSync(d, True);  // forget what came before this run
-  const double start = now_ms();
+  bench::watch_new_windows(d);
+  const double start = bench::now_ms();
   const pid_t pid = fork();
   if (pid == 0) {
     execl(game, game, static_cast<char*>(nullptr));
     _exit(127);
   }
-  Window win = 0;
-  while (now_ms() - start < give_up_ms) {
-    while (XPending(d)) {
-      XEvent e;
-      XNextEvent(d, &e);
-      if (e.type == MapNotify && !e.xmap.override_redirect && !win) {
-        win = e.xmap.window;
-        run.mapped = now_ms() - start;
-      }
-    }
-    if (win) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d, win, &a) && a.map_state == IsViewable) {
-        // A point on the start screen's face, wherever the window lies.
-        const int x = a.x + a.width / 10, y = a.y + a.height * 4 / 10;
-        if (XImage* img = XGetImage(d, root, x, y, 1, 1, AllPlanes, ZPixmap)) {
-          const unsigned long p = XGetPixel(img, 0, 0) & 0xffffff;
-          XDestroyImage(img);
-          if (p == face) {
-            run.grey = now_ms() - start;
-            break;
-          }
-        }
-      }
-    }
-    usleep(500);
-  }
+  bench::ShownWindow w;
+  bench::wait_start_screen(d, start, give_up_ms, 500, w);
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
-  XSelectInput(d, root, NoEventMask);
-  return run;
+  return {w.mapped, w.shown};
 }
 
 double median(std::vector<double> v) {

@@ -16,7 +16,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "x_game.h"
 
 #if __has_include(<X11/extensions/XTest.h>)
 #include <X11/extensions/XTest.h>
@@ -39,9 +40,9 @@ int XTestFakeButtonEvent(Display*, unsigned int, Bool, unsigned long);
 
 namespace {
 
+using bench::now_ms;
+
 constexpr int design_width = 709;
-// The start screen's face: the classic button face (212, 208, 200).
-constexpr unsigned long face = (212ul << 16) | (208ul << 8) | 200ul;
 
 struct Point {
   int x, y;
@@ -63,12 +64,6 @@ struct Settings {
   std::string fresh_to;
   std::vector<char*> game;  // the command line
 };
-
-double now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // One rectangle of the root window, read again and again.
 class Grab {
@@ -292,9 +287,8 @@ bool one_run(Display* d, const Settings& s, Run& run, std::string& why) {
       return false;
     }
   }
-  const Window root = DefaultRootWindow(d);
-  XSelectInput(d, root, SubstructureNotifyMask);
-  XSync(d, True);  // forget what came before this run
+  bench::watch_new_windows(d);
+  const double start = now_ms();
   const pid_t pid = start_game(s);
   struct Ender {
     pid_t pid;
@@ -302,35 +296,14 @@ bool one_run(Display* d, const Settings& s, Run& run, std::string& why) {
   } ender{pid};
 
   // The window, mapped and showing the start screen's face.
-  GameWindow w;
-  const double start = now_ms();
-  bool shown = false;
-  while (!shown && now_ms() - start < s.give_up_ms) {
-    while (XPending(d)) {
-      XEvent e;
-      XNextEvent(d, &e);
-      if (e.type == MapNotify && !e.xmap.override_redirect && !w.id) w.id = e.xmap.window;
-    }
-    if (w.id) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d, w.id, &a) && a.map_state == IsViewable) {
-        Window child;
-        XTranslateCoordinates(d, w.id, root, 0, 0, &w.x, &w.y, &child);
-        w.scale = std::max(1, a.width / design_width);
-        const int x = w.x + a.width / 10, y = w.y + a.height * 4 / 10;
-        if (XImage* img = XGetImage(d, root, x, y, 1, 1, AllPlanes, ZPixmap)) {
-          shown = (XGetPixel(img, 0, 0) & 0xffffff) == face;
-          XDestroyImage(img);
-        }
-      }
-    }
-    usleep(1000);
-  }
-  XSelectInput(d, root, NoEventMask);
-  if (!shown) {
+  bench::ShownWindow shown;
+  if (!bench::wait_start_screen(d, start, s.give_up_ms, 1000, shown)) {
     why = "the start screen did not show";
     return false;
   }
+  GameWindow w;
+  w.id = shown.id, w.x = shown.x, w.y = shown.y;
+  w.scale = std::max(1, shown.width / design_width);
   Grab scene(d, w.at(s.scene));
   run.shared = scene.shared();
   const auto any = [](const Grab&) { return true; };

@@ -21,19 +21,15 @@ if ! [ -x "$game" ] || ! [ -x "$script" ] || ! [ -x "$client" ]; then
 fi
 command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)"; exit 1; }
 
+. bench/xvfb.sh
 tmp=$(mktemp -d)
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
+xvfb_pid=
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 
 # The new hero, saved on the map by the script tool in a copy of the game folder.
 mkdir "$tmp/game" "$tmp/save"
 cp -r "$(dirname "$game")/dat" "$(dirname "$game")/cg" "$tmp/game/"
 rm -f "$tmp/game/dat/my.dat"
-new_hero='answer yes
-click Button1
-type name_e ミオ
-answer yes
-click Button63'
 printf 'game %s\n%s\nwait 100\nclose\n' "$tmp/game" "$new_hero" >"$tmp/save.txt"
 "$script" "$tmp/save.txt" >/dev/null
 cp "$tmp/game/dat/my.dat" "$tmp/hero.dat"
@@ -61,13 +57,7 @@ if [ -z "$go_on" ] || [ -z "$dest" ] || [ -z "$step" ] || [ -z "$scene" ]; then
   exit 1
 fi
 
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || { echo "Xvfb did not start"; exit 1; }
-DISPLAY=":$(head -n1 "$tmp/display")"
-export DISPLAY
+start_xvfb "$tmp" -noreset
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} XDG_DATA_HOME="$tmp/data"
 
 runs=${1:-10}

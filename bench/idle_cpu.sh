@@ -14,8 +14,10 @@ game=${SEIREI_BIN:-build/game/seirei}  # another build to compare: SEIREI_BIN=pa
 command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)"; exit 1; }
 command -v cc >/dev/null || { echo "needs a C compiler for the floor programs"; exit 1; }
 
+. bench/xvfb.sh
 tmp=$(mktemp -d)
-pids=()
+pids=()  # the X server's clients
+xvfb_pid=
 # Asks a program to end; one that does not (a game showing its goodbye box)
 # is killed after three seconds.
 stop() {
@@ -30,8 +32,8 @@ stop() {
 cleanup() {
   local i
   # The X server goes last, once its clients have gone.
-  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do stop "${pids[i]}"; done
-  [ ${#pids[@]} -gt 0 ] && stop "${pids[0]}"
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
+  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -44,12 +46,7 @@ rm -f "$tmp/game/dat/my.dat"
 cp "$game" "$tmp/game/"
 
 # One X server for all three, so they pay the same.
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_xvfb "$tmp"
 
 "$tmp/floor_poll_x" &
 poll_pid=$!
@@ -120,8 +117,7 @@ stop $game_pid
 script=build/game/seirei-script
 if [ -x "$script" ] && cc -O2 -o "$tmp/xclick" bench/xclick.c -lX11 -l:libXtst.so.6 2>/dev/null; then
   rm -f "$tmp/game/dat/my.dat"
-  printf 'game %s\nanswer yes\nclick Button1\ntype name_e ミオ\nanswer yes\nclick Button63\nwait 100\nclose\n' \
-    "$tmp/game" >"$tmp/new_hero.txt"
+  printf 'game %s\n%s\nwait 100\nclose\n' "$tmp/game" "$new_hero" >"$tmp/new_hero.txt"
   "$script" "$tmp/new_hero.txt" >/dev/null
   SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
   game_pid=$!

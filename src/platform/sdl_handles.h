@@ -9,19 +9,19 @@
 
 namespace platform {
 
-struct WindowFree {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-struct ChunkFree {
-  void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+// A unique_ptr deleter that calls the library's own free function (the
+// music's FluidSynth objects use it too).
+template <auto free_fn>
+struct FreeWith {
+  template <class T>
+  void operator()(T* p) const {
+    free_fn(p);
+  }
 };
 
-using WindowPtr = std::unique_ptr<SDL_Window, WindowFree>;
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
+using WindowPtr = std::unique_ptr<SDL_Window, FreeWith<SDL_DestroyWindow>>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, FreeWith<SDL_FreeSurface>>;
+using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeWith<Mix_FreeChunk>>;
 
 // SDL itself: SDL_Quit when the last owner goes. Declared first in its
 // holder, so it outlives every other SDL object there.

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/sdl_handles.h"
+
 namespace platform {
 namespace {
 
@@ -26,17 +28,6 @@ constexpr std::size_t largest_midi = 1 << 20;
 // but a piece that would clip is turned down as a whole instead.
 constexpr float gain = 1.2f;
 constexpr float loudest = 0.95f;
-
-// Owners for FluidSynth's objects, freed in the reverse order of making.
-struct SettingsFree {
-  void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
-};
-struct SynthFree {
-  void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
-};
-struct PlayerFree {
-  void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
-};
 
 // FluidSynth loads a soundfont's samples with OpenMP, whose worker pool would
 // then stay for the whole run: this thread's regions run on this thread only.
@@ -85,7 +76,7 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
     fluid_set_log_function(level, quiet_log, nullptr);
   one_openmp_thread();
 
-  std::unique_ptr<fluid_settings_t, SettingsFree> settings(new_fluid_settings());
+  std::unique_ptr<fluid_settings_t, FreeWith<delete_fluid_settings>> settings(new_fluid_settings());
   if (!settings) return fail("FluidSynth has no settings");
   fluid_settings_setnum(settings.get(), "synth.sample-rate", rate);
   fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
@@ -93,7 +84,8 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
   fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
   fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
   fluid_settings_setnum(settings.get(), "synth.gain", gain);
-  std::unique_ptr<fluid_synth_t, SynthFree> synth(new_fluid_synth(settings.get()));
+  std::unique_ptr<fluid_synth_t, FreeWith<delete_fluid_synth>> synth(
+      new_fluid_synth(settings.get()));
   if (!synth) return fail("FluidSynth cannot start");
   int fonts = 0;
   for (const std::string& f : soundfonts) {
@@ -101,7 +93,8 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
   }
   if (fonts == 0) return fail("the soundfont cannot be read");
 
-  std::unique_ptr<fluid_player_t, PlayerFree> player(new_fluid_player(synth.get()));
+  std::unique_ptr<fluid_player_t, FreeWith<delete_fluid_player>> player(
+      new_fluid_player(synth.get()));
   if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
       fluid_player_play(player.get()) != FLUID_OK) {
     return fail("not a MIDI file FluidSynth can play");

@@ -174,7 +174,7 @@ SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options)
 SdlPlatform::~SdlPlatform() {
   if (shot_.joinable()) shot_.join();
   renderer_.reset();  // stops a rendering under way
-  if (audio_ok_) {
+  if (mixer_.is_open()) {
     park_.release();
     Mix_ChannelFinished(nullptr);
     Mix_HookMusic(nullptr, nullptr);
@@ -521,8 +521,8 @@ void SdlPlatform::apply_size() {
     if (SDL_GetDesktopDisplayMode(display, &mode) == 0) usable = {0, 0, mode.w, mode.h};
   }
   const int fit = std::max(1, std::min(usable.w / design_w, (usable.h - 40) / client_h_));
-  scale_ = options_.scale > 0 ? std::min(options_.scale, fit) : fit;
-  SDL_SetWindowSize(window_.get(), design_w * scale_, client_h_ * scale_);
+  const int scale = options_.scale > 0 ? std::min(options_.scale, fit) : fit;
+  SDL_SetWindowSize(window_.get(), design_w * scale, client_h_ * scale);
   SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                         SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
@@ -647,8 +647,6 @@ void SdlPlatform::screenshot() {
 // ---------------------------------------------------------------- sound
 
 void SdlPlatform::open_audio() {
-  if (audio_tried_) return;
-  audio_tried_ = true;
   static bool told_audio = false;
   if (!mixer_.open(audio_rate, audio_chunk)) {
     say_once(told_audio, std::string("no audio, the game is silent: ") + SDL_GetError());
@@ -663,7 +661,6 @@ void SdlPlatform::open_audio() {
     return;
   }
   out_channels_ = channels;
-  audio_ok_ = true;
   Mix_AllocateChannels(game_channels);
   Mix_ReserveChannels(game_channels);  // 0..2 are the game's; nothing else plays on them
   Mix_ChannelFinished(channel_finished);
@@ -681,7 +678,7 @@ void SdlPlatform::open_audio() {
 }
 
 void SdlPlatform::update_park() {
-  if (!audio_ok_) return;
+  if (!mixer_.is_open()) return;
   bool busy = !muted_ && voice_.piece != nullptr;
   for (int ch = 0; ch < game_channels && !busy; ++ch) {
     busy = !queues_[ch].empty() || Mix_Playing(ch);
@@ -694,7 +691,7 @@ void SdlPlatform::update_park() {
 }
 
 void SdlPlatform::service_sound() {
-  if (!audio_ok_) return;
+  if (!mixer_.is_open()) return;
   for (int ch = 0; ch < game_channels; ++ch) {
     auto& q = queues_[ch];
     if (!q.empty() && !Mix_Playing(ch)) {
@@ -707,7 +704,7 @@ void SdlPlatform::service_sound() {
 }
 
 void SdlPlatform::wave_play(int channel, const std::filesystem::path& file) {
-  if (!audio_ok_ || muted_ || channel < 0 || channel >= game_channels) return;
+  if (!mixer_.is_open() || muted_ || channel < 0 || channel >= game_channels) return;
   const std::string key = file.string();
   auto it = chunks_.find(key);
   if (it == chunks_.end()) {
@@ -728,7 +725,7 @@ void SdlPlatform::wave_play(int channel, const std::filesystem::path& file) {
 }
 
 void SdlPlatform::start_music() {
-  if (!audio_ok_ || music_file_.empty() || voice_.piece) return;
+  if (!mixer_.is_open() || music_file_.empty() || voice_.piece) return;
   auto piece = renderer_->get(music_file_);
   if (!piece) return;  // rendering: it starts when it is ready; failed: silent
   Mix_HookMusic(nullptr, nullptr);
@@ -746,7 +743,7 @@ void SdlPlatform::music_play(const std::filesystem::path& file) {
 
 void SdlPlatform::music_stop() {
   music_file_.clear();
-  if (!audio_ok_) return;
+  if (!mixer_.is_open()) return;
   Mix_HookMusic(nullptr, nullptr);
   voice_ = MusicVoice{};
   update_park();
@@ -755,7 +752,7 @@ void SdlPlatform::music_stop() {
 void SdlPlatform::set_muted(bool on) {
   muted_ = on;
   std::fprintf(stderr, "seirei: sound %s\n", on ? "muted (Ctrl+M to hear it again)" : "on");
-  if (!audio_ok_) return;
+  if (!mixer_.is_open()) return;
   if (on) {
     // The music holds its place and goes on from there when the sound comes back.
     Mix_HookMusic(nullptr, nullptr);

@@ -102,7 +102,6 @@ class SdlPlatform : public Platform {
   WindowPtr window_;
   std::vector<std::uint32_t> shown_;  // the frame on screen, design_width × design_height
   SurfacePtr shown_surface_;          // shown_ as a surface, for the slow paths
-  int scale_ = 1;                     // the windowed scale
   int client_h_ = 562;
   bool shown_once_ = false;
   bool fullscreen_ = false;
@@ -121,9 +120,7 @@ class SdlPlatform : public Platform {
   // Sound: waves cached by path (null: failed to load, not tried again), a
   // FIFO per game channel; the mixer's finished callback only raises a flag
   // and wakes the loop.
-  MixerDevice mixer_;
-  bool audio_ok_ = false;
-  bool audio_tried_ = false;
+  MixerDevice mixer_;  // open: the game has sound
   bool muted_ = false;
   int out_channels_ = 2;
   std::map<std::string, ChunkPtr> chunks_;
