@@ -78,14 +78,7 @@ class Monkey {
     std::string pattern = (fs::temp_directory_path() / "seirei-monkey-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
-    for (const char* sub : {"dat", "cg"}) {
-      fs::create_directories(dir_ / sub);
-      const fs::path from = o_.game_dir / sub;
-      if (!fs::is_directory(from)) continue;
-      for (const auto& e : fs::directory_iterator(from))
-        if (e.is_regular_file() && e.path().filename() != "my.dat")
-          fs::copy_file(e.path(), dir_ / sub / e.path().filename());
-    }
+    copy_game_files(o_.game_dir, dir_);
     if (!fs::exists(dir_ / "dat" / "item.dat")) write_blank_tables(dir_);
   }
 
