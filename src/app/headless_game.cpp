@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
+#include "core/tables.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
 
@@ -56,9 +57,7 @@ void copy_game_files(const fs::path& from_dir, const fs::path& to_dir) {
 
 void write_blank_tables(const fs::path& game_dir) {
   fs::create_directories(game_dir / "dat");
-  for (const char* f : {"name.dat", "e_job.dat", "magic.dat", "magic_n.dat", "aiko.dat", "item.dat",
-                        "f.dat", "open.dat"})
-    std::ofstream(game_dir / "dat" / f, std::ios::binary);
+  for (const TableFile& t : table_files) std::ofstream(game_dir / "dat" / t.file, std::ios::binary);
 }
 
 fs::path HeadlessGame::built_game_dir() {

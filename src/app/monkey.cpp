@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -13,6 +12,7 @@
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
+#include "base/file_read.h"
 #include "core/save_file.h"
 
 namespace seirei {
@@ -260,10 +260,7 @@ class Monkey {
 
   void check_save(const fs::path& save) {
     ++r_.saves;
-    std::ifstream in(save, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
+    const std::string text = base::read_regular_file(save, max_save_bytes).bytes;
     int lines = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i)
       if (text[i] == '\r' && text[i + 1] == '\n') ++lines;
