@@ -154,7 +154,7 @@ class Monkey {
     ev.y = y;
     ev.wheel = wheel;
     g().form.apply_layout();  // as the event loop does before every event
-    g().form.dispatch(ev);
+    game_->input(ev);
   }
 
   // Waits from 10 ms to 75 s, most of them short, as a player reads and thinks.
@@ -188,7 +188,7 @@ class Monkey {
       InputEvent ev;
       ev.type = Type::TextInput;
       ev.text = typed[pick(static_cast<int>(std::size(typed)))];
-      g().form.dispatch(ev);
+      game_->input(ev);
       ++r_.texts;
       note("type " + c->name);
     } else if (how < 70) {
@@ -223,11 +223,8 @@ class Monkey {
   void key() {
     static constexpr vcl::Key keys[] = {vcl::Key::Backspace, vcl::Key::Enter, vcl::Key::Escape,
                                         vcl::Key::Left,      vcl::Key::Tab,   vcl::Key::Other};
-    InputEvent ev;
-    ev.type = Type::KeyDown;
-    ev.key = keys[pick(static_cast<int>(std::size(keys)))];
     g().form.apply_layout();
-    g().form.dispatch(ev);
+    game_->key(keys[pick(static_cast<int>(std::size(keys)))]);
     ++r_.keys;
     note("key");
   }
