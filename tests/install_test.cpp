@@ -53,7 +53,9 @@ TEST(Options, EachOptionABadValueAndAnUnknownOne) {
     for (const auto& a : c.args) line += a + " ";
     ParsedOptions p = parse_options(c.args);
     EXPECT_EQ(p.error, c.error) << line;
-    if (c.holds) EXPECT_TRUE(c.holds(p.options)) << line;
+    if (c.holds) {
+      EXPECT_TRUE(c.holds(p.options)) << line;
+    }
   }
   EXPECT_NE(usage_text().find("--save-dir DIR"), std::string::npos);
 }

@@ -2,23 +2,17 @@
 // by "end" or by a click, and that it leaves the record alone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
+#include "test_files.h"
 
 namespace seirei {
 namespace {
 
-// The file's bytes; empty when there is none.
-std::string file_text(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_files::read_file;
 
 struct Opening : ::testing::Test {
   HeadlessGame h;
@@ -129,14 +123,14 @@ TEST_F(Opening, ChangesNoRecordAndClosingDuringItDoesNotSave) {
   g.my.money = 77;
   g.my.star = 5;
   const auto flags = g.my.flag;
-  const std::string saved_before = file_text(g.save_path());
+  const std::string saved_before = read_file(g.save_path());
   rows({"一行目", "end"});
   h.click("BitBtn7");
   h.wait(200);
   h.close();
   EXPECT_TRUE(h.closed);
   EXPECT_EQ(h.modal.boxes, 0);  // no auto-save box
-  EXPECT_EQ(file_text(g.save_path()), saved_before);
+  EXPECT_EQ(read_file(g.save_path()), saved_before);
   EXPECT_EQ(g.my.money, 77);
   EXPECT_EQ(g.my.star, 5);
   EXPECT_EQ(g.my.flag, flags);

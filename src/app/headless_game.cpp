@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
+#include "core/tables.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
 
@@ -33,28 +34,30 @@ fs::path prepare(const HeadlessOptions& o, bool& own) {
   fs::path dir = make_temp_dir();
   fs::create_directories(dir / "dat");
   fs::create_directories(dir / "cg");
-  if (o.copy_from.empty()) {
+  if (o.copy_from.empty())
     write_blank_tables(dir);
-  } else {
-    for (const char* sub : {"dat", "cg"}) {
-      fs::path from = o.copy_from / sub;
-      if (!fs::is_directory(from)) continue;
-      for (const auto& e : fs::directory_iterator(from)) {
-        if (!e.is_regular_file() || e.path().filename() == "my.dat") continue;
-        fs::copy_file(e.path(), dir / sub / e.path().filename());
-      }
-    }
-  }
+  else
+    copy_game_files(o.copy_from, dir);
   return dir;
 }
 
 }  // namespace
 
+void copy_game_files(const fs::path& from_dir, const fs::path& to_dir) {
+  for (const char* sub : {"dat", "cg"}) {
+    fs::create_directories(to_dir / sub);
+    const fs::path from = from_dir / sub;
+    if (!fs::is_directory(from)) continue;
+    for (const auto& e : fs::directory_iterator(from)) {
+      if (!e.is_regular_file() || e.path().filename() == "my.dat") continue;
+      fs::copy_file(e.path(), to_dir / sub / e.path().filename());
+    }
+  }
+}
+
 void write_blank_tables(const fs::path& game_dir) {
   fs::create_directories(game_dir / "dat");
-  for (const char* f : {"name.dat", "e_job.dat", "magic.dat", "magic_n.dat", "aiko.dat", "item.dat",
-                        "f.dat", "open.dat"})
-    std::ofstream(game_dir / "dat" / f, std::ios::binary);
+  for (const TableFile& t : table_files) std::ofstream(game_dir / "dat" / t.file, std::ios::binary);
 }
 
 fs::path HeadlessGame::built_game_dir() {

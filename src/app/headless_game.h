@@ -67,6 +67,10 @@ class HeadlessGame {
   vcl::Control* held_ = nullptr;  // under the button since down()
 };
 
+// Copies the files of from_dir's dat/ and cg/ (never its my.dat) into
+// to_dir's, making the folders.
+void copy_game_files(const std::filesystem::path& from_dir, const std::filesystem::path& to_dir);
+
 // Writes the eight tables as empty files into dir/dat (a game with no content).
 void write_blank_tables(const std::filesystem::path& game_dir);
 

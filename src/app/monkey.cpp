@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -13,6 +12,7 @@
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
+#include "base/file_read.h"
 #include "core/save_file.h"
 
 namespace seirei {
@@ -78,14 +78,7 @@ class Monkey {
     std::string pattern = (fs::temp_directory_path() / "seirei-monkey-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
-    for (const char* sub : {"dat", "cg"}) {
-      fs::create_directories(dir_ / sub);
-      const fs::path from = o_.game_dir / sub;
-      if (!fs::is_directory(from)) continue;
-      for (const auto& e : fs::directory_iterator(from))
-        if (e.is_regular_file() && e.path().filename() != "my.dat")
-          fs::copy_file(e.path(), dir_ / sub / e.path().filename());
-    }
+    copy_game_files(o_.game_dir, dir_);
     if (!fs::exists(dir_ / "dat" / "item.dat")) write_blank_tables(dir_);
   }
 
@@ -161,7 +154,7 @@ class Monkey {
     ev.y = y;
     ev.wheel = wheel;
     g().form.apply_layout();  // as the event loop does before every event
-    g().form.dispatch(ev);
+    game_->input(ev);
   }
 
   // Waits from 10 ms to 75 s, most of them short, as a player reads and thinks.
@@ -195,7 +188,7 @@ class Monkey {
       InputEvent ev;
       ev.type = Type::TextInput;
       ev.text = typed[pick(static_cast<int>(std::size(typed)))];
-      g().form.dispatch(ev);
+      game_->input(ev);
       ++r_.texts;
       note("type " + c->name);
     } else if (how < 70) {
@@ -230,11 +223,8 @@ class Monkey {
   void key() {
     static constexpr vcl::Key keys[] = {vcl::Key::Backspace, vcl::Key::Enter, vcl::Key::Escape,
                                         vcl::Key::Left,      vcl::Key::Tab,   vcl::Key::Other};
-    InputEvent ev;
-    ev.type = Type::KeyDown;
-    ev.key = keys[pick(static_cast<int>(std::size(keys)))];
     g().form.apply_layout();
-    g().form.dispatch(ev);
+    game_->key(keys[pick(static_cast<int>(std::size(keys)))]);
     ++r_.keys;
     note("key");
   }
@@ -267,10 +257,7 @@ class Monkey {
 
   void check_save(const fs::path& save) {
     ++r_.saves;
-    std::ifstream in(save, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
+    const std::string text = base::read_regular_file(save, max_save_bytes).bytes;
     int lines = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i)
       if (text[i] == '\r' && text[i + 1] == '\n') ++lines;

@@ -14,6 +14,23 @@ bool parse_scale(const std::string& text, int& out) {
   return true;
 }
 
+// The options without a value, each setting its switch.
+constexpr struct {
+  const char* name;
+  bool Options::*on;
+} switches[] = {
+    {"--help", &Options::help},         {"-h", &Options::help},
+    {"--version", &Options::version},   {"--fullscreen", &Options::fullscreen},
+    {"--mute", &Options::mute},         {"--debug", &Options::debug},
+    {"--texthook", &Options::texthook},
+};
+
+bool* switch_of(Options& o, const std::string& name) {
+  for (const auto& s : switches)
+    if (name == s.name) return &(o.*s.on);
+  return nullptr;
+}
+
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -35,18 +52,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       value = args[++i];
       return true;
     };
-    if (name == "--help" || name == "-h") {
-      o.help = true;
-    } else if (name == "--version") {
-      o.version = true;
-    } else if (name == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (name == "--mute") {
-      o.mute = true;
-    } else if (name == "--debug") {
-      o.debug = true;
-    } else if (name == "--texthook") {
-      o.texthook = true;
+    if (bool* flag = switch_of(o, name)) {
+      *flag = true;
     } else if (name == "--scale") {
       if (!take_value()) {
         r.error = "--scale needs a number from 1 to 8";

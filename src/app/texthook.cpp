@@ -7,14 +7,7 @@
 namespace seirei {
 
 std::string texthook_line(std::string_view sjis) {
-  std::string out;
-  for (char ch : base::sjis_to_utf8(sjis)) {
-    if (ch == '\r')
-      out += ' ';
-    else if (ch != '\n')
-      out += ch;
-  }
-  return out;
+  return base::sjis_to_one_line(sjis, " ");
 }
 
 void TextHookModal::print(std::string_view sjis) {

@@ -1,8 +1,10 @@
 #include "app/user_dirs.h"
 
-#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+
+#include "base/file_read.h"
 
 namespace seirei {
 
@@ -21,7 +23,8 @@ fs::path absolute_env(EnvLookup env, const char* name) {
 fs::path pictures_from_user_dirs(EnvLookup env, const fs::path& home) {
   fs::path config = absolute_env(env, "XDG_CONFIG_HOME");
   if (config.empty()) config = home / ".config";
-  std::ifstream in(config / "user-dirs.dirs");
+  // Read as the game's own files are: a FIFO or a device there cannot stall the start-up.
+  std::istringstream in(base::read_regular_file(config / "user-dirs.dirs", 1 << 20).bytes);
   std::string line;
   const std::string key = "XDG_PICTURES_DIR=";
   while (std::getline(in, line)) {

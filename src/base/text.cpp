@@ -111,6 +111,17 @@ const std::string& sj(std::string_view utf8) {
   return cache.emplace(std::string(utf8), *std::move(converted)).first->second;
 }
 
+std::string sjis_to_one_line(std::string_view sjis, std::string_view cr_as) {
+  std::string out;
+  for (char ch : sjis_to_utf8(sjis)) {
+    if (ch == '\r')
+      out += cr_as;
+    else if (ch != '\n')
+      out += ch;
+  }
+  return out;
+}
+
 std::size_t sjis_fit(std::string_view s, std::size_t max_bytes) {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -15,6 +15,9 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8);
 // purpose) or an invalid pair is dropped, never read past.
 std::string sjis_to_utf8(std::string_view sjis);
 
+// CP932 -> UTF-8 on one line: each line break (CR) written as cr_as, LF dropped.
+std::string sjis_to_one_line(std::string_view sjis, std::string_view cr_as);
+
 // The CP932 form of a UTF-8 literal, converted once and kept for the run.
 // A literal that CP932 cannot hold is a programming error and aborts.
 const std::string& sj(std::string_view utf8);

@@ -19,14 +19,7 @@ struct Trace {
 
 // A CP932 text as one trace line: UTF-8, line breaks written as \r.
 inline std::string trace_text(std::string_view sjis) {
-  std::string out;
-  for (char ch : base::sjis_to_utf8(sjis)) {
-    if (ch == '\r')
-      out += "\\r";
-    else if (ch != '\n')
-      out += ch;
-  }
-  return out;
+  return base::sjis_to_one_line(sjis, "\\r");
 }
 
 }  // namespace seirei

@@ -139,31 +139,28 @@ void read_lines(LineReader& r, std::array<std::string, N>& rows, std::size_t fir
   for (std::size_t i = first; i < first + count; ++i) rows[i] = r.text();
 }
 
+// Spells and items: four lines a row, the name, the description, two numbers.
+template <class Row, std::size_t N>
+void read_rows(LineReader& r, std::array<Row, N>& rows, int Row::*first, int Row::*second) {
+  for (Row& row : rows) {
+    row.name = r.text();
+    row.about = r.text();
+    row.*first = r.number();
+    row.*second = r.number();
+  }
+}
+
 }  // namespace
 
 const std::array<TableFile, 8> table_files{{
     {"name.dat", [](Tables& t, LineReader& r) { read_lines(r, t.names, 0, 301); }},
     {"e_job.dat", [](Tables& t, LineReader& r) { read_lines(r, t.e_job, 0, 100); }},
     {"magic.dat",
-     [](Tables& t, LineReader& r) {
-       for (auto& m : t.magic) {
-         m.name = r.text();
-         m.about = r.text();
-         m.power = r.number();
-         m.mp = r.number();
-       }
-     }},
+     [](Tables& t, LineReader& r) { read_rows(r, t.magic, &tmagic::power, &tmagic::mp); }},
     {"magic_n.dat", [](Tables& t, LineReader& r) { read_lines(r, t.magic_n, 1, 99); }},
     {"aiko.dat", [](Tables& t, LineReader& r) { read_lines(r, t.aiko, 0, 256); }},
     {"item.dat",
-     [](Tables& t, LineReader& r) {
-       for (auto& it : t.item) {
-         it.name = r.text();
-         it.about = r.text();
-         it.type = r.number();
-         it.param = r.number();
-       }
-     }},
+     [](Tables& t, LineReader& r) { read_rows(r, t.item, &titem::type, &titem::param); }},
     {"f.dat", [](Tables& t, LineReader& r) { read_lines(r, t.f_text, 0, 100); }},
     {"open.dat", [](Tables& t, LineReader& r) { read_lines(r, t.open_text, 0, 256); }},
 }};

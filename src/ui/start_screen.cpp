@@ -4,6 +4,7 @@
 
 #include "core/game.h"
 #include "core/save_file.h"
+#include "ui/layout.h"
 #include "ui/sound.h"
 
 namespace seirei {
@@ -12,31 +13,29 @@ using vcl::Kind;
 
 namespace {
 
-struct Def {
-  Kind kind;
-  const char* name;
-  const char* parent;
-  int left, top, width, height;
-  const char* caption;  // UTF-8
-};
+constexpr Look plain{};
 
 // The start screen as the player sees it. The name box comes after the start
 // buttons so that it lies over them: while a name is being entered they
 // cannot be clicked.
-constexpr Def controls[] = {
-    {Kind::Label, "start_title_l", "start_box", 40, 72, 620, 40, "ミルフィオ４"},
-    {Kind::Button, "Button39", "start_box", 252, 184, 200, 33, "コンティニュー"},
-    {Kind::Button, "Button1", "start_box", 252, 232, 200, 33, "初期化して最初からプレイ"},
-    {Kind::BitBtn, "BitBtn7", "start_box", 252, 280, 200, 33, "オープニング"},
-    {Kind::GroupBox, "name_box", "start_box", 144, 152, 425, 217, "名前入力"},
-    {Kind::Label, "name_l", "name_box", 16, 24, 393, 16,
-     "▼主人公の名前を入力してください（全角５文字以内）"},
-    {Kind::Edit, "name_e", "name_box", 16, 48, 161, 24, ""},
-    {Kind::Button, "Button64", "name_box", 192, 46, 105, 27, "NAME AUTO"},
-    {Kind::Button, "Button65", "name_box", 304, 46, 105, 27, "NAME DEFAULT"},
-    {Kind::Button, "Button63", "name_box", 304, 176, 105, 29, "OK"},
-    {Kind::Button, "Button82", "name_box", 16, 176, 153, 29, "初期化を中断する"},
+// clang-format off
+constexpr ControlRow start_rows[] = {
+    {Kind::Label, "start_title_l", "start_box", {40, 72, 620, 40}, "ミルフィオ４",
+     {.face = vcl::Face::Mincho, .size = 32, .text = vcl::colors::teal, .transparent = true,
+      .align = vcl::Align::Center}},
+    {Kind::Button, "Button39", "start_box", {252, 184, 200, 33}, "コンティニュー", plain},
+    {Kind::Button, "Button1", "start_box", {252, 232, 200, 33}, "初期化して最初からプレイ", plain},
+    {Kind::BitBtn, "BitBtn7", "start_box", {252, 280, 200, 33}, "オープニング", plain},
+    {Kind::GroupBox, "name_box", "start_box", {144, 152, 425, 217}, "名前入力", {.visible = false}},
+    {Kind::Label, "name_l", "name_box", {16, 24, 393, 16},
+     "▼主人公の名前を入力してください（全角５文字以内）", {.transparent = true}},
+    {Kind::Edit, "name_e", "name_box", {16, 48, 161, 24}, "", plain},
+    {Kind::Button, "Button64", "name_box", {192, 46, 105, 27}, "NAME AUTO", plain},
+    {Kind::Button, "Button65", "name_box", {304, 46, 105, 27}, "NAME DEFAULT", plain},
+    {Kind::Button, "Button63", "name_box", {304, 176, 105, 29}, "OK", plain},
+    {Kind::Button, "Button82", "name_box", {16, 176, 153, 29}, "初期化を中断する", plain},
 };
+// clang-format on
 
 // 92 two-byte pieces: full-width katakana or pairs of half-width ones.
 constexpr const char* syllables =
@@ -46,15 +45,7 @@ constexpr const char* syllables =
 }  // namespace
 
 void build_start_screen(Game& g) {
-  for (const Def& d : controls)
-    g.form.add(d.kind, d.name, d.parent, {d.left, d.top, d.width, d.height}, sj(d.caption));
-
-  vcl::Control& title = g.c("start_title_l");
-  title.font = {vcl::Face::Mincho, 32, true, vcl::colors::teal};
-  title.transparent = true;
-  title.alignment = vcl::Align::Center;
-  g.c("name_box").visible = false;
-  g.c("name_l").transparent = true;
+  add_controls(g, start_rows);
   g.c("name_e").max_length = 10;  // five full-width characters
 
   auto bind = [&g](const char* name, void (*f)(Game&)) { g.c(name).on_click = [&g, f] { f(g); }; };
