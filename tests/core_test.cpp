@@ -403,6 +403,29 @@ TEST(SaveFile, AMissingSaveLoadsAsAnEmptyRecord) {
   EXPECT_TRUE(h.g.c("start_box").visible);
 }
 
+TEST(SaveFile, ASaveInTheUsersFolderIsNamedByItsWholePath) {
+  HeadlessGame h;
+  const fs::path elsewhere = h.dir() / "home" / "seirei" / "my.dat";
+  h.g.save_file = elsewhere;
+  fs::create_directories(elsewhere.parent_path());
+  write_file(elsewhere, "name\r\nspirit\r\nlots\r\n");             // line 3 should be a number
+  write_file(h.dir() / "dat" / "my.dat", std::string(3000, '1'));  // never read
+  try {
+    data_load(h.g);
+    ADD_FAILURE() << "a bad save loaded";
+  } catch (const GameFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(elsewhere.string() + " line ", 0), 0u) << e.what();
+  }
+  fs::create_directory(elsewhere.string() + ".new");  // the new file cannot be made
+  try {
+    data_save(h.g);
+    ADD_FAILURE() << "a save that cannot be written was reported written";
+  } catch (const GameFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(elsewhere.string() + ": cannot be written", 0), 0u)
+        << e.what();
+  }
+}
+
 TEST(SaveFile, AWriteFailureLeavesTheOldFileWhole) {
   HeadlessGame h;
   fs::path file = h.dir() / "dat" / "my.dat";

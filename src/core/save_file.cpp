@@ -72,9 +72,17 @@ struct Reader {
   void byte_(byte& b) { b = r.byte_value(); }
 };
 
-[[noreturn]] void fail(const std::filesystem::path& path, std::string_view what) {
-  throw GameFileError("dat/" + path.filename().string() + ": " + std::string(what) + " (" +
-                      std::strerror(errno) + ")");
+[[noreturn]] void fail(const std::filesystem::path& path, std::string_view shown_name,
+                       std::string_view what) {
+  const std::string name =
+      shown_name.empty() ? "dat/" + path.filename().string() : std::string(shown_name);
+  throw GameFileError(name + ": " + std::string(what) + " (" + std::strerror(errno) + ")");
+}
+
+// The save as the error box names it: dat/my.dat in the game folder, else its
+// whole path (the user's data folder), so the player is sent to the right file.
+std::string shown_save(const Game& g) {
+  return g.save_file.empty() ? std::string("dat/my.dat") : g.save_file.string();
 }
 
 }  // namespace
@@ -86,11 +94,11 @@ std::string save_text(const tmy& my) {
   return std::move(w.out);
 }
 
-void load_save_text(tmy& my, std::string data) {
+void load_save_text(tmy& my, std::string data, std::string_view shown_name) {
   if (data.size() > max_save_bytes)
-    throw GameFileError("dat/my.dat: cannot be read (larger than " +
+    throw GameFileError(std::string(shown_name) + ": cannot be read (larger than " +
                         std::to_string(max_save_bytes) + " bytes)");
-  Reader rd{LineReader(std::move(data), "dat/my.dat")};
+  Reader rd{LineReader(std::move(data), std::string(shown_name))};
   walk(my, rd);
 }
 
@@ -99,13 +107,16 @@ void data_load(Game& g) {
   // No save yet: the first game starts from an empty record. Anything else
   // at the path that is no regular file (a FIFO, a device) is an error.
   std::error_code ec;
-  load_save_text(g.my, std::filesystem::exists(path, ec)
-                           ? read_game_file(path, "dat/my.dat", max_save_bytes)
-                           : std::string());
+  const std::string shown = shown_save(g);
+  load_save_text(g.my,
+                 std::filesystem::exists(path, ec) ? read_game_file(path, shown, max_save_bytes)
+                                                   : std::string(),
+                 shown);
   load_tables(g.tab, g.dir / "dat");
 }
 
-void write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+void write_file_atomically(const std::filesystem::path& path, const std::string& bytes,
+                           std::string_view shown_name) {
   std::filesystem::path tmp = path;
   tmp += ".new";
   // A private save stays private: the new file gets the old one's permissions.
@@ -114,16 +125,16 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 0777;
   // A new file left by a save that was killed before its rename is stale;
   // whatever lies there (even a link) goes, and the new one is made afresh.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) fail(path, "cannot be written");
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) fail(path, shown_name, "cannot be written");
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) fail(path, "cannot be written");
+  if (fd < 0) fail(path, shown_name, "cannot be written");
   // Any failure from here on removes the new file; the old one is untouched.
   auto give_up = [&](std::string_view what, bool close_fd) {
     int saved = errno;
     if (close_fd) ::close(fd);
     ::unlink(tmp.c_str());
     errno = saved;
-    fail(path, what);
+    fail(path, shown_name, what);
   };
   if (::fchmod(fd, mode) != 0) give_up("cannot be written", true);
   std::size_t done = 0;
@@ -148,7 +159,7 @@ void data_save(Game& g) {
   // The user's save folder is made on the first save.
   std::error_code ec;
   std::filesystem::create_directories(g.save_path().parent_path(), ec);
-  write_file_atomically(g.save_path(), save_text(g.my));
+  write_file_atomically(g.save_path(), save_text(g.my), shown_save(g));
 }
 
 }  // namespace seirei

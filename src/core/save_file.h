@@ -28,7 +28,8 @@ std::string save_text(const tmy& my);
 // Fills the record from the text of my.dat; a short file leaves the rest
 // 0/empty. Throws GameFileError on a bad number or a text larger than
 // max_save_bytes.
-void load_save_text(tmy& my, std::string data);
+// shown_name is the save as the error box names it.
+void load_save_text(tmy& my, std::string data, std::string_view shown_name = "dat/my.dat");
 
 // Reads my.dat into g.my, then every table. A missing my.dat loads as an
 // empty one, so a first game can start. Throws GameFileError on a bad file.
@@ -41,6 +42,8 @@ void data_save(Game& g);
 // The same replacement for any file (used by data_save and its tests). The
 // new file takes the old one's permissions (0644 when there was none); a
 // my.dat.new left by a save killed before its rename is removed first.
-void write_file_atomically(const std::filesystem::path& path, const std::string& bytes);
+// Errors name the file as shown_name (empty: dat/ and its file name).
+void write_file_atomically(const std::filesystem::path& path, const std::string& bytes,
+                           std::string_view shown_name = {});
 
 }  // namespace seirei
