@@ -15,6 +15,7 @@
 #include "app/headless_game.h"
 #include "app/script.h"
 #include "core/save_file.h"
+#include "fake_platform.h"
 #include "platform/platform.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
@@ -329,45 +330,11 @@ namespace {
 
 // ---------------------------------------------------------------- the window's boxes
 
-// The window's own boxes on a virtual clock, fed from a queue of input events.
-class QueuePlatform : public platform::Platform {
- public:
-  std::uint64_t clock = 0;
-  std::deque<InputEvent> events;
-  bool text_input = false;
-  std::uint64_t now_ms() override { return clock; }
-  void delay_ms(int ms) override { clock += ms > 0 ? ms : 0; }
-  std::optional<InputEvent> wait_event(int timeout_ms) override {
-    if (!events.empty()) {
-      InputEvent e = events.front();
-      events.pop_front();
-      return e;
-    }
-    clock += timeout_ms > 0 ? timeout_ms : 1;
-    return std::nullopt;
-  }
-  std::uint32_t clock_seed() override { return 1; }
-  bool wants_frames() const override { return false; }
-  void present(const vcl::Bitmap&) override {}
-  void set_caption(std::string_view) override {}
-  void set_client_height(int) override {}
-  void start_text_input(vcl::Rect) override { text_input = true; }
-  void stop_text_input() override { text_input = false; }
-  void wave_play(int, const std::filesystem::path&) override {}
-  void music_play(const std::filesystem::path&) override {}
-  void music_stop() override {}
-};
-
-InputEvent key_event(vcl::Key k, bool shift = false) {
-  InputEvent e;
-  e.type = InputEvent::Type::KeyDown;
-  e.key = k;
-  e.shift = shift;
-  return e;
-}
+using testing_platform::key_event;
 
 TEST(WindowBoxes, AnswerTheirKeysAndGiveTheFocusBack) {
-  QueuePlatform sys;
+  testing_platform::FakePlatform sys;
+  sys.frames = false;
   vcl::Form form;
   vcl::EventLoop loop{sys, form};
   vcl::WindowModal modal{form, loop, sj("ミルフィオ５")};

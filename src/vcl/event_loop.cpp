@@ -256,16 +256,19 @@ void EventLoop::handle(const InputEvent& ev, const Held* held) {
   form_.dispatch(ev);
 }
 
+bool EventLoop::handle_held() {
+  if (held_.empty()) return false;
+  Held h = std::move(held_.front());
+  held_.pop_front();
+  handle(h.ev, &h);
+  return true;
+}
+
 void EventLoop::step(int max_wait_ms) {
   fire_due_timers();
   if (quit_) return;
   idle_repaint();
-  if (!held_.empty()) {
-    Held h = std::move(held_.front());
-    held_.pop_front();
-    handle(h.ev, &h);
-    return;
-  }
+  if (handle_held()) return;
   auto ev = wait(max_wait_ms, 0);
   if (ev) handle(*ev, nullptr);
 }
@@ -306,12 +309,7 @@ void EventLoop::advance(int ms) {
   // handles one input event, so the loop ends.
   while (true) {
     fire_due_timers();
-    if (!held_.empty()) {
-      Held h = std::move(held_.front());
-      held_.pop_front();
-      handle(h.ev, &h);
-      continue;
-    }
+    if (handle_held()) continue;
     const std::uint64_t now = sys_.now_ms();
     if (now >= end) break;
     const int cap = static_cast<int>(std::min<std::uint64_t>(end - now, 1 << 30));
