@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +13,7 @@
 #include "app/script.h"
 #include "core/save_file.h"
 #include "fake_platform.h"
-#include "platform/platform.h"
+#include "test_files.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
@@ -61,7 +58,7 @@ TEST(Continue, WithNoSaveSaysSoAndStaysOnTheStartScreen) {
   tmy saved = h.g.my;
   saved.name = sj("ミオ");
   saved.lv = 7;
-  std::ofstream(h.g.save_path(), std::ios::binary) << save_text(saved);
+  testing_files::write_file(h.g.save_path(), save_text(saved));
   h.click("Button39");
   EXPECT_TRUE(h.g.c("map_box").visible);
   EXPECT_EQ(h.g.my.lv, 7);

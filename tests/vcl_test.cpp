@@ -2,14 +2,11 @@
 // rendering, the edit box and the window's own modal boxes.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
 #include "fake_platform.h"
-#include "platform/platform.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/form.h"
