@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,14 @@ void new_game(Player& p) {
   p.wait(1000);
 }
 
+// Clicks the first of names that is showing, or else the fallback.
+void click_first_showing(Player& p, std::initializer_list<const char*> names,
+                         const char* fallback) {
+  for (const char* n : names)
+    if (showing(p.h(), n)) return p.click(n);
+  p.click(fallback);
+}
+
 // Walks and fights like a patient beginner, waiting a little longer each time.
 void walk(Player& p, int steps, bool mortal) {
   const int waits[] = {0, 10, 20, 75, 150, 500, 1200};
@@ -80,26 +89,14 @@ void walk(Player& p, int steps, bool mortal) {
       p.click("map2");
     } else if (showing(h, "e_who_box")) {
       p.wait(400);  // the marker blinks over the first enemy
-      bool hit = false;
-      for (const char* e : {"e1", "e2", "e3", "e4"})
-        if (!hit && showing(h, e)) {
-          p.click(e);
-          hit = true;
-        }
-      if (!hit) p.click("Button8");
+      click_first_showing(p, {"e1", "e2", "e3", "e4"}, "Button8");
     } else if (showing(h, "battle_box")) {
       if (mortal) h.g.my.hp = 1;  // the next blow kills
       p.click("w1_b");
       h.move("w1");
       p.click("w1");
     } else if (showing(h, "danjyon_box")) {
-      bool done = false;
-      for (const char* b : {"wana_b", "sira_b", "sira2_b", "d_wana_b"})
-        if (!done && showing(h, b)) {
-          p.click(b);
-          done = true;
-        }
-      if (!done) p.click("Button27");
+      click_first_showing(p, {"wana_b", "sira_b", "sira2_b", "d_wana_b"}, "Button27");
     } else {
       p.note("no screen");
       return;

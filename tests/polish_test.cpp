@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +12,8 @@
 #include "app/headless_game.h"
 #include "app/script.h"
 #include "core/save_file.h"
-#include "platform/platform.h"
+#include "fake_platform.h"
+#include "test_files.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
@@ -60,7 +58,7 @@ TEST(Continue, WithNoSaveSaysSoAndStaysOnTheStartScreen) {
   tmy saved = h.g.my;
   saved.name = sj("ミオ");
   saved.lv = 7;
-  std::ofstream(h.g.save_path(), std::ios::binary) << save_text(saved);
+  testing_files::write_file(h.g.save_path(), save_text(saved));
   h.click("Button39");
   EXPECT_TRUE(h.g.c("map_box").visible);
   EXPECT_EQ(h.g.my.lv, 7);
@@ -329,45 +327,11 @@ namespace {
 
 // ---------------------------------------------------------------- the window's boxes
 
-// The window's own boxes on a virtual clock, fed from a queue of input events.
-class QueuePlatform : public platform::Platform {
- public:
-  std::uint64_t clock = 0;
-  std::deque<InputEvent> events;
-  bool text_input = false;
-  std::uint64_t now_ms() override { return clock; }
-  void delay_ms(int ms) override { clock += ms > 0 ? ms : 0; }
-  std::optional<InputEvent> wait_event(int timeout_ms) override {
-    if (!events.empty()) {
-      InputEvent e = events.front();
-      events.pop_front();
-      return e;
-    }
-    clock += timeout_ms > 0 ? timeout_ms : 1;
-    return std::nullopt;
-  }
-  std::uint32_t clock_seed() override { return 1; }
-  bool wants_frames() const override { return false; }
-  void present(const vcl::Bitmap&) override {}
-  void set_caption(std::string_view) override {}
-  void set_client_height(int) override {}
-  void start_text_input(vcl::Rect) override { text_input = true; }
-  void stop_text_input() override { text_input = false; }
-  void wave_play(int, const std::filesystem::path&) override {}
-  void music_play(const std::filesystem::path&) override {}
-  void music_stop() override {}
-};
-
-InputEvent key_event(vcl::Key k, bool shift = false) {
-  InputEvent e;
-  e.type = InputEvent::Type::KeyDown;
-  e.key = k;
-  e.shift = shift;
-  return e;
-}
+using testing_platform::key_event;
 
 TEST(WindowBoxes, AnswerTheirKeysAndGiveTheFocusBack) {
-  QueuePlatform sys;
+  testing_platform::FakePlatform sys;
+  sys.frames = false;
   vcl::Form form;
   vcl::EventLoop loop{sys, form};
   vcl::WindowModal modal{form, loop, sj("ミルフィオ５")};

@@ -2,13 +2,11 @@
 // rendering, the edit box and the window's own modal boxes.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
-#include "platform/platform.h"
+#include "fake_platform.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/form.h"
@@ -22,51 +20,14 @@ using vcl::InputEvent;
 using vcl::Kind;
 using vcl::sj;
 
-// A platform with a virtual clock and a queue of input events. Waiting for
-// an event that is not there lets the clock run out the timeout.
-class FakePlatform : public platform::Platform {
- public:
-  std::uint64_t clock = 0;
-  std::deque<InputEvent> events;
-  bool frames = true;
-  int presents = 0;
-
-  std::uint64_t now_ms() override { return clock; }
-  void delay_ms(int ms) override { clock += ms > 0 ? ms : 0; }
-  // A queued event of type None stands for a wait in which nothing happens.
-  std::optional<InputEvent> wait_event(int timeout_ms) override {
-    if (!events.empty()) {
-      InputEvent e = events.front();
-      events.pop_front();
-      if (e.type != InputEvent::Type::None) return e;
-    }
-    clock += timeout_ms > 0 ? timeout_ms : 1;
-    return std::nullopt;
-  }
-  std::uint32_t clock_seed() override { return 1; }
-  bool wants_frames() const override { return frames; }
-  void present(const vcl::Bitmap&) override { ++presents; }
-  void set_caption(std::string_view) override {}
-  void set_client_height(int) override {}
-  void start_text_input(vcl::Rect) override { text_input = true; }
-  void stop_text_input() override { text_input = false; }
-  bool text_input = false;
-  void wave_play(int, const std::filesystem::path&) override {}
-  void music_play(const std::filesystem::path&) override {}
-  void music_stop() override {}
-};
+using seirei::testing_platform::FakePlatform;
+using seirei::testing_platform::key_event;
 
 InputEvent mouse(InputEvent::Type t, int x, int y) {
   InputEvent e;
   e.type = t;
   e.x = x;
   e.y = y;
-  return e;
-}
-InputEvent key(vcl::Key k) {
-  InputEvent e;
-  e.type = InputEvent::Type::KeyDown;
-  e.key = k;
   return e;
 }
 InputEvent text(std::string utf8) {
@@ -318,7 +279,7 @@ TEST(Form, EditBoxKeepsItsByteLimit) {
   w.form.dispatch(text("x"));
   w.form.dispatch(text("€"));
   EXPECT_EQ(e.caption, sj("あいうｱeお"));
-  for (int i = 0; i < 3; ++i) w.form.dispatch(key(vcl::Key::Backspace));
+  for (int i = 0; i < 3; ++i) w.form.dispatch(key_event(vcl::Key::Backspace));
   EXPECT_EQ(e.caption, sj("あいう"));  // whole characters, one or two bytes
   EXPECT_EQ(changes, 7);               // four commits that added something, three erasures
 
@@ -330,20 +291,20 @@ TEST(Form, EditBoxKeepsItsByteLimit) {
   composing.text = "か";
   w.form.dispatch(composing);
   for (vcl::Key k : {vcl::Key::Backspace, vcl::Key::Enter, vcl::Key::Escape, vcl::Key::Left})
-    w.form.dispatch(key(k));
+    w.form.dispatch(key_event(k));
   EXPECT_EQ(e.caption, sj("あいう"));
   EXPECT_TRUE(window_keys.empty());
   w.form.dispatch(text("か"));  // the commit ends the composition
   EXPECT_EQ(e.composition, "");
-  w.form.dispatch(key(vcl::Key::Enter));
+  w.form.dispatch(key_event(vcl::Key::Enter));
   EXPECT_EQ(window_keys, std::vector<vcl::Key>{vcl::Key::Enter});
-  w.form.dispatch(key(vcl::Key::Backspace));
+  w.form.dispatch(key_event(vcl::Key::Backspace));
   EXPECT_EQ(e.caption, sj("あいう"));
   EXPECT_EQ(changes, 9);
 
   // An odd byte left at the end (by the game's own cut) goes with one Backspace.
   e.caption = sj("あ") + "\x82";
-  w.form.dispatch(key(vcl::Key::Backspace));
+  w.form.dispatch(key_event(vcl::Key::Backspace));
   EXPECT_EQ(e.caption, sj("あ"));
 
   w.form.dispatch(mouse(T::MouseDown, 300, 300));  // clicking elsewhere takes the focus away
@@ -614,18 +575,18 @@ TEST(WindowModal, EnterSaysYesEscSaysNoAndTimersKeepRunning) {
   using T = InputEvent::Type;
   // Clicks on the window behind the box do nothing; Enter answers Yes.
   w.sys.events = {mouse(T::MouseDown, 5, 5), mouse(T::MouseUp, 5, 5), InputEvent{},
-                  key(vcl::Key::Enter)};
+                  key_event(vcl::Key::Enter)};
   EXPECT_TRUE(w.modal.confirm(sj("初期化して最初からプレイ")));
   EXPECT_EQ(under_clicks, 0);
   EXPECT_EQ(w.form.modal_root, nullptr);
 
-  w.sys.events = {key(vcl::Key::Escape)};
+  w.sys.events = {key_event(vcl::Key::Escape)};
   EXPECT_FALSE(w.modal.confirm("?"));
 
   // Nothing pressed for a while: the status timer still ran.
   w.ticks = 0;
   for (int i = 0; i < 100; ++i) w.sys.events.push_back(InputEvent{});
-  w.sys.events.push_back(key(vcl::Key::Enter));
+  w.sys.events.push_back(key_event(vcl::Key::Enter));
   w.modal.message(sj("ＡＵＴＯセーブ完了\r\rまたね★"));
   EXPECT_GE(w.ticks, 99);
 }

@@ -39,11 +39,11 @@ void EventLoop::arm_timers() {
   for (Timer& t : form_.timers()) {
     if (!t.enabled || t.interval <= 0) {
       t.running = false;
-      t.quiet = false;
+      t.quiet_at.reset();
     } else if (!t.running) {
       t.running = true;  // counts from the moment it is seen enabled
       t.next_due = now + static_cast<std::uint64_t>(t.interval);
-      t.quiet = false;
+      t.quiet_at.reset();
     }
   }
 }
@@ -121,7 +121,7 @@ void EventLoop::fire_due_timers() {
     const bool check = pure && calm;
     if (check) {
       if (!d) d = digest();
-      if (t.quiet && t.quiet_at == *d) {
+      if (t.quiet_at == *d) {
         ++stats_.skipped;  // nothing it reads changed since it last changed nothing
         continue;
       }
@@ -142,14 +142,13 @@ void EventLoop::fire_due_timers() {
     if (check) {
       const std::uint64_t d2 = digest();
       // A run that waited (a message typed, a box) did something even if it left no trace.
-      after.quiet = d2 == *d && sys_.now_ms() == clock;
-      after.quiet_at = d2;
+      const bool quiet = d2 == *d && sys_.now_ms() == clock;
+      after.quiet_at = quiet ? std::optional(d2) : std::nullopt;
       d = d2;
       // A run that changed nothing leaves nothing to repaint either.
-      if (after.quiet && painted_ && painted_activity_ == activity)
-        painted_activity_ = form_.activity();
+      if (quiet && painted_ && painted_activity_ == activity) painted_activity_ = form_.activity();
     } else {
-      after.quiet = false;
+      after.quiet_at.reset();
       d.reset();
     }
     timer_activity_ = form_.activity();
@@ -197,9 +196,9 @@ int EventLoop::plan_wait(int cap_ms) {
         t.dozing = owes;
         continue;
       }
-      if (t.pure && t.quiet) {
+      if (t.pure && t.quiet_at) {
         if (!d) d = digest();
-        if (t.quiet_at == *d) {
+        if (*t.quiet_at == *d) {
           t.dozing = skips;
           continue;
         }
@@ -256,16 +255,19 @@ void EventLoop::handle(const InputEvent& ev, const Held* held) {
   form_.dispatch(ev);
 }
 
+bool EventLoop::handle_held() {
+  if (held_.empty()) return false;
+  Held h = std::move(held_.front());
+  held_.pop_front();
+  handle(h.ev, &h);
+  return true;
+}
+
 void EventLoop::step(int max_wait_ms) {
   fire_due_timers();
   if (quit_) return;
   idle_repaint();
-  if (!held_.empty()) {
-    Held h = std::move(held_.front());
-    held_.pop_front();
-    handle(h.ev, &h);
-    return;
-  }
+  if (handle_held()) return;
   auto ev = wait(max_wait_ms, 0);
   if (ev) handle(*ev, nullptr);
 }
@@ -306,12 +308,7 @@ void EventLoop::advance(int ms) {
   // handles one input event, so the loop ends.
   while (true) {
     fire_due_timers();
-    if (!held_.empty()) {
-      Held h = std::move(held_.front());
-      held_.pop_front();
-      handle(h.ev, &h);
-      continue;
-    }
+    if (handle_held()) continue;
     const std::uint64_t now = sys_.now_ms();
     if (now >= end) break;
     const int cap = static_cast<int>(std::min<std::uint64_t>(end - now, 1 << 30));

@@ -84,6 +84,7 @@ class EventLoop {
   void arm_timers();           // starts the count of timers that became enabled
   void handle_quit();
   void handle(const InputEvent& ev, const Held* held);
+  bool handle_held();   // handles the oldest held input; false when none is held
   void idle_repaint();  // repaint() unless nothing ran since the last one
   bool skipping() const { return skip_idle_runs && static_cast<bool>(state_digest); }
   std::uint64_t digest();

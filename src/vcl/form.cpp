@@ -189,15 +189,15 @@ void Form::invoke(const std::function<void()>& handler) {
   if (!handler) return;
   ++activity_;
   ++handlers_running_;
+  struct Done {  // counted down however the handler ends
+    int& n;
+    ~Done() { --n; }
+  } done{handlers_running_};
   try {
     handler();
   } catch (const HandlerError& e) {
     if (on_handler_error) on_handler_error(e);
-  } catch (...) {
-    --handlers_running_;
-    throw;
   }
-  --handlers_running_;
 }
 
 bool Form::click(Control& c) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,12 +40,12 @@ struct Timer {
 
   // Kept by the event loop.
   std::uint64_t next_due = 0;
-  bool running = false;        // counting since it was seen enabled
-  bool firing = false;         // its handler is running
-  bool quiet = false;          // pure: its last run changed nothing...
-  std::uint64_t quiet_at = 0;  // ...and left the state with this digest
-  std::uint8_t dozing = 0;     // the loop sleeps without waking for it (how: event_loop.cpp)
-  std::uint64_t owed = 0;      // unseen ticks slept through, still to run
+  bool running = false;  // counting since it was seen enabled
+  bool firing = false;   // its handler is running
+  // Pure: its last run changed nothing and left the state with this digest.
+  std::optional<std::uint64_t> quiet_at;
+  std::uint8_t dozing = 0;  // the loop sleeps without waking for it (how: event_loop.cpp)
+  std::uint64_t owed = 0;   // unseen ticks slept through, still to run
 };
 
 class Form {
