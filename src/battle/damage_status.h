@@ -6,16 +6,11 @@
 #include <string_view>
 
 #include "base/bitmap.h"
+#include "core/game_state.h"  // sat32
 
 namespace seirei {
 class Game;
 struct tenemy;
-
-// Battle arithmetic is done in 64 bits and brought back to 32 bits here, so a
-// huge spirit count or Hp saturates instead of wrapping.
-constexpr int sat32(long long v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
 
 // Slot k's quadrant of the battle picture cg (slot 0: the whole picture).
 constexpr base::Rect quadrant(int k) {

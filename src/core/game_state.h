@@ -5,10 +5,17 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
 namespace seirei {
+
+// Sums on the record are done in 64 bits and brought back to 32 bits here, so
+// a huge spirit count, Hp or sum of money saturates instead of wrapping.
+constexpr int sat32(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 
 // Status codes, shared by the hero (my.state) and the enemies (enemy[k].state),
 // with their tags "<眠>" … "<反射>". Plain ints in the records, as in the save.

@@ -14,11 +14,8 @@ namespace seirei {
 namespace {
 
 // Values that saturate at the bounds of int instead of wrapping.
-int sat(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
 int plus(int a, int b) {
-  return sat(static_cast<long long>(a) + b);
+  return sat32(static_cast<long long>(a) + b);
 }
 
 bool owned(const Game& g, int i) {
@@ -174,7 +171,7 @@ void d_wana_bClick(Game& g) {
           point_add(g, 777, sj("レアItem!"));
         }
       } else if (r <= 8) {
-        int m = sat(2LL * g.Random(g.my.lv) + 100);
+        int m = sat32(2LL * g.Random(g.my.lv) + 100);
         g.my.money = plus(g.my.money, m);
         msg(g, sj("お金") + std::to_string(m) + sj("円を手に入れた！"));
       } else {
