@@ -78,6 +78,8 @@ struct Shops : ::testing::Test {
   std::vector<std::string> msgs() const { return lines("msg: "); }
   std::vector<std::string> sounds() const { return lines("se: ch0 "); }
   int chimes() const { return static_cast<int>(lines("se: ch1 2.wav").size()); }
+  // A refusal: the record as it was, the buzzer and the one answer.
+  void expect_refused(const tmy& before, const std::string& answer) const;
   // A control of the item box, added here when the item box has not made it.
   vcl::Control& item_control(vcl::Kind kind, std::string_view name, std::string_view parent) {
     if (vcl::Control* c = g.form.find(name)) return *c;
@@ -90,6 +92,12 @@ auto record(const tmy& my) {
   return std::tuple(my.money, my.hp, my.mp, my.jumyou, my.star, my.z_sun, my.z_ten, my.z_ma,
                     my.z_water, my.def, my.luck, my.atk, my.mag, my.max_hp, my.max_mp, my.plant,
                     my.pet_love, my.pet_life, my.flag, my.item_flag, my.point, my.job);
+}
+
+void Shops::expect_refused(const tmy& before, const std::string& answer) const {
+  EXPECT_EQ(record(g.my), record(before));
+  EXPECT_EQ(sounds(), std::vector<std::string>{"se: ch0 off1.wav"});
+  EXPECT_EQ(msgs(), std::vector<std::string>{answer});
 }
 
 // ------------------------------------------------------------ the doors
@@ -250,9 +258,7 @@ TEST_F(Shops, PatternPRefusesBelowThePriceAndBuysAtItAndAbove) {
       queue({4});  // a dreamless night, where there is a dream
       press(good.button);
       if (over < 0) {
-        EXPECT_EQ(record(g.my), record(before));
-        EXPECT_EQ(sounds(), std::vector<std::string>{"se: ch0 off1.wav"});
-        EXPECT_EQ(msgs(), std::vector<std::string>{m(good.money_text)});
+        expect_refused(before, m(good.money_text));
         g.rng.clear_queue();
       } else {
         EXPECT_EQ(g.my.money, over);
@@ -544,9 +550,7 @@ TEST_F(Shops, PatternMTestsTheMoneyBeforeTheCollection) {
       tmy before = g.my;
       press(w.button);
       if (c.answer) {
-        EXPECT_EQ(record(g.my), record(before));
-        EXPECT_EQ(sounds(), std::vector<std::string>{"se: ch0 off1.wav"});
-        EXPECT_EQ(msgs(), std::vector<std::string>{m(c.answer)});
+        expect_refused(before, m(c.answer));
       } else {
         EXPECT_EQ(g.my.money, 0);
         EXPECT_EQ(*w.owned, 1);
@@ -601,9 +605,7 @@ TEST_F(Shops, PatternOTestsTheCollectionBeforeTheMoney) {
       tmy before = g.my;
       press(w.button);
       if (c.answer) {
-        EXPECT_EQ(record(g.my), record(before));
-        EXPECT_EQ(sounds(), std::vector<std::string>{"se: ch0 off1.wav"});
-        EXPECT_EQ(msgs(), std::vector<std::string>{m(c.answer)});
+        expect_refused(before, m(c.answer));
       } else {
         EXPECT_EQ(g.my.money, 0);
         EXPECT_EQ(*w.owned, 1);
@@ -776,9 +778,7 @@ TEST_F(Shops, TakingAClassAnswersInTheOrderOfItsChecks) {
     tmy before = g.my;
     press("wat_b" + std::to_string(k.c));
     if (k.answer) {
-      EXPECT_EQ(record(g.my), record(before));
-      EXPECT_EQ(sounds(), std::vector<std::string>{"se: ch0 off1.wav"});
-      EXPECT_EQ(msgs(), std::vector<std::string>{m(k.answer)});
+      expect_refused(before, m(k.answer));
     } else {
       EXPECT_EQ(g.my.job, k.c);
       EXPECT_EQ(g.my.money, 0);

@@ -1,8 +1,8 @@
 #include "town/allocation.h"
 
-#include <climits>
 #include <string>
 
+#include "battle/damage_status.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/sound.h"
@@ -51,7 +51,7 @@ void spend_point(Game& g, int tmy::*field, int amount) {
     return;
   }
   int& v = g.my.*field;
-  v = v > INT_MAX - amount ? INT_MAX : v + amount;
+  v = sat32(static_cast<long long>(v) + amount);
   g.w.param_points -= 1;
 }
 

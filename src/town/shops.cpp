@@ -1,9 +1,9 @@
 #include "town/shops.h"
 
-#include <climits>
 #include <string>
 #include <string_view>
 
+#include "battle/damage_status.h"
 #include "core/game.h"
 #include "town/items.h"
 #include "ui/layout.h"
@@ -142,8 +142,7 @@ constexpr ControlRow shop_rows[] = {
 // Raises a value of the record; a value near the top of int (from a save or
 // a long run) stays there instead of wrapping. The status refresh clamps.
 void raise(int& field, int by) {
-  long long v = static_cast<long long>(field) + by;
-  field = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+  field = sat32(static_cast<long long>(field) + by);
 }
 
 std::string with_number(std::string_view text, int n) {
@@ -426,9 +425,6 @@ void set_caption(Game& g, std::string_view name, std::string_view text) {
 void set_visible(Game& g, std::string_view name, bool on) {
   if (vcl::Control* c = g.form.find(name)) c->visible = on;
 }
-void clear_selection(Game& g) {
-  if (vcl::Control* list = g.form.find("item_list")) list->item_index = -1;
-}
 
 void bind(Game& g, std::string_view button, void (*handler)(Game&)) {
   g.c(button).on_click = [&g, handler] { handler(g); };
@@ -444,6 +440,42 @@ void leave(Game& g, std::string_view box) {
   se_play(g, "1.wav");
   show(g, box, false);
   show(g, "shop_box", true);
+}
+
+// The sword and card counters: the master's greeting stands at once, without
+// typing, over the item box.
+struct Counter {
+  std::string_view box, use, name_label, fee_label, fee, greeting;
+};
+constexpr Counter sword_counter{
+    "ken_box",
+    "【剣】の解放",
+    "ken_l",
+    "ken_l2",
+    "解放料金 0円",
+    "ｿｰﾄﾞﾏｽﾀｰ「さぁ、あんたの持ってるアイテムの中から使いたい【剣】を選びな。選んだら【剣の解放】"
+    "ボタンを押せ。」"};
+constexpr Counter card_counter{
+    "card_box",
+    "【カード】の交換",
+    "card_l",
+    "card_l2",
+    "交換料金 0円",
+    "ｶｰﾄﾞﾏｽﾀｰ「何かカードもってる？持っているカードを選択して、【カードの交換】ボタンを押してよ。"
+    "」"};
+
+void open_counter(Game& g, const Counter& c) {
+  se_play(g, "1.wav");
+  set_caption(g, "item_use", sj(c.use));
+  set_caption(g, c.name_label, "");
+  set_caption(g, c.fee_label, sj(c.fee));
+  g.c("moji_l").caption = sj(c.greeting);
+  show(g, c.box, true);
+  set_visible(g, "item_mark", true);
+  show(g, "item_box", true);
+  // After the counter shows: the list is of its goods, with no pick and no item text.
+  item_list_refresh(g);
+  show(g, "shop_box", false);
 }
 
 }  // namespace
@@ -463,45 +495,16 @@ void Button15Click(Game& g) {
 }
 
 void ken_bClick(Game& g) {
-  se_play(g, "1.wav");
-  set_caption(g, "item_use", sj("【剣】の解放"));
-  set_caption(g, "ken_l", "");
-  set_caption(g, "ken_l2", sj("解放料金 0円"));
-  // The master's greeting stands at once, without typing.
-  g.c("moji_l").caption = sj(
-      "ｿｰﾄﾞﾏｽﾀｰ「さぁ、あんたの持ってるアイテムの中から使いたい【剣】を選びな。選んだら【剣の解放】"
-      "ボタンを押せ。」");
-  show(g, "ken_box", true);
-  clear_selection(g);
-  set_caption(g, "item_about", "");
-  set_visible(g, "item_mark", true);
-  item_list_refresh(g);
-  show(g, "item_box", true);
-  show(g, "shop_box", false);
+  open_counter(g, sword_counter);
 }
 
 void card_bClick(Game& g) {
-  se_play(g, "1.wav");
-  set_caption(g, "item_use", sj("【カード】の交換"));
-  set_caption(g, "card_l", "");
-  set_caption(g, "card_l2", sj("交換料金 0円"));
-  show(g, "card_box", true);
-  show(g, "item_box", true);
-  item_list_refresh(g);
-  g.c("moji_l").caption = sj(
-      "ｶｰﾄﾞﾏｽﾀｰ「何かカードもってる？持っているカードを選択して、【カードの交換】ボタンを押してよ。"
-      "」");
-  clear_selection(g);
-  set_caption(g, "item_about", "");
-  set_visible(g, "item_mark", true);
-  show(g, "shop_box", false);
+  open_counter(g, card_counter);
 }
 
 void Button18Click(Game& g) {
-  se_play(g, "1.wav");
-  show(g, "ken_box", false);
   show(g, "item_box", false);
-  show(g, "shop_box", true);
+  leave(g, "ken_box");
 }
 
 void Button30Click(Game& g) {
