@@ -222,12 +222,6 @@ std::shared_ptr<const RenderedPiece> MusicRenderer::get(const std::string& file)
   return nullptr;
 }
 
-bool MusicRenderer::failed(const std::string& file) {
-  std::lock_guard lock(mutex_);
-  auto it = done_.find(file);
-  return it != done_.end() && it->second.failed;
-}
-
 void MusicRenderer::work() {
   std::unique_lock lock(mutex_);
   while (true) {
@@ -263,7 +257,6 @@ void MusicRenderer::work() {
     }
     Entry& e = done_[file];
     e.piece = piece;
-    e.failed = !piece;
     e.used = ++asks_;
     // Keep within the budget: the least recently asked for go first, never the new one.
     auto total = [this] {

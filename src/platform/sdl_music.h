@@ -80,17 +80,15 @@ class MusicRenderer {
   // Work waits for this call, so that nothing slow runs before the first frame.
   void begin();
   // The rendered piece for the file; null while it renders (it is queued once)
-  // or when it cannot be rendered (see failed()).
+  // or when it cannot be rendered.
   std::shared_ptr<const RenderedPiece> get(const std::string& file);
-  bool failed(const std::string& file);
 
  private:
   void work();
 
   struct Entry {
-    std::shared_ptr<const RenderedPiece> piece;
-    bool failed = false;
-    std::uint64_t used = 0;  // when last asked for, to pick what goes first
+    std::shared_ptr<const RenderedPiece> piece;  // null: it cannot be rendered
+    std::uint64_t used = 0;                      // when last asked for, to pick what goes first
   };
   const int rate_;
   const std::size_t budget_;

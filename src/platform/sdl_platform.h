@@ -1,33 +1,25 @@
-// The real backend: an SDL2 window showing the design frame at a whole
-// scale (drawn by our own code into the window's surface, no OpenGL), the
-// input of that window, and SDL2_mixer for the wave channels and the music
-// (rendered once to samples, see sdl_music.h). Sound failures are silent; a
-// missing display is not.
+// The real backend, put together from its parts: the window and its
+// whole-factor scaling (sdl_video.h), its input and the idle wait
+// (sdl_input.h), the screenshot key's pictures (sdl_screenshot.h) and the
+// sound (sdl_sound.h, with the music of sdl_music.h). This class holds the
+// clock and the loop's waits, and the keys that belong to the backend itself
+// (fullscreen, screenshot, mute). Sound failures are silent; a missing
+// display is not.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <optional>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <vector>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/sdl_handles.h"
-#include "platform/sdl_music.h"
+#include "platform/sdl_input.h"
+#include "platform/sdl_screenshot.h"
+#include "platform/sdl_sound.h"
+#include "platform/sdl_video.h"
 
 namespace platform {
-
-// No window could be opened (no display, no video driver). The text says why.
-struct DisplayError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // What the command line asks of the real window and sound.
 struct SdlOptions {
@@ -46,7 +38,6 @@ class SdlPlatform : public Platform {
   // Throws DisplayError when there is no display; a missing audio device
   // makes the game silent, a missing soundfont its music.
   explicit SdlPlatform(std::string_view caption_utf8 = "", SdlOptions options = {});
-  ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
@@ -67,71 +58,19 @@ class SdlPlatform : public Platform {
   void music_stop() override;
 
  private:
-  // Handles what belongs to the backend itself (window events, the sound
-  // queue, the fullscreen, screenshot and mute keys); true when consumed.
+  // Handles what belongs to the backend itself (window events, the loop's
+  // wake-ups, the fullscreen, screenshot and mute keys); true when consumed.
   bool handle_own(const SDL_Event& e);
-  std::optional<base::InputEvent> translate(const SDL_Event& e);
-  void apply_size();  // window size from scale and client height
   void set_fullscreen(bool on);
-  bool has_window_manager() const;
-  void fix_title_property();
-  bool quiet_wait(int timeout_ms);
-  void screenshot();
 
-  // Where the picture lies in the window: whole scale and letterbox offset.
-  struct View {
-    int scale = 1, x = 0, y = 0;
-  };
-  View view() const;
-  // Design pixels to window pixels and back.
-  SDL_Rect to_window(const View& v, SDL_Rect r) const;
-  void to_design(int wx, int wy, int& x, int& y) const;
-  // Copies the frame into shown_ and lists the rows that changed, as
-  // rectangles in design pixels within the visible height.
-  void take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed);
-  void draw(const std::vector<SDL_Rect>& rects);  // the given parts of shown_
-  void draw_all();                                // letterbox and the whole picture
-
-  void open_audio();     // after the first frame: the device, then the music
-  void service_sound();  // starts queued waves on channels that finished
-  void start_music();    // plays the asked-for piece once it is rendered
-  void update_park();    // parks the audio thread while nothing plays
-  void set_muted(bool on);
-
-  SdlInit sdl_;  // first: SDL goes last
-  WindowPtr window_;
-  std::vector<std::uint32_t> shown_;  // the frame on screen, design_width × design_height
-  SurfacePtr shown_surface_;          // shown_ as a surface, for the slow paths
-  int client_h_ = 562;
-  bool shown_once_ = false;
-  bool fullscreen_ = false;
-  SDL_Rect windowed_{};         // the window before a fullscreen made without a window manager
-  bool wm_fullscreen_ = false;  // the window manager made it fullscreen
-  SdlOptions options_;
-  std::string caption_;
-  bool composing_ = false;  // the input method holds a composition
-  int mouse_x_ = 0, mouse_y_ = 0;
-  base::Rect text_rect_{};
-  bool text_input_ = false;
-  void* x_display_ = nullptr;    // the X11 connection, when SDL runs on X11
-  unsigned long x_window_ = 0;   // and the window's id there
-  std::uint64_t last_pump_ = 0;  // when SDL's events were last pumped
-
-  // Sound: waves cached by path (null: failed to load, not tried again), a
-  // FIFO per game channel; the mixer's finished callback only raises a flag
-  // and wakes the loop.
-  MixerDevice mixer_;  // open: the game has sound
-  bool muted_ = false;
-  int out_channels_ = 2;
-  std::map<std::string, ChunkPtr> chunks_;
-  std::array<std::deque<Mix_Chunk*>, 3> queues_;
-  std::string music_file_;  // the piece asked for; empty = none
-  MusicVoice voice_;        // read by the audio thread through the music hook
-  AudioPark park_;          // after the device and the voice: let go before they close
-  std::unique_ptr<MusicRenderer> renderer_;
-
-  std::thread shot_;  // the last screenshot's writer
-  std::atomic<bool> shot_busy_{false};
+  // In this order, so that they go in reverse: the screenshot's writer is
+  // waited for first, the sound (whose threads wake the loop) goes before the
+  // input that owns the wake-up, and SDL itself goes last.
+  SdlInit sdl_;
+  SdlVideo video_;
+  SdlInput input_;
+  SdlSound sound_;
+  SdlScreenshot shots_;
 };
 
 }  // namespace platform

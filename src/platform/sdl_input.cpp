@@ -1,0 +1,220 @@
+#include "platform/sdl_input.h"
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace platform {
+namespace {
+
+// SDL pumps its events, and so turns SIGTERM into a quit, at least this often.
+constexpr std::uint64_t pump_every_ms = 100;
+
+// Other threads only queue an event and wake the main loop, which does the
+// rest. The eventfd wakes the loop when it sleeps on the X connection
+// (quiet_wait).
+std::atomic<Uint32> wake_event{static_cast<Uint32>(-1)};
+std::atomic<int> wake_fd{-1};
+
+base::Key key_of(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return base::Key::Enter;
+    case SDLK_ESCAPE:
+      return base::Key::Escape;
+    case SDLK_BACKSPACE:
+      return base::Key::Backspace;
+    case SDLK_DELETE:
+      return base::Key::Delete;
+    case SDLK_LEFT:
+      return base::Key::Left;
+    case SDLK_RIGHT:
+      return base::Key::Right;
+    case SDLK_UP:
+      return base::Key::Up;
+    case SDLK_DOWN:
+      return base::Key::Down;
+    case SDLK_HOME:
+      return base::Key::Home;
+    case SDLK_END:
+      return base::Key::End;
+    case SDLK_TAB:
+      return base::Key::Tab;
+    case SDLK_F11:
+      return base::Key::F11;
+    case SDLK_SPACE:
+      return base::Key::Space;
+    case SDLK_y:
+      return base::Key::Y;
+    case SDLK_n:
+      return base::Key::N;
+    default:
+      return base::Key::Other;
+  }
+}
+
+}  // namespace
+
+void wake_loop() {
+  if (wake_event == static_cast<Uint32>(-1)) return;
+  SDL_Event e{};
+  e.type = wake_event;
+  SDL_PushEvent(&e);
+  if (int fd = wake_fd; fd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+  }
+}
+
+SdlInput::SdlInput(const SdlVideo& video) : video_(video) {
+  // Text input starts on in SDL; it is wanted only while the name box has focus.
+  SDL_StopTextInput();
+  // Nothing throws from here on: the eventfd is closed by the destructor.
+  wake_event_ = SDL_RegisterEvents(1);
+  wake_event = wake_event_;
+  wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+SdlInput::~SdlInput() {
+  wake_event = static_cast<Uint32>(-1);
+  if (int fd = wake_fd.exchange(-1); fd >= 0) ::close(fd);
+}
+
+// The 10 ms timers wake the loop 100 times a second. Pumping SDL's events
+// on each of those wake-ups costs a dozen system calls, so when nothing is
+// queued the loop sleeps on the X connection (and the wake-up's eventfd)
+// instead and pumps only when one has something to read, or once
+// pump_every_ms has passed (SDL turns SIGTERM into a quit event only while
+// pumping). False: the wait timed out quietly.
+bool SdlInput::quiet_wait(int timeout_ms) {
+  if (!video_.x_display() || text_input_) return true;  // the input method talks over D-Bus
+  const std::uint64_t since_pump = SDL_GetTicks64() - last_pump_;
+  if (since_pump >= pump_every_ms) return true;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  auto* display = static_cast<Display*>(video_.x_display());
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  // Never longer than the pump's due time, however far off the next timer is.
+  // A timer already due only looks (timers of 10 ms often fall due together).
+  const int wait = std::max(0, std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump)));
+  const int wake = wake_fd;
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+  const int ready = ::poll(fds, wake >= 0 ? 2 : 1, wait);
+  if (wake >= 0 && (fds[1].revents & POLLIN)) {
+    // The wake-up's event was queued before the write: the pump that follows finds it.
+    std::uint64_t count;
+    [[maybe_unused]] auto n = ::read(wake, &count, sizeof count);
+  }
+  return ready != 0;  // something to read (or a signal)
+}
+
+std::optional<SDL_Event> SdlInput::wait(std::uint64_t end) {
+  while (true) {
+    const std::uint64_t now = SDL_GetTicks64();
+    const int left = now < end ? static_cast<int>(end - now) : 0;
+    if (!quiet_wait(left)) {
+      if (SDL_GetTicks64() >= end) return std::nullopt;
+      continue;
+    }
+    last_pump_ = SDL_GetTicks64();
+    SDL_Event e;
+    // Sleeps in the OS until an event or the timeout: the idle game uses no CPU.
+    // SDL's own wait does not wake for a signal: it pumps again soon enough.
+    const int sdl_wait = std::min(left, static_cast<int>(pump_every_ms));
+    if (!(sdl_wait > 0 ? SDL_WaitEventTimeout(&e, sdl_wait) : SDL_PollEvent(&e))) {
+      if (SDL_GetTicks64() >= end) return std::nullopt;
+      continue;
+    }
+    return e;
+  }
+}
+
+void SdlInput::pump() {
+  SDL_PumpEvents();
+}
+
+bool SdlInput::next_own(SDL_Event& e) {
+  return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0 ||
+         SDL_PeepEvents(&e, 1, SDL_GETEVENT, wake_event_, wake_event_) > 0;
+}
+
+std::optional<base::InputEvent> SdlInput::translate(const SDL_Event& e) {
+  using T = base::InputEvent::Type;
+  base::InputEvent ev;
+  switch (e.type) {
+    case SDL_QUIT:
+      ev.type = T::Quit;
+      return ev;
+    case SDL_MOUSEMOTION:
+      ev.type = T::MouseMove;
+      video_.view().to_design(e.motion.x, e.motion.y, ev.x, ev.y);
+      mouse_x_ = ev.x, mouse_y_ = ev.y;
+      return ev;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      ev.type = e.type == SDL_MOUSEBUTTONDOWN ? T::MouseDown : T::MouseUp;
+      video_.view().to_design(e.button.x, e.button.y, ev.x, ev.y);
+      ev.button = e.button.button;
+      mouse_x_ = ev.x, mouse_y_ = ev.y;
+      return ev;
+    case SDL_MOUSEWHEEL:
+      ev.type = T::MouseWheel;
+      ev.x = mouse_x_, ev.y = mouse_y_;
+      ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      return ev;
+    case SDL_KEYDOWN: {
+      base::Key k = key_of(e.key.keysym.sym);
+      // While a composition is open, editing keys belong to the input method.
+      if (composing_ && k != base::Key::Other && k != base::Key::F11) return std::nullopt;
+      ev.type = T::KeyDown;
+      ev.key = k;
+      ev.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;  // Shift+Tab goes back
+      return ev;
+    }
+    case SDL_TEXTINPUT:
+      composing_ = false;
+      ev.type = T::TextInput;
+      ev.text = e.text.text;
+      return ev;
+    case SDL_TEXTEDITING:
+      ev.type = T::TextEditing;
+      ev.text = e.edit.text;
+      composing_ = !ev.text.empty();
+      return ev;
+    case SDL_TEXTEDITING_EXT:
+      ev.type = T::TextEditing;
+      if (e.editExt.text) {
+        ev.text = e.editExt.text;
+        SDL_free(e.editExt.text);
+      }
+      composing_ = !ev.text.empty();
+      return ev;
+    default:
+      return std::nullopt;
+  }
+}
+
+void SdlInput::start_text_input(base::Rect where) {
+  text_rect_ = where;
+  text_input_ = true;
+  // The input method's window wants window pixels: scale and letterbox applied.
+  SDL_Rect r = video_.view().to_window({where.x, where.y, where.w, where.h});
+  SDL_SetTextInputRect(&r);
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
+void SdlInput::place_text_input() {
+  if (text_input_) start_text_input(text_rect_);
+}
+
+void SdlInput::stop_text_input() {
+  text_input_ = false;
+  composing_ = false;
+  SDL_StopTextInput();
+}
+
+}  // namespace platform

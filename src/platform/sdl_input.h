@@ -1,0 +1,60 @@
+// The real window's input: SDL's events fetched without spinning (on X11 the
+// idle loop sleeps on the display connection itself), translated into the
+// game's input events in design pixels, and the input method's text input.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "base/input.h"
+#include "platform/sdl_video.h"
+
+namespace platform {
+
+// Wakes the loop from any thread (the mixer's callback, the music's worker):
+// queues the wake-up event and rouses the X wait. Does nothing while no
+// SdlInput exists.
+void wake_loop();
+
+class SdlInput {
+ public:
+  // Mouse positions are mapped through the video's view; its X connection,
+  // when there is one, is what the idle wait sleeps on. Turns text input off.
+  explicit SdlInput(const SdlVideo& video);
+  ~SdlInput();
+  SdlInput(const SdlInput&) = delete;
+  SdlInput& operator=(const SdlInput&) = delete;
+
+  // The next SDL event, waiting in the OS until `end` (SDL_GetTicks64's
+  // clock) at the latest; nullopt when none came by then.
+  std::optional<SDL_Event> wait(std::uint64_t end);
+  // Pumps SDL's events and hands over, one a call, those that belong to the
+  // backend itself (window events, wake-ups) while input stays queued: for
+  // waits that dispatch no input.
+  void pump();
+  bool next_own(SDL_Event& e);
+  bool is_wake(const SDL_Event& e) const { return e.type == wake_event_; }
+
+  // The game's event for an SDL one; nullopt for what the game does not see.
+  std::optional<base::InputEvent> translate(const SDL_Event& e);
+
+  void start_text_input(base::Rect where);  // rect in design pixels
+  void stop_text_input();
+  // Places the input method's window again after the picture moved.
+  void place_text_input();
+
+ private:
+  bool quiet_wait(int timeout_ms);
+
+  const SdlVideo& video_;
+  Uint32 wake_event_ = static_cast<Uint32>(-1);
+  bool composing_ = false;  // the input method holds a composition
+  int mouse_x_ = 0, mouse_y_ = 0;
+  base::Rect text_rect_{};
+  bool text_input_ = false;
+  std::uint64_t last_pump_ = 0;  // when SDL's events were last pumped
+};
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/sdl_sound.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+constexpr int game_channels = 3;
+constexpr std::size_t queue_limit = 32;  // waves waiting on one channel
+// The waves are 22 050 Hz; the music is rendered at the device's rate.
+constexpr int audio_rate = 22050;
+// Frames a buffer: 46 ms from a click to its sound, and the audio thread
+// wakes 22 times a second while music plays.
+constexpr int audio_chunk = 1024;
+// The rendered pieces kept at once (a minute of stereo is 5 MB at 22 050 Hz).
+constexpr std::size_t music_budget = 24u << 20;
+
+// The mixer's callback runs on the audio thread with the mixer locked: it
+// only wakes the main loop, which plays the next wave. The mixer hands it no
+// user data, so the wake-up it calls sits here.
+std::atomic<void (*)()> channel_wake{nullptr};
+
+void channel_finished(int) {
+  if (auto wake = channel_wake.load()) wake();
+}
+
+void say_once(bool& told, const std::string& line) {
+  if (told) return;
+  told = true;
+  std::fprintf(stderr, "seirei: %s\n", line.c_str());
+}
+
+}  // namespace
+
+SdlSound::SdlSound(bool muted, void (*wake)()) : muted_(muted), wake_(wake) {}
+
+SdlSound::~SdlSound() {
+  renderer_.reset();  // stops a rendering under way
+  if (mixer_.is_open()) {
+    park_.release();
+    Mix_ChannelFinished(nullptr);
+    channel_wake = nullptr;
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& q : queues_) q.clear();
+    chunks_.clear();
+    mixer_.close();
+  }
+}
+
+void SdlSound::open() {
+  static bool told_audio = false;
+  if (!mixer_.open(audio_rate, audio_chunk)) {
+    say_once(told_audio, std::string("no audio, the game is silent: ") + SDL_GetError());
+    return;
+  }
+  int rate = audio_rate, channels = 2;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  if (format != AUDIO_S16SYS || channels < 1 || channels > 2) {
+    say_once(told_audio, "the audio device wants a sample format the game does not play: silent");
+    mixer_.close();
+    return;
+  }
+  out_channels_ = channels;
+  Mix_AllocateChannels(game_channels);
+  Mix_ReserveChannels(game_channels);  // 0..2 are the game's; nothing else plays on them
+  channel_wake = wake_;
+  Mix_ChannelFinished(channel_finished);
+  // The mixer's device is the only one open: find its id, to park it.
+  for (SDL_AudioDeviceID id = 1; id < 64; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) {
+      park_.attach(id);
+      break;
+    }
+  }
+  renderer_ = std::make_unique<MusicRenderer>(rate, music_budget, wake_);
+  renderer_->begin();
+  start_music();
+  update_park();
+}
+
+void SdlSound::update_park() {
+  if (!mixer_.is_open()) return;
+  bool busy = !muted_ && voice_.piece != nullptr;
+  for (int ch = 0; ch < game_channels && !busy; ++ch) {
+    busy = !queues_[ch].empty() || Mix_Playing(ch);
+  }
+  if (busy) {
+    park_.release();
+  } else {
+    park_.hold();
+  }
+}
+
+void SdlSound::service() {
+  if (!mixer_.is_open()) return;
+  for (int ch = 0; ch < game_channels; ++ch) {
+    auto& q = queues_[ch];
+    if (!q.empty() && !Mix_Playing(ch)) {
+      Mix_PlayChannel(ch, q.front(), 0);
+      q.pop_front();
+    }
+  }
+  start_music();
+  update_park();
+}
+
+void SdlSound::wave_play(int channel, const std::filesystem::path& file) {
+  if (!mixer_.is_open() || muted_ || channel < 0 || channel >= game_channels) return;
+  const std::string key = file.string();
+  auto it = chunks_.find(key);
+  if (it == chunks_.end()) {
+    // A wave that cannot be loaded is remembered as such: silent, and not
+    // read again on every play.
+    it = chunks_.emplace(key, ChunkPtr(Mix_LoadWAV(key.c_str()))).first;
+  }
+  Mix_Chunk* chunk = it->second.get();
+  if (!chunk) return;
+  service();
+  auto& q = queues_[channel];
+  if (q.empty() && !Mix_Playing(channel)) {
+    Mix_PlayChannel(channel, chunk, 0);
+  } else if (q.size() < queue_limit) {
+    q.push_back(chunk);  // plays when the channel's earlier sounds are done
+  }
+  update_park();
+}
+
+void SdlSound::start_music() {
+  if (!mixer_.is_open() || music_file_.empty() || voice_.piece) return;
+  auto piece = renderer_->get(music_file_);
+  if (!piece) return;  // rendering: it starts when it is ready; failed: silent
+  Mix_HookMusic(nullptr, nullptr);
+  voice_ = MusicVoice{std::move(piece), 0, false, out_channels_};
+  if (!muted_) Mix_HookMusic(mix_music_voice, &voice_);
+  update_park();
+}
+
+void SdlSound::music_play(const std::filesystem::path& file) {
+  // A piece asked for again starts again from its beginning, as a new one does.
+  music_stop();
+  music_file_ = file.string();
+  start_music();
+}
+
+void SdlSound::music_stop() {
+  music_file_.clear();
+  if (!mixer_.is_open()) return;
+  Mix_HookMusic(nullptr, nullptr);
+  voice_ = MusicVoice{};
+  update_park();
+}
+
+void SdlSound::set_muted(bool on) {
+  muted_ = on;
+  std::fprintf(stderr, "seirei: sound %s\n", on ? "muted (Ctrl+M to hear it again)" : "on");
+  if (!mixer_.is_open()) return;
+  if (on) {
+    // The music holds its place and goes on from there when the sound comes back.
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& q : queues_) q.clear();
+  } else if (voice_.piece) {
+    Mix_HookMusic(mix_music_voice, &voice_);
+  }
+  update_park();
+}
+
+}  // namespace platform

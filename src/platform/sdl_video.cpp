@@ -1,0 +1,285 @@
+#include "platform/sdl_video.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr int design_w = base::design_width;
+constexpr int design_h = base::design_height;
+constexpr int band_rows = 8;  // changed rows are gathered in bands this high
+
+int floor_div(int a, int b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+}  // namespace
+
+SDL_Rect View::to_window(SDL_Rect r) const {
+  return {x + r.x * scale, y + r.y * scale, r.w * scale, r.h * scale};
+}
+
+void View::to_design(int wx, int wy, int& dx, int& dy) const {
+  dx = floor_div(wx - x, scale);
+  dy = floor_div(wy - y, scale);
+}
+
+SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale)
+    : scale_(scale), caption_(caption_utf8) {
+  if (!sdl.ok()) {
+    throw DisplayError(std::string("cannot open the game window (no display?): ") + SDL_GetError());
+  }
+  // With no display SDL falls back to an invisible window: say so instead,
+  // unless that driver was asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+      !(wanted && driver == wanted)) {
+    throw DisplayError(
+        "no display to open the game window on (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
+  window_.reset(SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 design_w, client_h_, SDL_WINDOW_HIDDEN));
+  if (!window_) throw DisplayError(std::string("cannot open the game window: ") + SDL_GetError());
+  shown_.assign(static_cast<std::size_t>(design_w) * design_h, 0);
+  shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), design_w, design_h, 32,
+                                                          design_w * 4, SDL_PIXELFORMAT_XRGB8888));
+  if (!shown_surface_) throw DisplayError(std::string("cannot draw the game: ") + SDL_GetError());
+
+  // On X11 the idle loop can wait on the display connection itself (see SdlInput).
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
+    x_display_ = info.info.x11.display;
+    x_window_ = info.info.x11.window;
+  }
+  fix_title_property();
+  apply_size();
+}
+
+View SdlVideo::view() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  View v;
+  v.scale = std::max(1, std::min(w / design_w, h / client_h_));
+  v.x = (w - design_w * v.scale) / 2;
+  v.y = (h - client_h_ * v.scale) / 2;
+  return v;
+}
+
+void SdlVideo::take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed) {
+  const int w = std::min(s.w, design_w), h = std::min(s.h, design_h);
+  const auto* pixels = static_cast<const std::uint8_t*>(s.pixels);
+  SDL_Rect band{};
+  int band_end = -1;
+  auto close_band = [&] {
+    if (band_end < 0) return;
+    // A band that touches the one before it joins it.
+    if (!changed.empty() && changed.back().y + changed.back().h == band.y) {
+      SDL_Rect& last = changed.back();
+      const int x0 = std::min(last.x, band.x), x1 = std::max(last.x + last.w, band.x + band.w);
+      last = {x0, last.y, x1 - x0, band.y + band.h - last.y};
+    } else {
+      changed.push_back(band);
+    }
+    band_end = -1;
+  };
+  for (int y = 0; y < h; ++y) {
+    const auto* src =
+        reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * s.pitch);
+    std::uint32_t* dst = shown_.data() + static_cast<std::size_t>(y) * design_w;
+    if (y % band_rows == 0) close_band();
+    if (std::memcmp(src, dst, static_cast<std::size_t>(w) * 4) == 0) continue;
+    int x0 = 0, x1 = w;
+    while (src[x0] == dst[x0]) ++x0;
+    while (src[x1 - 1] == dst[x1 - 1]) --x1;
+    std::memcpy(dst + x0, src + x0, static_cast<std::size_t>(x1 - x0) * 4);
+    if (y >= client_h_) continue;  // below the visible part: kept, not shown
+    if (band_end < 0) {
+      band = {x0, y, x1 - x0, 1};
+    } else {
+      const int b0 = std::min(band.x, x0), b1 = std::max(band.x + band.w, x1);
+      band = {b0, band.y, b1 - b0, y + 1 - band.y};
+    }
+    band_end = y + 1;
+  }
+  close_band();
+}
+
+bool SdlVideo::present(const base::Bitmap& frame) {
+  const SDL_Surface* s = frame.surface();
+  if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888) return false;
+  std::vector<SDL_Rect> changed;
+  take_frame(*s, changed);
+  if (!shown_once_) {
+    SDL_ShowWindow(window_.get());
+    shown_once_ = true;
+    draw_all();
+    return true;
+  }
+  if (!changed.empty()) draw(changed);
+  return false;
+}
+
+void SdlVideo::draw(const std::vector<SDL_Rect>& rects) {
+  SDL_Surface* ws = SDL_GetWindowSurface(window_.get());
+  if (!ws) return;
+  const View v = view();
+  std::vector<SDL_Rect> out;
+  out.reserve(rects.size());
+  const bool fits = v.x >= 0 && v.y >= 0 && v.x + design_w * v.scale <= ws->w &&
+                    v.y + client_h_ * v.scale <= ws->h;
+  const bool fast = fits && ws->format->format == SDL_PIXELFORMAT_XRGB8888;
+  for (SDL_Rect r : rects) {
+    SDL_Rect to = v.to_window(r);
+    if (fast) {
+      // Whole-factor nearest scaling: widen each row once, then repeat it.
+      const int sc = v.scale;
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::uint32_t* src = shown_.data() + static_cast<std::size_t>(y) * design_w + r.x;
+        auto* row = reinterpret_cast<std::uint8_t*>(ws->pixels) +
+                    static_cast<std::size_t>(v.y + y * sc) * ws->pitch;
+        auto* d = reinterpret_cast<std::uint32_t*>(row) + v.x + r.x * sc;
+        for (int x = 0; x < r.w; ++x)
+          for (int k = 0; k < sc; ++k) *d++ = src[x];
+        const std::size_t from = static_cast<std::size_t>(v.x + r.x * sc) * 4;
+        for (int k = 1; k < sc; ++k) {
+          std::memcpy(row + static_cast<std::size_t>(k) * ws->pitch + from, row + from,
+                      static_cast<std::size_t>(r.w * sc) * 4);
+        }
+      }
+    } else {
+      SDL_Rect from = r;
+      SDL_BlitScaled(shown_surface_.get(), &from, ws, &to);
+    }
+    out.push_back(to);
+  }
+  SDL_UpdateWindowSurfaceRects(window_.get(), out.data(), static_cast<int>(out.size()));
+}
+
+void SdlVideo::draw_all() {
+  SDL_Surface* ws = SDL_GetWindowSurface(window_.get());
+  if (!ws) return;
+  SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the letterbox
+  const SDL_Rect all{0, 0, design_w, client_h_};
+  std::vector<SDL_Rect> one{all};
+  draw(one);
+  SDL_UpdateWindowSurface(window_.get());
+}
+
+void SdlVideo::set_caption(std::string_view utf8) {
+  caption_ = utf8;
+  SDL_SetWindowTitle(window_.get(), caption_.c_str());
+  fix_title_property();
+}
+
+// SDL writes WM_NAME as the locale's bytes typed as Latin-1 (STRING), which
+// a window manager that reads only WM_NAME shows garbled: write it as
+// compound text, the ICCCM's form for text beyond Latin-1. (_NET_WM_NAME,
+// which SDL writes as UTF-8, is what most window managers show.)
+void SdlVideo::fix_title_property() {
+  if (!x_display_ || !x_window_) return;
+  auto* display = static_cast<Display*>(x_display_);
+  char* list[] = {caption_.data()};
+  XTextProperty prop{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &prop) == Success) {
+    XSetWMName(display, x_window_, &prop);
+    XFree(prop.value);
+  }
+  // Set here too in case SDL's own conversion refused the text.
+  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, x_window_, net_wm_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(caption_.data()),
+                  static_cast<int>(caption_.size()));
+  XFlush(display);
+}
+
+void SdlVideo::set_client_height(int h) {
+  client_h_ = std::clamp(h, 1, design_h);
+  apply_size();
+  redraw();
+}
+
+void SdlVideo::apply_size() {
+  if (fullscreen_) return;  // the window keeps the display's size; the view follows
+  // The largest whole scale that fits the desktop, leaving room for the frame.
+  SDL_Rect usable{0, 0, 0, 0};
+  int display = std::max(SDL_GetWindowDisplayIndex(window_.get()), 0);
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0) usable = {0, 0, mode.w, mode.h};
+  }
+  const int fit = std::max(1, std::min(usable.w / design_w, (usable.h - 40) / client_h_));
+  const int scale = scale_ > 0 ? std::min(scale_, fit) : fit;
+  SDL_SetWindowSize(window_.get(), design_w * scale, client_h_ * scale);
+  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+// A window manager says it is there through the root window's
+// _NET_SUPPORTING_WM_CHECK, which names a window of its own.
+bool SdlVideo::has_window_manager() const {
+  if (!x_display_) return true;  // elsewhere the compositor is always there
+  auto* display = static_cast<Display*>(x_display_);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    found = type == XA_WINDOW && count == 1;
+    XFree(data);
+  }
+  return found;
+}
+
+void SdlVideo::set_fullscreen(bool on) {
+  if (on == fullscreen_) return;
+  SDL_Window* w = window_.get();
+  const int display = std::max(SDL_GetWindowDisplayIndex(w), 0);
+  if (on) {
+    wm_fullscreen_ = has_window_manager();
+    if (wm_fullscreen_) {
+      SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      // Nobody answers a fullscreen request without a window manager: the
+      // window covers the display by itself.
+      SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+      SDL_Rect b{};
+      if (SDL_GetDisplayBounds(display, &b) != 0) return;
+      SDL_SetWindowPosition(w, b.x, b.y);
+      SDL_SetWindowSize(w, b.w, b.h);
+      SDL_RaiseWindow(w);
+    }
+    fullscreen_ = true;
+  } else {
+    if (wm_fullscreen_) {
+      SDL_SetWindowFullscreen(w, 0);
+    } else {
+      SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+    }
+    fullscreen_ = false;
+    wm_fullscreen_ = false;
+    apply_size();
+  }
+  redraw();
+}
+
+void SdlVideo::redraw() {
+  if (shown_once_) draw_all();
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// The real window: the design frame drawn by our own code into the
+// window's surface (no OpenGL) at a whole scale, letterboxed when the window
+// is larger, and the fullscreen toggle. On X11 it also keeps the title bar's
+// text readable for every window manager.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bitmap.h"
+#include "platform/sdl_handles.h"
+
+namespace platform {
+
+// No window could be opened (no display, no video driver). The text says why.
+struct DisplayError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Where the picture lies in the window: whole scale and letterbox offset.
+struct View {
+  int scale = 1, x = 0, y = 0;
+
+  // Design pixels to window pixels and back (a point left of or above the
+  // picture maps to a negative design pixel).
+  SDL_Rect to_window(SDL_Rect r) const;
+  void to_design(int wx, int wy, int& x, int& y) const;
+};
+
+class SdlVideo {
+ public:
+  // Opens the window, hidden until the first frame, at the largest whole
+  // scale that fits the desktop (at most `scale` when that is above 0).
+  // Throws DisplayError when SDL did not start or found no display.
+  SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale);
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+
+  // Shows what changed since the last frame; true for the first frame, which
+  // shows the window.
+  bool present(const base::Bitmap& frame);
+  void set_caption(std::string_view utf8);
+  void set_client_height(int h);
+  void set_fullscreen(bool on);
+  bool fullscreen() const { return fullscreen_; }
+  // Draws the whole window again, once it has been shown (after an expose).
+  void redraw();
+
+  View view() const;
+  // The X11 connection when SDL runs on X11, else null.
+  void* x_display() const { return x_display_; }
+  // The frame on screen, design_width pixels a row, and its visible height.
+  const std::uint32_t* shown() const { return shown_.data(); }
+  int client_height() const { return client_h_; }
+
+ private:
+  void apply_size();  // window size from scale and client height
+  bool has_window_manager() const;
+  void fix_title_property();
+  // Copies the frame into shown_ and lists the rows that changed, as
+  // rectangles in design pixels within the visible height.
+  void take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed);
+  void draw(const std::vector<SDL_Rect>& rects);  // the given parts of shown_
+  void draw_all();                                // letterbox and the whole picture
+
+  WindowPtr window_;
+  std::vector<std::uint32_t> shown_;  // the frame on screen, design_width × design_height
+  SurfacePtr shown_surface_;          // shown_ as a surface, for the slow paths
+  int scale_ = 0;                     // asked for; 0 = the largest that fits
+  int client_h_ = 562;
+  bool shown_once_ = false;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{};         // the window before a fullscreen made without a window manager
+  bool wm_fullscreen_ = false;  // the window manager made it fullscreen
+  std::string caption_;
+  void* x_display_ = nullptr;   // the X11 connection, when SDL runs on X11
+  unsigned long x_window_ = 0;  // and the window's id there
+};
+
+}  // namespace platform
