@@ -74,7 +74,6 @@ void wake_loop() {
 SdlInput::SdlInput(const SdlVideo& video) : video_(video) {
   // Text input starts on in SDL; it is wanted only while the name box has focus.
   SDL_StopTextInput();
-  // Nothing throws from here on: the eventfd is closed by the destructor.
   wake_event_ = SDL_RegisterEvents(1);
   wake_event = wake_event_;
   wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
