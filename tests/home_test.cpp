@@ -137,7 +137,7 @@ TEST_F(Home, TrophyByLevelAndTitleByStarsAtTheirBoundaries) {
 
 TEST_F(Home, CompletionCountsItemsEverHeldNotItemsHeldNow) {
   for (int i : {3, 4, 5, 6}) g.tab.item[i].name = sj("しな");
-  g.my.flag[300 + 3] = 1;  // held
+  g.my.give(3);  // held
   g.my.item_got[3] = 1;
   g.my.item_got[4] = 1;  // used up: no longer held
   h.click("Button23");

@@ -916,7 +916,7 @@ TEST_F(Walk, EmptyItemPoolsFindNothing) {
        [](Game& g) {
          for (int i = 0; i < 256; ++i) {
            g.tab.item[i] = {sj("薬草"), "", 0, 0};
-           g.my.flag[300 + i] = 1;
+           g.my.give(i);
          }
        }},
   };

@@ -13,13 +13,6 @@ namespace seirei {
 
 namespace {
 
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
-}
-void own(Game& g, int item) {
-  g.my.flag[300 + item] = 1;
-}
-
 void add_money(Game& g, long long m) {
   g.my.money = sat32(g.my.money + m);
 }
@@ -42,8 +35,8 @@ const char* const ending_texts[] = {
 
 // A one-time item of a boss: owned once, with its line and points.
 void boss_item(Game& g, int item, std::string_view line_utf8, int points, int wait_ms) {
-  if (owned(g, item)) return;
-  own(g, item);
+  if (g.my.owns(item)) return;
+  g.my.give(item);
   msg(g, sj(line_utf8));
   point_add(g, points, sj("ExtraItem!"));
   g.sleep_ms(wait_ms);
@@ -51,8 +44,8 @@ void boss_item(Game& g, int item, std::string_view line_utf8, int points, int wa
 
 // A figure's reward item, named by the item table.
 void figure_reward(Game& g, int item, int points) {
-  if (owned(g, item)) return;
-  own(g, item);
+  if (g.my.owns(item)) return;
+  g.my.give(item);
   msg(g, sj("【") + g.tab.item[item].name + sj("】を入手した！"));
   point_add(g, points, sj("ExtraItem!"));
   g.sleep_ms(200);
@@ -143,7 +136,7 @@ void boss_rewards(Game& g) {
 }
 
 void rare_item(Game& g, int item) {
-  own(g, item);
+  g.my.give(item);
   msg(g, sj("レアItem【") + g.tab.item[item].name + sj("】を手に入れた！"));
   g.sleep_ms(300);
   point_add(g, 4444, sj("レアItem!"));
@@ -151,15 +144,15 @@ void rare_item(Game& g, int item) {
 
 // A rare item with chance 1 in `chance`, drawn only while it is not owned.
 bool rare_by_chance(Game& g, int item, int chance) {
-  if (owned(g, item) || g.Random(chance) != 0) return false;
+  if (g.my.owns(item) || g.Random(chance) != 0) return false;
   rare_item(g, item);
   return true;
 }
 
 void rare_or_else(Game& g, int first, int second) {
-  if (!owned(g, first))
+  if (!g.my.owns(first))
     rare_item(g, first);
-  else if (!owned(g, second))
+  else if (!g.my.owns(second))
     rare_item(g, second);
 }
 
@@ -185,10 +178,10 @@ void extra_rewards(Game& g) {
       extra_gold(g);
       break;
     case 5:
-      if (!rare_by_chance(g, 313, 2) && !owned(g, 401)) rare_item(g, 401);
+      if (!rare_by_chance(g, 313, 2) && !g.my.owns(401)) rare_item(g, 401);
       break;
     case 6:
-      if (!rare_by_chance(g, 314, 2) && !owned(g, 400)) rare_item(g, 400);
+      if (!rare_by_chance(g, 314, 2) && !g.my.owns(400)) rare_item(g, 400);
       break;
     case 7:
       rare_or_else(g, 315, 317);

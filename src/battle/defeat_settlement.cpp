@@ -18,10 +18,6 @@ namespace seirei {
 
 namespace {
 
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
-}
-
 // Class names of the rank-up message, by my.job (1..6).
 const char* const class_names[] = {"",         "ミサイリスト", "アサシン", "フェニックス",
                                    "天界騎士", "夢の住人",     "グーグー"};
@@ -176,8 +172,8 @@ void victory(Game& g) {
   int n = std::max(2, 6 - g.my.luck / 10);
   if (g.Random(n) == 0) {
     int i = random_item(g);
-    if (i >= 0 && i < static_cast<int>(g.tab.item.size()) && !owned(g, i)) {
-      g.my.flag[300 + i] = 1;
+    if (i >= 0 && i < static_cast<int>(g.tab.item.size()) && !g.my.owns(i)) {
+      g.my.give(i);
       msg(g, g.my.name + sj("は【") + g.tab.item[i].name + sj("】を見つけた！"));
     }
   }

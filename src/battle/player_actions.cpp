@@ -248,7 +248,7 @@ int random_item(Game& g) {
   int tries = 0;
   while (true) {
     const bool unnamed = g.tab.item[i].name.empty();
-    const bool owned = g.my.flag[300 + i] == 1;
+    const bool owned = g.my.owns(i);
     if (unnamed && tries >= max_draws) return -1;
     if (!unnamed && !(owned && tries <= 253)) return i;
     i = g.Random(253);

@@ -50,8 +50,7 @@ void spend_point(Game& g, int tmy::*field, int amount) {
     se_play(g, "off1.wav");
     return;
   }
-  int& v = g.my.*field;
-  v = sat32(static_cast<long long>(v) + amount);
+  sat_add(g.my.*field, amount);
   g.w.param_points -= 1;
 }
 

@@ -83,7 +83,7 @@ void item_list_refresh(Game& g) {
   const auto& item = g.tab.item;
   auto pass = [&](auto wanted) {
     for (int i = 0; i < item_rows; ++i)
-      if (item_owned(g, i) && wanted(item[i].type)) lines.push_back(item[i].name);
+      if (g.my.owns(i) && wanted(item[i].type)) lines.push_back(item[i].name);
   };
   auto ordinary = [](int t) { return t != 8 && !(t >= 100 && t <= 111); };
   auto figure = [](int t) { return t == 8; };
@@ -100,7 +100,7 @@ void item_list_refresh(Game& g) {
   }
   list.item_index = -1;
   for (int i = 0; i < item_rows; ++i)
-    if (item_owned(g, i)) g.my.item_got[i] = 1;
+    if (g.my.owns(i)) g.my.item_got[i] = 1;
 }
 
 void item_listMouseDown(Game& g) {

@@ -22,8 +22,6 @@ constexpr ControlRow pet_rows[] = {
     {Kind::BitBtn, "BitBtn6", "p_box", {39, 170, 75, 25}, "閉じる", {}},
 };
 
-constexpr int has_pet = 600;  // the owned byte of the pet's bond (item 300)
-
 std::string_view mood(int f) {
   if (f < 0 || f > 30) return "";
   if (f <= 4) return "ご機嫌斜めのようだ";
@@ -52,14 +50,14 @@ void build_pet(Game& g) {
 
 void bokujyo_bClick(Game& g) {
   tmy& my = g.my;
-  if (my.flag[has_pet] == 1) {
+  if (my.owns(pet_bond)) {
     se_play(g, "off1.wav");
     msg(g, sj("既にペットがいます。"));
     return;
   }
   se_play(g, "on1.wav");
   msg(g, sj("ペットができた！！"));
-  my.flag[has_pet] = 1;
+  my.give(pet_bond);
   my.pet_love = g.Random(10);
   my.pet_str = g.Random(5) + 1;
   my.pet_wis = 1;
@@ -85,7 +83,7 @@ void Timer3Timer(Game& g) {
 
 void BitBtn5Click(Game& g) {
   vcl::Control& panel = g.c("p_box");
-  if (g.my.flag[has_pet] != 1) {
+  if (!g.my.owns(pet_bond)) {
     se_play(g, "off1.wav");
     msg(g, sj("今はペットがいません"));
     panel.visible = false;

@@ -139,12 +139,6 @@ constexpr ControlRow shop_rows[] = {
 
 // --- the arithmetic of the till ---
 
-// Raises a value of the record; a value near the top of int (from a save or
-// a long run) stays there instead of wrapping. The status refresh clamps.
-void raise(int& field, int by) {
-  field = sat32(static_cast<long long>(field) + by);
-}
-
 std::string with_number(std::string_view text, int n) {
   std::string s(text);
   s += std::to_string(n);
@@ -160,7 +154,7 @@ void refuse(Game& g, std::string_view text) {
 // Takes a price the money was tested against (so it never goes below 0
 // here) and rings the till.
 void pay(Game& g, int price) {
-  raise(g.my.money, -price);
+  sat_add(g.my.money, -price);
   se_play(g, "on1.wav");
 }
 
@@ -207,7 +201,7 @@ constexpr Dream googoo_dreams[6] = {
 
 void dream(Game& g, const Dream (&dreams)[6]) {
   const Dream& d = dreams[g.Random(6)];
-  if (d.field) raise(g.my.*d.field, d.gain);
+  if (d.field) sat_add(g.my.*d.field, d.gain);
   msg(g, sj(d.first));
   if (!d.second.empty()) msg(g, sj(d.second));
 }
@@ -239,8 +233,8 @@ void stay(Game& g, const Room& r) {
   if (r.full_mp)
     my.mp = my.max_mp;
   else
-    raise(my.mp, 10);
-  raise(my.jumyou, r.jumyou);
+    sat_add(my.mp, 10);
+  sat_add(my.jumyou, r.jumyou);
   state_refresh(g);
   msg(g, sj(r.text));
   if (r.dreams) dream(g, *r.dreams);
@@ -298,7 +292,7 @@ constexpr Tool tools[] = {
 // Friendship for the pet, bought whether there is a pet or not.
 void dougu_bClick(Game& g) {
   if (!pay_or_refuse(g, 1000, sj("お金が足りないヨ、これは1000円"))) return;
-  raise(g.my.pet_love, 1);
+  sat_add(g.my.pet_love, 1);
   msg(g, sj("ペットの") + g.my.pet_name + sj("との【友情】が1上がった") + sj("\r\r＞友情：") +
              std::to_string(g.my.pet_love));
 }
@@ -372,13 +366,13 @@ constexpr BossFigure boss_figures[] = {
 // A star is bought without the reading wait, so clicks follow each other.
 void Button13Click(Game& g) {
   if (!pay_or_refuse(g, 1000, money_short())) return;
-  raise(g.my.star, 1);
+  sat_add(g.my.star, 1);
   msg_quick(g, sj("【星】を１つ購入した"));
 }
 
 void buy_good(Game& g, const Good& s) {
   if (!pay_or_refuse(g, s.price, money_short())) return;
-  raise(g.my.*s.field, 1);
+  sat_add(g.my.*s.field, 1);
   msg(g, sj(s.text));
 }
 
@@ -400,14 +394,14 @@ void buy_boss_figure(Game& g, const BossFigure& f) {
 // Water for the plant at home; the refresh keeps the growth at 40.
 void Button56Click(Game& g) {
   if (!pay_or_refuse(g, 500, money_short())) return;
-  raise(g.my.plant, 1);
+  sat_add(g.my.plant, 1);
   msg(g, with_number(sj("おうちの【植物】が喜んだ！\r\r＞成長："), g.my.plant));
 }
 
 // Life for the pet, bought whether there is a pet or not.
 void Button83Click(Game& g) {
   if (!pay_or_refuse(g, 2000, money_short())) return;
-  raise(g.my.pet_life, 1);
+  sat_add(g.my.pet_life, 1);
   msg(g, sj("ペットの") + g.my.pet_name +
              with_number(sj("の【生命】が1増えた！\r\r＞生命："), g.my.pet_life));
 }
@@ -545,7 +539,7 @@ void build_shops(Game& g) {
   for (const Room& r : rooms) g.c(r.button).on_click = [&g, &r] { stay(g, r); };
   for (const Tool& t : tools)
     g.c(t.button).on_click = [&g, &t] {
-      buy_money_first(g, t.price, g.my.flag[300 + t.row], sj(t.text));
+      buy_money_first(g, t.price, g.my.flag[flag_items + t.row], sj(t.text));
     };
   bind(g, "dougu_b", dougu_bClick);
   for (const Figure& f : figures) {

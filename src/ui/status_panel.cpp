@@ -183,14 +183,10 @@ std::string_view class_name(int c) {
 // "なんと・・・・", the emblem, its points; then a pause to read it.
 void award_emblem(Game& g, int e, int points) {
   msg(g, sj("なんと・・・・"));
-  g.my.flag[300 + e] = 1;
+  g.my.give(e);
   msg(g, sj("【") + g.tab.item[e].name + sj("】を入手した！"));
   point_add(g, points, sj("ｴﾑﾌﾞﾚﾑ!"));
   g.sleep_ms(400);
-}
-
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
 }
 
 // Stars and level open the town and the special destinations.
@@ -454,7 +450,7 @@ void level_ups(Game& g) {
       }
     }
     for (auto [tech, emblem] : kTechniqueEmblems)
-      if (level(g, tech) == 10 && !owned(g, emblem)) award_emblem(g, emblem, 900);
+      if (level(g, tech) == 10 && !g.my.owns(emblem)) award_emblem(g, emblem, 900);
   }
 }
 
@@ -463,12 +459,12 @@ void total_emblems(Game& g) {
   tmy& my = g.my;
   static constexpr int kAll[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                  13, 14, 20, 21, 22, 23, 24, 30, 31, 32, 33};
-  if (!owned(g, 291) &&
+  if (!g.my.owns(291) &&
       std::all_of(std::begin(kAll), std::end(kAll), [&](int t) { return level(g, t) >= 10; }))
     award_emblem(g, 291, 2100);
-  if (my.escape >= 100 && !owned(g, 292)) award_emblem(g, 292, 1100);
-  if (my.seirei >= 100000 && !owned(g, 293)) award_emblem(g, 293, 1300);
-  if (my.money >= 100000 && !owned(g, 291)) award_emblem(g, 291, 2000);
+  if (my.escape >= 100 && !g.my.owns(292)) award_emblem(g, 292, 1100);
+  if (my.seirei >= 100000 && !g.my.owns(293)) award_emblem(g, 293, 1300);
+  if (my.money >= 100000 && !g.my.owns(291)) award_emblem(g, 291, 2000);
 }
 
 // The class and its rank, then the destination.
