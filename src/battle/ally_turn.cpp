@@ -8,6 +8,7 @@
 #include "battle/damage_status.h"
 #include "battle/defeat_settlement.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
@@ -114,9 +115,9 @@ void partner_hit(Game& g, int f) {
 // The pet rises through the battle picture, pauses, and rises out of it; a
 // missing picture keeps the timing.
 void partner_rise(Game& g) {
-  vcl::Bitmap& cg = g.c("cg").picture;
-  const vcl::Bitmap& back = g.c("cg_bak").picture;
-  const vcl::Bitmap& jau = g.c("jau_cg").picture;
+  vcl::Bitmap& cg = g.c(names::cg).picture;
+  const vcl::Bitmap& back = g.c(names::cg_bak).picture;
+  const vcl::Bitmap& jau = g.c(names::jau_cg).picture;
   for (int i = 0; i <= 70; ++i) {
     if (!cg.empty() && !jau.empty())
       cg.copy_rect({30, 200 - 4 * i, 140, 140}, jau, {0, 0, jau.width(), jau.height()});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "battle/damage_status.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/sound.h"
@@ -213,14 +214,14 @@ void game_clear(Game& g) {
   int k = g.Random(4);
   g.c("end_cg2").picture.load_bmp(g.cg_path("pic" + std::to_string(k) + ".bmp"));
   g.c("end_l").caption = sj(ending_texts[k]);
-  g.c("end_box").visible = true;
+  g.c(names::end_box).visible = true;
 }
 
 // Back to the walk: the enemies are wiped away from the centre outward.
 void back_to_walk(Game& g) {
   g.c("d_state").visible = true;
-  g.c("danjyon_box").visible = true;
-  vcl::Bitmap& cg = g.c("cg").picture;
+  g.c(names::danjyon_box).visible = true;
+  vcl::Bitmap& cg = g.c(names::cg).picture;
   for (int i = 0; i <= 25; ++i) {
     int a = 4 * (25 - i);
     if (!cg.empty()) cg.fill_rect({a, a, 200 - 2 * a, 200 - 2 * a}, vcl::colors::black);
@@ -242,8 +243,8 @@ void battle_end(Game& g) {
     c.left = -100;
     c.top = -100;
   }
-  for (const char* box :
-       {"battle_box", "w_box", "t_box", "m_box", "e_state", "e_state2", "e_state3", "e_state4"})
+  for (const char* box : {names::battle_box, names::w_box, names::t_box, names::m_box, "e_state",
+                          "e_state2", "e_state3", "e_state4"})
     g.c(box).visible = false;
   g.w.waza_no = 0;
   for (int i = 1; i <= 4; ++i) {

@@ -10,6 +10,7 @@
 #include "battle/encounter_setup.h"
 #include "battle/player_actions.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
@@ -143,7 +144,7 @@ void spirit_offer(Game& g, const tenemy& e) {
 void settle(Game& g, int i) {
   tmy& my = g.my;
   tenemy& e = g.enemy[i];
-  vcl::Bitmap& fallen = g.c("bak5").picture;
+  vcl::Bitmap& fallen = g.c(names::bak5).picture;
   fallen.load_bmp(g.cg_path("char-1.bmp"));  // a failure keeps what bak5 held
   enemy_zoom(g, i, fallen);
 

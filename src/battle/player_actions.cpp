@@ -7,6 +7,7 @@
 #include "battle/defeat_settlement.h"
 #include "battle/magic_tokushu.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
@@ -208,7 +209,7 @@ void player_act(Game& g) {
   const int t = g.w.waza_no;
   if (t < 1 || t > 35) return;
 
-  g.c("e_who_box").visible = false;
+  g.c(names::e_who_box).visible = false;
   if (vcl::Control* m = g.form.find("mark")) {
     m->left = -100;
     m->top = -100;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/message_line.h"
@@ -18,8 +19,13 @@ using vcl::Kind;
 // p_box (153 x 357): the status text, the close button, and jau_cg (6, 200,
 // 140 x 140), which the start-up loads and the main window declares.
 constexpr ControlRow pet_rows[] = {
-    {Kind::Label, "p_state_l", "p_box", {8, 18, 137, 150}, "", {.transparent = true, .wrap = true}},
-    {Kind::BitBtn, "BitBtn6", "p_box", {39, 170, 75, 25}, "閉じる", {}},
+    {Kind::Label,
+     "p_state_l",
+     names::p_box,
+     {8, 18, 137, 150},
+     "",
+     {.transparent = true, .wrap = true}},
+    {Kind::BitBtn, "BitBtn6", names::p_box, {39, 170, 75, 25}, "閉じる", {}},
 };
 
 std::string_view mood(int f) {
@@ -45,7 +51,7 @@ void build_pet(Game& g) {
   g.c("bokujyo_b").on_click = [&g] { bokujyo_bClick(g); };
   g.c("BitBtn5").on_click = [&g] { BitBtn5Click(g); };
   g.c("BitBtn6").on_click = [&g] { BitBtn5Click(g); };
-  g.timer("Timer3").on_timer = [&g] { Timer3Timer(g); };
+  g.timer(names::Timer3).on_timer = [&g] { Timer3Timer(g); };
 }
 
 void bokujyo_bClick(Game& g) {
@@ -82,7 +88,7 @@ void Timer3Timer(Game& g) {
 }
 
 void BitBtn5Click(Game& g) {
-  vcl::Control& panel = g.c("p_box");
+  vcl::Control& panel = g.c(names::p_box);
   if (!g.my.owns(pet_bond)) {
     se_play(g, "off1.wav");
     msg(g, sj("今はペットがいません"));
@@ -94,8 +100,8 @@ void BitBtn5Click(Game& g) {
     return;
   }
   panel.visible = true;
-  g.c("jau_cg").picture.load_bmp(
-      g.cg_path(pet_picture(g.my.pet_love)));  // a failure keeps the last
+  g.c(names::jau_cg)
+      .picture.load_bmp(g.cg_path(pet_picture(g.my.pet_love)));  // a failure keeps the last
 }
 
 }  // namespace seirei
