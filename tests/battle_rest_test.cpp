@@ -532,7 +532,7 @@ TEST_F(BattleRest, FigureChanceFollowsLuck) {
 
 TEST_F(BattleRest, AFigureRollWithoutFiguresStillDeniesThePartner) {
   put(1, 0);
-  g.my.flag[600] = 1;
+  g.my.give(pet_bond);
   g.my.pet_name = sj("ぽち");
   g.my.pet_life = 5;
   g.rng.queue(0);
@@ -618,7 +618,7 @@ TEST_F(BattleRest, PartnerActions) {
     g.my.pet_str = 1;
     g.my.pet_wis = r.wis;
     g.my.pet_life = 9;
-    g.my.flag[600] = 1;
+    g.my.give(pet_bond);
     g.my.hp = 50;
     g.my.mp = 20;
     g.my.state = 2;
@@ -638,7 +638,7 @@ TEST_F(BattleRest, ThePetDiesOfWearAndLeavesItsKeepsakeOnce) {
   put(1, 0, 90);
   std::uint64_t took[2] = {};
   for (int round = 0; round < 2; ++round) {
-    g.my.flag[600] = 1;
+    g.my.give(pet_bond);
     g.my.pet_name = sj("ぽち");
     g.my.pet_life = 1;
     g.my.pet_wis = 10;
@@ -647,7 +647,7 @@ TEST_F(BattleRest, ThePetDiesOfWearAndLeavesItsKeepsakeOnce) {
     std::uint64_t start = h.now();
     partner_act(g);
     took[round] = h.now() - start;
-    EXPECT_EQ(g.my.flag[600], 0);
+    EXPECT_FALSE(g.my.owns(pet_bond));
     EXPECT_TRUE(g.my.owns(319));
     EXPECT_EQ(said("「ヂャウの形見」を入手した"), round == 0);
   }

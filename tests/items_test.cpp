@@ -377,7 +377,7 @@ TEST_F(Items, PetItemsNeedAPet) {
     row(10, "えさ", c.type);
     g.my.give(10);
     g.my.*c.field = 5;
-    g.my.flag[600] = 0;
+    g.my.take(pet_bond);
     queue({0});
     use(10);
     EXPECT_EQ(msgs(), std::vector<std::string>{m("ペットがいないので使えません")});
@@ -387,7 +387,7 @@ TEST_F(Items, PetItemsNeedAPet) {
     EXPECT_EQ(g.my.*c.field, 5);
     EXPECT_TRUE(g.my.owns(10));
 
-    g.my.flag[600] = 1;
+    g.my.give(pet_bond);
     queue({0});
     use(10);
     EXPECT_EQ(g.my.*c.field, c.after);
@@ -846,7 +846,7 @@ TEST_F(Cards, TradingCardsDrawARow) {
   for (const Case& c : cases) {
     g.my.money = 1000;
     g.my.star = 0;
-    for (int r : {60, 20, 600}) g.my.flag[300 + r] = c.owned_before ? 1 : 0;
+    for (int r : {60, 20, 600}) g.my.flag[flag_items + r] = c.owned_before ? 1 : 0;
     for (int r : {51, 0, 512}) g.my.take(r);
     exchange(c.n, c.draws);
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;
@@ -886,7 +886,7 @@ TEST_F(Cards, StrangeCardsRaiseThePetOrTheAttributes) {
   for (const Case& c : cases) {
     g.my.pet_str = g.my.pet_wis = g.my.pet_life = g.my.pet_love = 2;
     g.my.z_sun = g.my.z_ten = g.my.z_water = 2;
-    g.my.flag[600] = c.pet ? 1 : 0;
+    g.my.flag[flag_items + pet_bond] = c.pet ? 1 : 0;
     exchange(c.n, {0, 0});
     EXPECT_EQ(g.my.*c.field, c.after) << c.n << c.pet;
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;

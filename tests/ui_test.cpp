@@ -807,7 +807,7 @@ TEST_F(StatusTechniques, LevelTenEvolvesAndEarnsTheTechniqueEmblem) {
   EXPECT_EQ(messages(),
             (std::vector<std::string>{"msg: 【技14-9】\\r↓\\r【技14-10】へLvup！",
                                       "msg: なんと・・・・", "msg: 【紋295】を入手した！"}));
-  EXPECT_EQ(my.flag[300 + 295], 1);
+  EXPECT_TRUE(my.owns(295));
   EXPECT_EQ(my.point, 600 + 100 + 900);
   EXPECT_EQ(u8(h.g.c("point_add_l").caption), "     ＋900,ｴﾑﾌﾞﾚﾑ!");
   h.trace.lines.clear();
