@@ -92,7 +92,7 @@ class Bot {
       if (t == 1 || roll(3) == 0) my.flag[2 * t] = static_cast<seirei::byte>(1 + roll(10));
     // A pet and some figures now and then.
     if (roll(2) == 0) {
-      my.flag[600] = 1;
+      my.give(seirei::pet_bond);
       my.pet_name = seirei::sj("ぽち");
       my.pet_str = 1 + roll(20);
       my.pet_wis = roll(11);
@@ -100,7 +100,7 @@ class Bot {
       my.pet_love = roll(31);
     }
     for (int b = 1; b <= 10; ++b)
-      if (roll(3) == 0) my.flag[300 + 34 + b] = 1;
+      if (roll(3) == 0) my.give(34 + b);
   }
 
   void start() {

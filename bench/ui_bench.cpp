@@ -46,7 +46,7 @@ void fill(Game& g) {
   my.point = 12345678, my.combo = 12, my.job = 3, my.job_lv[3] = 2, my.job_exp[3] = 17;
   my.escape = 5, my.speed = 0;
   for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9}) my.flag[2 * t] = 5;
-  for (int e = 291; e <= 299; ++e) my.flag[300 + e] = 1;
+  for (int e = 291; e <= 299; ++e) my.give(e);
   for (int k = 1; k <= 4; ++k) {
     tenemy& e = g.enemy[k];
     e.name = sj("スライム") + std::to_string(k);

@@ -73,7 +73,6 @@ class BattleRest : public ::testing::Test {
     for (const std::string& l : h.trace.lines) n += l.rfind("box: ", 0) == 0;
     return n;
   }
-  bool owns(int item) const { return g.my.flag[300 + item] == 1; }
 };
 
 // --- the move-choice table ---
@@ -422,7 +421,7 @@ TEST_F(BattleRest, GoogooGivesToFriendsAndPunchesOthers) {
 
   draws({2});  // the first treasure is always item 305
   enemy_move(g, 1, 28);
-  EXPECT_TRUE(owns(305));
+  EXPECT_TRUE(g.my.owns(305));
   EXPECT_TRUE(said("【ゆめのかけら】をもらった！"));
 
   // Every other row is nameless: one draw and at most 256 more, then a star.
@@ -533,7 +532,7 @@ TEST_F(BattleRest, FigureChanceFollowsLuck) {
 
 TEST_F(BattleRest, AFigureRollWithoutFiguresStillDeniesThePartner) {
   put(1, 0);
-  g.my.flag[600] = 1;
+  g.my.give(pet_bond);
   g.my.pet_name = sj("ぽち");
   g.my.pet_life = 5;
   g.rng.queue(0);
@@ -549,8 +548,8 @@ TEST_F(BattleRest, FiguresStopAtOneHp) {
     g.tab.item[34 + b].name = sj("フィギュア") + std::to_string(b);
     g.tab.item[34 + b].type = 8;
   }
-  g.my.flag[300 + 35] = 1;  // figure 1: スターソード, 2 × level
-  g.my.flag[300 + 43] = 1;  // figure 9: ｍ刻印
+  g.my.give(35);  // figure 1: スターソード, 2 × level
+  g.my.give(43);  // figure 9: ｍ刻印
   tenemy& a = put(1, 0, 50);
   tenemy& b = put(2, 0, 50);
   a.hp = 1;
@@ -582,7 +581,7 @@ TEST_F(BattleRest, TheOtherFigureEffects) {
     SetUp();
     g.tab.item[34 + r.b].name = sj("フィギュア");
     g.tab.item[34 + r.b].type = 8;
-    g.my.flag[300 + 34 + r.b] = 1;
+    g.my.give(34 + r.b);
     g.my.hp = 40;
     g.my.mp = 10;
     g.my.state = 2;
@@ -619,7 +618,7 @@ TEST_F(BattleRest, PartnerActions) {
     g.my.pet_str = 1;
     g.my.pet_wis = r.wis;
     g.my.pet_life = 9;
-    g.my.flag[600] = 1;
+    g.my.give(pet_bond);
     g.my.hp = 50;
     g.my.mp = 20;
     g.my.state = 2;
@@ -639,7 +638,7 @@ TEST_F(BattleRest, ThePetDiesOfWearAndLeavesItsKeepsakeOnce) {
   put(1, 0, 90);
   std::uint64_t took[2] = {};
   for (int round = 0; round < 2; ++round) {
-    g.my.flag[600] = 1;
+    g.my.give(pet_bond);
     g.my.pet_name = sj("ぽち");
     g.my.pet_life = 1;
     g.my.pet_wis = 10;
@@ -648,8 +647,8 @@ TEST_F(BattleRest, ThePetDiesOfWearAndLeavesItsKeepsakeOnce) {
     std::uint64_t start = h.now();
     partner_act(g);
     took[round] = h.now() - start;
-    EXPECT_EQ(g.my.flag[600], 0);
-    EXPECT_TRUE(owns(319));
+    EXPECT_FALSE(g.my.owns(pet_bond));
+    EXPECT_TRUE(g.my.owns(319));
     EXPECT_EQ(said("「ヂャウの形見」を入手した"), round == 0);
   }
   // The 300 ms after the keepsake line is waited either way: the second death
@@ -900,7 +899,7 @@ TEST_F(BattleRest, BossOfTwelveGivesTheGemOnceAndGoldTwice) {
     battle_end(g);
   }
   EXPECT_EQ(g.my.money, 1000 + 2 * (1300 + 200 + 15000));
-  EXPECT_TRUE(owns(309));
+  EXPECT_TRUE(g.my.owns(309));
   int gems = 0;
   for (const std::string& l : h.trace.lines)
     gems += l == "msg: 【宝石・アマンディーヌ】を手に入れた！";
@@ -922,7 +921,7 @@ TEST_F(BattleRest, ExtraRewards) {
   g.w.extra_fight = 1;  // as after an escape
   draws({0});
   battle_end(g);
-  EXPECT_TRUE(owns(310));
+  EXPECT_TRUE(g.my.owns(310));
   EXPECT_EQ(g.my.money, 4000);
   EXPECT_EQ(g.w.extra_fight, 0);
   EXPECT_TRUE(said("レアItem【ほしのたま】を手に入れた！"));
@@ -946,7 +945,7 @@ TEST_F(BattleRest, AnEscapeFromAnExtraBattleStillPaysItsRewards) {
   Button50Click(g);
   EXPECT_TRUE(said("↓\\r↓\\r↓\\r成功！"));
   EXPECT_EQ(g.my.exp, 10);
-  EXPECT_TRUE(owns(311));
+  EXPECT_TRUE(g.my.owns(311));
   EXPECT_EQ(g.my.money, 4000);
   EXPECT_EQ(g.w.extra_fight, 0);
   EXPECT_TRUE(g.c("danjyon_box").visible);

@@ -475,7 +475,7 @@ TEST_F(Fight, CardTakesTheEnemyOrHealsWhenOwned) {
   put(1, "ゴブ", 100, 0, 3);
   queue({0});
   act(22, 1, 0);
-  EXPECT_EQ(g.my.flag[300 + 259], 1);
+  EXPECT_TRUE(g.my.owns(259));
   EXPECT_EQ(g.enemy[1].hp, 0);
   EXPECT_TRUE(said("「ゴブのカード」を入手した!"));
 

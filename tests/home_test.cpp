@@ -137,7 +137,7 @@ TEST_F(Home, TrophyByLevelAndTitleByStarsAtTheirBoundaries) {
 
 TEST_F(Home, CompletionCountsItemsEverHeldNotItemsHeldNow) {
   for (int i : {3, 4, 5, 6}) g.tab.item[i].name = sj("しな");
-  g.my.flag[300 + 3] = 1;  // held
+  g.my.give(3);  // held
   g.my.item_got[3] = 1;
   g.my.item_got[4] = 1;  // used up: no longer held
   h.click("Button23");
@@ -322,7 +322,7 @@ TEST_F(Home, ObtainingAPetRollsItsValuesOnceOnly) {
   EXPECT_EQ(g.rng.queued(), 0u);
   EXPECT_TRUE(traced("se: ch0 on1.wav"));
   EXPECT_TRUE(traced(m("ペットができた！！")));
-  EXPECT_EQ(g.my.flag[600], 1);
+  EXPECT_TRUE(g.my.owns(pet_bond));
   EXPECT_EQ(utf8(g.my.pet_name), "ポチ");
   EXPECT_EQ(g.my.pet_love, 0);
   EXPECT_EQ(g.my.pet_str, 3);
@@ -347,7 +347,7 @@ TEST_F(Home, PetPanelRefusesWithoutAPetAndTogglesWithOne) {
   EXPECT_TRUE(traced(m("今はペットがいません")));
   EXPECT_FALSE(g.c("p_box").visible);
 
-  g.my.flag[600] = 1;
+  g.my.give(pet_bond);
   h.click("BitBtn5");
   EXPECT_TRUE(shows("p_box"));
   h.click("BitBtn6");
@@ -363,7 +363,7 @@ TEST_F(BuiltHome, PetMoodAndPictureFollowFriendship) {
   const Row rows[] = {{14, "ニコニコしている", "jau.bmp"},
                       {15, "擦り寄ってくる。", "jau2.bmp"},
                       {30, "目がハートマーク♪", "jau3.bmp"}};
-  g.my.flag[600] = 1;
+  g.my.give(pet_bond);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.love);
     g.my.pet_love = r.love;
@@ -388,7 +388,7 @@ TEST_F(Home, APetValuePastItsBoundShowsForOneTick) {
       {&tmy::pet_life, 21, 20, "生命：21\r"},  // a life item (+2) used at 19
       {&tmy::pet_wis, 11, 10, "賢さ：11\r"},
   };
-  g.my.flag[600] = 1;
+  g.my.give(pet_bond);
   h.wait(50);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.shown);

@@ -48,8 +48,6 @@ struct Items : ::testing::Test {
     it.param = param;
     it.about = sj(about);
   }
-  void give(int i) { g.my.flag[300 + i] = 1; }
-  bool owns(int i) const { return g.my.flag[300 + i] == 1; }
   void queue(const std::vector<int>& draws) {
     for (int v : draws) g.rng.queue(v);
   }
@@ -79,7 +77,7 @@ struct Items : ::testing::Test {
   // Puts a fresh item in row 10, owned, and uses it (the 1..3 drawn as 1).
   void use_new(std::string_view utf8_name, int type, int param = 0) {
     row(10, utf8_name, type, param);
-    give(10);
+    g.my.give(10);
     queue({0});
     use(10);
   }
@@ -120,7 +118,7 @@ TEST_F(Items, ListShowsItemsThenFiguresThenSwordsAndCardsAndRemembersThem) {
   row(9, "カード", 111, 3);
   row(11, "くすり", 2, 1);
   row(12, "ひみつ", 0, 1);  // not owned
-  for (int i : {2, 5, 7, 9, 11}) give(i);
+  for (int i : {2, 5, 7, 9, 11}) g.my.give(i);
   g.c("item_list").item_index = 0;
 
   h.click("BitBtn1");
@@ -147,7 +145,7 @@ TEST_F(Items, ListShowsItemsThenFiguresThenSwordsAndCardsAndRemembersThem) {
 TEST_F(Items, PickingResolvesByNameToTheLastEqualRowAndFillsTheLabels) {
   row(40, "にせもの", 0, 1, "前の行");
   row(45, "にせもの", 2, 1, "後の行");  // not owned, but it shares the name
-  give(40);
+  g.my.give(40);
   h.click("BitBtn1");
   pick("にせもの");
   EXPECT_EQ(g.w.item_sel, 45);
@@ -173,7 +171,7 @@ TEST_F(Items, PickingResolvesByNameToTheLastEqualRowAndFillsTheLabels) {
   for (const Case& c : cases) {
     for (titem& it : g.tab.item) it = titem{};
     row(c.i, "ぼろの剣", c.type, c.param, "古い剣");
-    give(c.i);
+    g.my.give(c.i);
     item_list_refresh(g);
     pick("ぼろの剣");
     EXPECT_EQ(g.w.item_sel, c.i);
@@ -182,7 +180,7 @@ TEST_F(Items, PickingResolvesByNameToTheLastEqualRowAndFillsTheLabels) {
     EXPECT_EQ(utf8(g.c("ken_l2").caption), c.ken_l2) << c.type;
     EXPECT_EQ(utf8(g.c("card_l").caption), c.card_l) << c.type;
     EXPECT_EQ(utf8(g.c("card_l2").caption), c.card_l2) << c.type;
-    g.my.flag[300 + c.i] = 0;
+    g.my.take(c.i);
   }
 }
 
@@ -209,7 +207,7 @@ TEST_F(Items, UseButtonRefusesInItsOrder) {
   row(1, "パン", 0, 1);
   row(2, "カード", 111, 0);
   row(3, "けん", 101, 1);
-  for (int i : {1, 2, 3}) give(i);
+  for (int i : {1, 2, 3}) g.my.give(i);
   struct Case {
     const char* counter;  // null: the plain box
     const char* line;     // null: nothing picked
@@ -242,15 +240,15 @@ TEST_F(Items, UseButtonRefusesInItsOrder) {
     EXPECT_EQ(sounds("item.wav"), 0);
     EXPECT_EQ(g.c("moji_l").color, vcl::colors::white);
     EXPECT_EQ(g.my.money, money);
-    EXPECT_TRUE(owns(1) && owns(2) && owns(3));
+    EXPECT_TRUE(g.my.owns(1) && g.my.owns(2) && g.my.owns(3));
   }
 }
 
 TEST_F(Items, CompletedUseLeavesNoSelectionAndReportsWithoutAWait) {
   row(4, "パン", 0, 3);
   row(5, "パン２", 0, 3);
-  give(4);
-  give(5);
+  g.my.give(4);
+  g.my.give(5);
   g.my.hp = 10;
   queue({0});
   use(4);
@@ -272,7 +270,7 @@ TEST_F(Items, CompletedUseLeavesNoSelectionAndReportsWithoutAWait) {
 
 TEST_F(Items, ResultIsTypedWithNoReadingTimeAfterIt) {
   row(4, "パン", 17);
-  give(4);
+  g.my.give(4);
   h.click("BitBtn1");
   pick("パン");
   queue({0});
@@ -322,13 +320,13 @@ TEST_F(Items, OrdinaryItemsRaiseTheirValueAndReport) {
   };
   for (const Case& c : cases) {
     row(10, "なにか", c.type, c.param);
-    give(10);
+    g.my.give(10);
     g.my.*c.field = c.before;
     queue(c.draws);
     use(10);
     EXPECT_EQ(g.my.*c.field, c.after) << c.type;
     EXPECT_EQ(last_msg(), m(c.text)) << c.type;
-    EXPECT_FALSE(owns(10)) << c.type;
+    EXPECT_FALSE(g.my.owns(10)) << c.type;
     EXPECT_EQ(g.rng.queued(), 0u) << c.type;
   }
 }
@@ -377,9 +375,9 @@ TEST_F(Items, PetItemsNeedAPet) {
   g.my.pet_name = sj("ジャウ");
   for (const Case& c : cases) {
     row(10, "えさ", c.type);
-    give(10);
+    g.my.give(10);
     g.my.*c.field = 5;
-    g.my.flag[600] = 0;
+    g.my.take(pet_bond);
     queue({0});
     use(10);
     EXPECT_EQ(msgs(), std::vector<std::string>{m("ペットがいないので使えません")});
@@ -387,14 +385,14 @@ TEST_F(Items, PetItemsNeedAPet) {
     // Told on the effect's yellow, unlike the battle and dungeon items.
     EXPECT_EQ(g.c("moji_l").color, vcl::colors::yellow);
     EXPECT_EQ(g.my.*c.field, 5);
-    EXPECT_TRUE(owns(10));
+    EXPECT_TRUE(g.my.owns(10));
 
-    g.my.flag[600] = 1;
+    g.my.give(pet_bond);
     queue({0});
     use(10);
     EXPECT_EQ(g.my.*c.field, c.after);
     EXPECT_EQ(last_msg(), m(c.text));
-    EXPECT_FALSE(owns(10));
+    EXPECT_FALSE(g.my.owns(10));
   }
   g.my.pet_love = INT_MAX;
   use_new("えさ", 29);
@@ -428,14 +426,14 @@ TEST_F(Items, KeptItemsStayFreeAndLeaveTheListAlone) {
     g.c("ken_box").visible = g.c("card_box").visible = false;
     if (c.counter) at_counter(c.counter);
     row(10, "にんぎょう", c.type, c.param);
-    give(10);
+    g.my.give(10);
     g.my.money = 5000;
     for (int round = 0; round < 2; ++round) {
       queue(c.draws);
       h.answer(true);
       use(10);
       EXPECT_EQ(last_msg(), m(c.text)) << c.type << " " << c.param;
-      EXPECT_TRUE(owns(10)) << c.type;
+      EXPECT_TRUE(g.my.owns(10)) << c.type;
       EXPECT_EQ(g.my.money, 5000) << c.type;
       EXPECT_GE(g.c("item_list").item_index, 0) << c.type;  // not refreshed
     }
@@ -473,13 +471,13 @@ TEST_F(Items, MusicBoxOfSeventySevenGivesTheTitleOnce) {
   EXPECT_EQ(g.my.extra[2], 1);
   EXPECT_EQ(g.my.point, 1000);
   EXPECT_EQ(utf8(g.c("point_add_l").caption).find(",ExtraCode!") != std::string::npos, true);
-  EXPECT_FALSE(owns(10));
+  EXPECT_FALSE(g.my.owns(10));
 
-  give(10);
+  g.my.give(10);
   queue({0});
   use(10);
   EXPECT_EQ(msgs(), std::vector<std::string>{m("なにも起きなかった。")});
-  EXPECT_TRUE(owns(10));
+  EXPECT_TRUE(g.my.owns(10));
   EXPECT_EQ(g.my.point, 1000);
 }
 
@@ -499,7 +497,7 @@ TEST_F(Items, MusicBoxDreams) {
   };
   row(10, "子守歌", 24, 3);
   for (const Case& c : cases) {
-    give(10);
+    g.my.give(10);
     const tmy before = g.my;
     queue({0, c.roll});
     use(10);
@@ -511,7 +509,7 @@ TEST_F(Items, MusicBoxDreams) {
     EXPECT_EQ(msgs(), want) << c.roll;
     for (auto f : {&tmy::star, &tmy::z_ma, &tmy::atk, &tmy::luck, &tmy::mag})
       EXPECT_EQ(g.my.*f, before.*f + (f == c.gain ? 1 : 0)) << c.roll;
-    EXPECT_FALSE(owns(10));
+    EXPECT_FALSE(g.my.owns(10));
   }
 }
 
@@ -521,7 +519,7 @@ TEST_F(Items, BattleItemsOnlyInBattle) {
   use_new("まほうのつえ", 32, 3);
   EXPECT_EQ(msgs(), std::vector<std::string>{m("このアイテムは戦闘中のみ使用可能です")});
   EXPECT_EQ(g.c("moji_l").color, vcl::colors::white);
-  EXPECT_TRUE(owns(10));
+  EXPECT_TRUE(g.my.owns(10));
 
   struct Case {
     int param, state;
@@ -535,7 +533,7 @@ TEST_F(Items, BattleItemsOnlyInBattle) {
   g.c("e_state3").visible = true;
   for (const Case& c : cases) {
     row(10, "まほうのつえ", 32, c.param);
-    give(10);
+    g.my.give(10);
     g.my.state = 7;
     queue({0});
     use(10);
@@ -544,7 +542,7 @@ TEST_F(Items, BattleItemsOnlyInBattle) {
       EXPECT_EQ(msgs(), (std::vector<std::string>{m("まほうのつえを使用した。"), m(c.text)}));
     else
       EXPECT_EQ(msgs(), std::vector<std::string>{m("")});
-    EXPECT_FALSE(owns(10));
+    EXPECT_FALSE(g.my.owns(10));
   }
   use_new("まほうのつえ", 32, 0);
   EXPECT_TRUE(g.c("w34").visible);
@@ -556,7 +554,7 @@ TEST_F(Items, DungeonItemsOnlyWhileWalking) {
   EXPECT_EQ(msgs(),
             std::vector<std::string>{m("このアイテムはダンジョン内を移動中のみ使用可能です")});
   EXPECT_EQ(g.c("moji_l").color, vcl::colors::white);
-  EXPECT_TRUE(owns(10));
+  EXPECT_TRUE(g.my.owns(10));
 
   g.c("map_box").visible = false;
   danjyon_in(g, 2);
@@ -571,14 +569,14 @@ TEST_F(Items, DungeonItemsOnlyWhileWalking) {
   };
   for (const Case& c : cases) {
     row(10, "ワープ石", 35, c.param);
-    give(10);
+    g.my.give(10);
     g.d.pos = c.pos;
     g.d.distance = c.distance;
     queue({0});
     use(10);
     EXPECT_EQ(g.d.pos, c.pos_after);
     EXPECT_EQ(msgs(), (std::vector<std::string>{m("ワープ石を使用した。"), m(c.text)}));
-    EXPECT_FALSE(owns(10));
+    EXPECT_FALSE(g.my.owns(10));
   }
   g.w.extra_rate = 30;
   use_new("ワープ石", 35, 3);
@@ -607,13 +605,13 @@ struct Swords : Items {
 
 TEST_F(Swords, FeeIsCheckedAskedAndTakenAfterTheEffect) {
   row(10, "さびた剣", 103, 7);
-  give(10);
+  g.my.give(10);
   g.my.money = 699;
   queue({0});
   use(10);
   EXPECT_EQ(msgs(), std::vector<std::string>{m("ｿｰﾄﾞﾏｽﾀｰ｢お金が足りないよ？」")});
   EXPECT_EQ(sounds("off1.wav"), 1);
-  EXPECT_TRUE(owns(10));
+  EXPECT_TRUE(g.my.owns(10));
 
   g.my.money = 700;  // exactly the fee
   queue({0});
@@ -623,7 +621,7 @@ TEST_F(Swords, FeeIsCheckedAskedAndTakenAfterTheEffect) {
   EXPECT_EQ(sounds("off1.wav"), 1);
   EXPECT_EQ(sounds("item.wav"), 0);
   EXPECT_EQ(g.my.money, 700);
-  EXPECT_TRUE(owns(10));
+  EXPECT_TRUE(g.my.owns(10));
 
   queue({0});
   h.answer(true);
@@ -632,7 +630,7 @@ TEST_F(Swords, FeeIsCheckedAskedAndTakenAfterTheEffect) {
                          "box: この剣を解放してもらいますか？ -> yes") == 1);
   EXPECT_EQ(g.my.money, 0);
   EXPECT_EQ(g.my.mag, 1);
-  EXPECT_FALSE(owns(10));
+  EXPECT_FALSE(g.my.owns(10));
   EXPECT_EQ(last_msg(), m("＞さびた剣\r\r魔力が1上がった････"));
   EXPECT_EQ(utf8(g.c("ken_l2").caption), "解放料金 0円");
   EXPECT_TRUE(g.c("ken_l").caption.empty());
@@ -680,7 +678,7 @@ TEST_F(Swords, EachSword) {
   };
   for (const Case& c : cases) {
     row(10, "古剣", c.type, c.param);
-    give(10);
+    g.my.give(10);
     g.my.money = 10000;
     g.my.*c.field = c.before;
     queue(c.draws);
@@ -689,7 +687,7 @@ TEST_F(Swords, EachSword) {
     EXPECT_EQ(g.my.*c.field, c.after) << c.type;  // after the refresh's state_refresh for 102
     EXPECT_EQ(g.my.money, c.money_after) << c.type;
     EXPECT_EQ(last_msg(), m(c.text)) << c.type;
-    EXPECT_FALSE(owns(10)) << c.type;
+    EXPECT_FALSE(g.my.owns(10)) << c.type;
     EXPECT_EQ(g.rng.queued(), 0u) << c.type;
   }
   EXPECT_EQ(utf8(g.my.seirei_name), "パイプ");
@@ -710,7 +708,7 @@ TEST_F(Swords, TechniqueSwordFreesRaisesOrFallsBackToAttack) {
   };
   for (const Case& c : cases) {
     row(10, "古剣", 100, 6);
-    give(10);
+    g.my.give(10);
     g.my.money = 600;
     g.my.atk = 0;
     g.my.point = 0;
@@ -737,7 +735,7 @@ struct Cards : Items {
   // Exchanges card row 700 of number n; draws are R3, R2 and the card's own.
   void exchange(int n, const std::vector<int>& draws) {
     row(700, "カード", 111, n);
-    give(700);
+    g.my.give(700);
     queue(draws);
     h.answer(true);
     use(700);
@@ -748,16 +746,16 @@ TEST_F(Cards, ExactlyTenYenExchangesNineDoesNot) {
   g.my.money = 9;
   queue({0});
   row(700, "カード", 111, 24);
-  give(700);
+  g.my.give(700);
   use(700);
   EXPECT_EQ(msgs(), std::vector<std::string>{m("ｶｰﾄﾞﾏｽﾀｰ｢お金が足りないよ？」")});
-  EXPECT_TRUE(owns(700));
+  EXPECT_TRUE(g.my.owns(700));
 
   g.my.money = 10;
   exchange(24, {0, 0});
   EXPECT_EQ(g.my.money, 70);
   EXPECT_EQ(last_msg(), m("＞カード\r\r・・・・普通のカードだね。お金70円で交換だな。"));
-  EXPECT_FALSE(owns(700));
+  EXPECT_FALSE(g.my.owns(700));
   EXPECT_EQ(utf8(g.c("card_l2").caption), "交換料金 0円");
 }
 
@@ -814,7 +812,7 @@ TEST_F(Cards, EachCard) {
     EXPECT_EQ(g.my.*c.field, c.after) << c.n;
     EXPECT_EQ(g.my.money, c.money_after) << c.n;
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;
-    EXPECT_FALSE(owns(700)) << c.n;
+    EXPECT_FALSE(g.my.owns(700)) << c.n;
     EXPECT_EQ(g.rng.queued(), 0u) << c.n;
   }
 }
@@ -848,19 +846,19 @@ TEST_F(Cards, TradingCardsDrawARow) {
   for (const Case& c : cases) {
     g.my.money = 1000;
     g.my.star = 0;
-    for (int r : {60, 20, 600}) g.my.flag[300 + r] = c.owned_before ? 1 : 0;
-    for (int r : {51, 0, 512}) g.my.flag[300 + r] = 0;
+    for (int r : {60, 20, 600}) g.my.flag[flag_items + r] = c.owned_before ? 1 : 0;
+    for (int r : {51, 0, 512}) g.my.take(r);
     exchange(c.n, c.draws);
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;
     EXPECT_EQ(g.my.money, c.money_after) << c.n;
     EXPECT_EQ(g.my.star, c.star_after) << c.n;
     if (c.row_drawn >= 0 && c.row_drawn != 700) {
-      EXPECT_TRUE(owns(c.row_drawn)) << c.n;
+      EXPECT_TRUE(g.my.owns(c.row_drawn)) << c.n;
     }
     if (c.row_drawn < 0) {
-      EXPECT_FALSE(owns(-c.row_drawn)) << c.n;
+      EXPECT_FALSE(g.my.owns(-c.row_drawn)) << c.n;
     }
-    EXPECT_FALSE(owns(700)) << c.n;
+    EXPECT_FALSE(g.my.owns(700)) << c.n;
   }
 }
 
@@ -888,11 +886,11 @@ TEST_F(Cards, StrangeCardsRaiseThePetOrTheAttributes) {
   for (const Case& c : cases) {
     g.my.pet_str = g.my.pet_wis = g.my.pet_life = g.my.pet_love = 2;
     g.my.z_sun = g.my.z_ten = g.my.z_water = 2;
-    g.my.flag[600] = c.pet ? 1 : 0;
+    g.my.flag[flag_items + pet_bond] = c.pet ? 1 : 0;
     exchange(c.n, {0, 0});
     EXPECT_EQ(g.my.*c.field, c.after) << c.n << c.pet;
     EXPECT_EQ(last_msg(), m(std::string("＞カード\r\r") + c.text)) << c.n;
-    EXPECT_FALSE(owns(700));
+    EXPECT_FALSE(g.my.owns(700));
   }
 }
 
@@ -901,7 +899,7 @@ TEST_F(Cards, UnknownCardStaysAndRefreshesTheList) {
   exchange(27, {0, 0});
   EXPECT_EQ(last_msg(), m("うーん？？････どうしてだろう、僕も知らないカードだ････。"
                           "これは君がもっていた方がいい。"));
-  EXPECT_TRUE(owns(700));
+  EXPECT_TRUE(g.my.owns(700));
   EXPECT_EQ(g.my.money, 500);
   EXPECT_EQ(g.c("item_list").item_index, -1);
   EXPECT_EQ(lines(), std::vector<std::string>{"カード"});

@@ -177,7 +177,7 @@ const Golden goldens[] = {
        // Past six stars the hall has the sword door; one sword is held and
        // picked at the counter.
        h.g.my.star = 6;
-       h.g.my.flag[300 + 73] = 1;  // 旅人の剣, fee 200
+       h.g.my.give(73);  // 旅人の剣, fee 200
        h.wait(20);
        h.click("Button14");
        h.click("ken_b");

@@ -408,7 +408,7 @@ TEST_F(Shops, PetGoodsWithoutAPetStillTakeTheMoney) {
   g.c("dougu_b").visible = true;
   press("dougu_b");
   EXPECT_EQ(g.my.money, 0);
-  EXPECT_EQ(g.my.flag[600], 0);
+  EXPECT_FALSE(g.my.owns(pet_bond));
   EXPECT_EQ(msgs(), std::vector<std::string>{m("ペットのとの【友情】が1上がった\r\r＞友情：1")});
 }
 

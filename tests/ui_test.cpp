@@ -807,7 +807,7 @@ TEST_F(StatusTechniques, LevelTenEvolvesAndEarnsTheTechniqueEmblem) {
   EXPECT_EQ(messages(),
             (std::vector<std::string>{"msg: 【技14-9】\\r↓\\r【技14-10】へLvup！",
                                       "msg: なんと・・・・", "msg: 【紋295】を入手した！"}));
-  EXPECT_EQ(my.flag[300 + 295], 1);
+  EXPECT_TRUE(my.owns(295));
   EXPECT_EQ(my.point, 600 + 100 + 900);
   EXPECT_EQ(u8(h.g.c("point_add_l").caption), "     ＋900,ｴﾑﾌﾞﾚﾑ!");
   h.trace.lines.clear();
@@ -885,7 +885,7 @@ TEST_F(StatusTechniques, EmblemsOfTheTotalsComeOnce) {
 TEST_F(StatusTechniques, MoneyGivesNothingWhenTheTechniquesGaveEmblem291) {
   for (int t : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 21, 22, 23, 24, 30, 31, 32, 33})
     my.flag[2 * t] = 10;
-  for (int e : {295, 296, 297, 298, 299}) my.flag[300 + e] = 1;
+  for (int e : {295, 296, 297, 298, 299}) my.give(e);
   state_refresh(h.g);
   EXPECT_EQ(messages(),
             (std::vector<std::string>{"msg: なんと・・・・", "msg: 【紋291】を入手した！"}));

@@ -916,7 +916,7 @@ TEST_F(Walk, EmptyItemPoolsFindNothing) {
        [](Game& g) {
          for (int i = 0; i < 256; ++i) {
            g.tab.item[i] = {sj("薬草"), "", 0, 0};
-           g.my.flag[300 + i] = 1;
+           g.my.give(i);
          }
        }},
   };
@@ -939,7 +939,7 @@ TEST_F(Walk, EmptyItemPoolsFindNothing) {
   }
   int kept = findable_item(g);  // all owned: the draw keeps one in the end
   ASSERT_GE(kept, 0);
-  EXPECT_EQ(g.my.flag[300 + kept], 1);
+  EXPECT_TRUE(g.my.owns(kept));
   g.tab = Tables{};
   EXPECT_EQ(findable_item(g), -1);
   EXPECT_EQ(rare_item(g), -1);

@@ -95,11 +95,8 @@ class Monkey {
 
   // The rectangle of c the player can point at (inside the rows the window shows).
   vcl::Rect visible_rect(const Control& c) {
-    vcl::Rect r = Form::screen_rect(c);
-    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    const int x1 = std::min(r.x + r.w, Form::design_width);
-    const int y1 = std::min(r.y + r.h, g().form.view_height);
-    return {x0, y0, x1 - x0, y1 - y0};
+    const vcl::Rect view{0, 0, Form::design_width, g().form.view_height};
+    return vcl::intersect(Form::screen_rect(c), view);
   }
 
   static bool takes_input(const Control& c) {

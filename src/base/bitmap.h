@@ -2,6 +2,7 @@
 // operations the game's canvases need.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,13 @@ struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
   friend bool operator==(Rect, Rect) = default;
 };
+
+// The part of a inside b; width and height are 0 where they do not meet.
+constexpr Rect intersect(Rect a, Rect b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
 
 enum class Face { PGothic, Gothic, Mincho };
 

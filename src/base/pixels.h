@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/bitmap.h"
+
 namespace base {
 
 // Fills r (clipped to the surface's clip rectangle) with a mapped pixel value.
 inline void fill_pixels(SDL_Surface* s, SDL_Rect r, Uint32 value) {
   const SDL_Rect& c = s->clip_rect;
-  const int x0 = std::max(r.x, c.x), x1 = std::min(r.x + r.w, c.x + c.w);
-  const int y0 = std::max(r.y, c.y), y1 = std::min(r.y + r.h, c.y + c.h);
-  if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; ++y) {
+  const Rect in = intersect({r.x, r.y, r.w, r.h}, {c.x, c.y, c.w, c.h});
+  for (int y = in.y; y < in.y + in.h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-    std::fill(row + x0, row + x1, value);
+    std::fill(row + in.x, row + in.x + in.w, value);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "battle/damage_status.h"
 #include "battle/defeat_settlement.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
@@ -15,10 +16,6 @@
 namespace seirei {
 
 namespace {
-
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
-}
 
 // Figure b (1..10) is item 34 + b.
 constexpr int figure_item(int b) {
@@ -118,9 +115,9 @@ void partner_hit(Game& g, int f) {
 // The pet rises through the battle picture, pauses, and rises out of it; a
 // missing picture keeps the timing.
 void partner_rise(Game& g) {
-  vcl::Bitmap& cg = g.c("cg").picture;
-  const vcl::Bitmap& back = g.c("cg_bak").picture;
-  const vcl::Bitmap& jau = g.c("jau_cg").picture;
+  vcl::Bitmap& cg = g.c(names::cg).picture;
+  const vcl::Bitmap& back = g.c(names::cg_bak).picture;
+  const vcl::Bitmap& jau = g.c(names::jau_cg).picture;
   for (int i = 0; i <= 70; ++i) {
     if (!cg.empty() && !jau.empty())
       cg.copy_rect({30, 200 - 4 * i, 140, 140}, jau, {0, 0, jau.width(), jau.height()});
@@ -138,10 +135,10 @@ void pet_wear(Game& g) {
   g.sleep_ms(200);
   msg(g, sj("↓\r↓\r↓\r") + my.pet_name + sj("ちゃんは息絶えてしまった・・・・"));
   g.sleep_ms(300);
-  if (!owned(g, 319)) msg(g, sj("「ヂャウの形見」を入手した"));
+  if (!g.my.owns(319)) msg(g, sj("「ヂャウの形見」を入手した"));
   g.sleep_ms(300);  // whether or not the keepsake was new
-  my.flag[619] = 1;
-  my.flag[600] = 0;
+  my.give(319);     // the keepsake
+  my.take(pet_bond);
 }
 
 // The prompt, unless every enemy left is down without having been settled
@@ -167,9 +164,9 @@ void prompt(Game& g) {
 
 void figure_act(Game& g) {
   int b = g.Random(10) + 1;
-  for (int tries = 0; tries < 10 && !owned(g, figure_item(b)); ++tries) b = g.Random(10) + 1;
+  for (int tries = 0; tries < 10 && !g.my.owns(figure_item(b)); ++tries) b = g.Random(10) + 1;
   const titem& it = g.tab.item[figure_item(b)];
-  if (!owned(g, figure_item(b)) || it.type != 8) return;  // the turn passes without help
+  if (!g.my.owns(figure_item(b)) || it.type != 8) return;  // the turn passes without help
   name_rise(g, it.name);
   msg(g, sj("ﾌｨｷﾞｭｱ【") + it.name + sj("】の攻撃"));
   figure_effect(g, b);
@@ -255,7 +252,7 @@ void ally_phase(Game& g) {
   int n = sat32(std::max(15LL, 50LL - g.my.luck));
   if (g.Random(n) == 0)
     figure_act(g);
-  else if (g.my.flag[600] == 1 && g.Random(sat32(50LL - g.my.pet_love)) == 0)
+  else if (g.my.owns(pet_bond) && g.Random(sat32(50LL - g.my.pet_love)) == 0)
     partner_act(g);
 
   // An enemy left below 0 Hp without being settled stands again at 1.

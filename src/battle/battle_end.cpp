@@ -4,6 +4,7 @@
 #include <string>
 
 #include "battle/damage_status.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/sound.h"
@@ -12,13 +13,6 @@
 namespace seirei {
 
 namespace {
-
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
-}
-void own(Game& g, int item) {
-  g.my.flag[300 + item] = 1;
-}
 
 void add_money(Game& g, long long m) {
   g.my.money = sat32(g.my.money + m);
@@ -42,8 +36,8 @@ const char* const ending_texts[] = {
 
 // A one-time item of a boss: owned once, with its line and points.
 void boss_item(Game& g, int item, std::string_view line_utf8, int points, int wait_ms) {
-  if (owned(g, item)) return;
-  own(g, item);
+  if (g.my.owns(item)) return;
+  g.my.give(item);
   msg(g, sj(line_utf8));
   point_add(g, points, sj("ExtraItem!"));
   g.sleep_ms(wait_ms);
@@ -51,8 +45,8 @@ void boss_item(Game& g, int item, std::string_view line_utf8, int points, int wa
 
 // A figure's reward item, named by the item table.
 void figure_reward(Game& g, int item, int points) {
-  if (owned(g, item)) return;
-  own(g, item);
+  if (g.my.owns(item)) return;
+  g.my.give(item);
   msg(g, sj("【") + g.tab.item[item].name + sj("】を入手した！"));
   point_add(g, points, sj("ExtraItem!"));
   g.sleep_ms(200);
@@ -143,7 +137,7 @@ void boss_rewards(Game& g) {
 }
 
 void rare_item(Game& g, int item) {
-  own(g, item);
+  g.my.give(item);
   msg(g, sj("レアItem【") + g.tab.item[item].name + sj("】を手に入れた！"));
   g.sleep_ms(300);
   point_add(g, 4444, sj("レアItem!"));
@@ -151,15 +145,15 @@ void rare_item(Game& g, int item) {
 
 // A rare item with chance 1 in `chance`, drawn only while it is not owned.
 bool rare_by_chance(Game& g, int item, int chance) {
-  if (owned(g, item) || g.Random(chance) != 0) return false;
+  if (g.my.owns(item) || g.Random(chance) != 0) return false;
   rare_item(g, item);
   return true;
 }
 
 void rare_or_else(Game& g, int first, int second) {
-  if (!owned(g, first))
+  if (!g.my.owns(first))
     rare_item(g, first);
-  else if (!owned(g, second))
+  else if (!g.my.owns(second))
     rare_item(g, second);
 }
 
@@ -185,10 +179,10 @@ void extra_rewards(Game& g) {
       extra_gold(g);
       break;
     case 5:
-      if (!rare_by_chance(g, 313, 2) && !owned(g, 401)) rare_item(g, 401);
+      if (!rare_by_chance(g, 313, 2) && !g.my.owns(401)) rare_item(g, 401);
       break;
     case 6:
-      if (!rare_by_chance(g, 314, 2) && !owned(g, 400)) rare_item(g, 400);
+      if (!rare_by_chance(g, 314, 2) && !g.my.owns(400)) rare_item(g, 400);
       break;
     case 7:
       rare_or_else(g, 315, 317);
@@ -220,14 +214,14 @@ void game_clear(Game& g) {
   int k = g.Random(4);
   g.c("end_cg2").picture.load_bmp(g.cg_path("pic" + std::to_string(k) + ".bmp"));
   g.c("end_l").caption = sj(ending_texts[k]);
-  g.c("end_box").visible = true;
+  g.c(names::end_box).visible = true;
 }
 
 // Back to the walk: the enemies are wiped away from the centre outward.
 void back_to_walk(Game& g) {
   g.c("d_state").visible = true;
-  g.c("danjyon_box").visible = true;
-  vcl::Bitmap& cg = g.c("cg").picture;
+  g.c(names::danjyon_box).visible = true;
+  vcl::Bitmap& cg = g.c(names::cg).picture;
   for (int i = 0; i <= 25; ++i) {
     int a = 4 * (25 - i);
     if (!cg.empty()) cg.fill_rect({a, a, 200 - 2 * a, 200 - 2 * a}, vcl::colors::black);
@@ -249,8 +243,8 @@ void battle_end(Game& g) {
     c.left = -100;
     c.top = -100;
   }
-  for (const char* box :
-       {"battle_box", "w_box", "t_box", "m_box", "e_state", "e_state2", "e_state3", "e_state4"})
+  for (const char* box : {names::battle_box, names::w_box, names::t_box, names::m_box, "e_state",
+                          "e_state2", "e_state3", "e_state4"})
     g.c(box).visible = false;
   g.w.waza_no = 0;
   for (int i = 1; i <= 4; ++i) {

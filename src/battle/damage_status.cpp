@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
@@ -14,7 +15,7 @@ namespace {
 namespace col = vcl::colors;
 
 vcl::Bitmap& cg(Game& g) {
-  return g.c("cg").picture;
+  return g.c(names::cg).picture;
 }
 
 // Every step of an effect ends by putting the clean picture back where it drew.
@@ -24,7 +25,7 @@ void restore(Game& g, vcl::Rect r) {
   if (x1 <= x0 || y1 <= y0) return;
   const vcl::Rect area{x0, y0, x1 - x0, y1 - y0};
   vcl::Bitmap& pic = cg(g);
-  const vcl::Bitmap& clean = g.c("cg_bak").picture;
+  const vcl::Bitmap& clean = g.c(names::cg_bak).picture;
   if (!pic.empty() && !clean.empty()) pic.copy_rect(area, clean, area);
 }
 

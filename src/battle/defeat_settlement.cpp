@@ -10,6 +10,7 @@
 #include "battle/encounter_setup.h"
 #include "battle/player_actions.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
@@ -17,10 +18,6 @@
 namespace seirei {
 
 namespace {
-
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
-}
 
 // Class names of the rank-up message, by my.job (1..6).
 const char* const class_names[] = {"",         "ミサイリスト", "アサシン", "フェニックス",
@@ -147,7 +144,7 @@ void spirit_offer(Game& g, const tenemy& e) {
 void settle(Game& g, int i) {
   tmy& my = g.my;
   tenemy& e = g.enemy[i];
-  vcl::Bitmap& fallen = g.c("bak5").picture;
+  vcl::Bitmap& fallen = g.c(names::bak5).picture;
   fallen.load_bmp(g.cg_path("char-1.bmp"));  // a failure keeps what bak5 held
   enemy_zoom(g, i, fallen);
 
@@ -176,8 +173,8 @@ void victory(Game& g) {
   int n = std::max(2, 6 - g.my.luck / 10);
   if (g.Random(n) == 0) {
     int i = random_item(g);
-    if (i >= 0 && i < static_cast<int>(g.tab.item.size()) && !owned(g, i)) {
-      g.my.flag[300 + i] = 1;
+    if (i >= 0 && i < static_cast<int>(g.tab.item.size()) && !g.my.owns(i)) {
+      g.my.give(i);
       msg(g, g.my.name + sj("は【") + g.tab.item[i].name + sj("】を見つけた！"));
     }
   }

@@ -6,6 +6,7 @@
 #include "battle/ally_turn.h"
 #include "battle/damage_status.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/start_screen.h"
@@ -17,7 +18,7 @@ namespace {
 
 enum class Setup { ordinary, boss, extra };
 
-constexpr const char* holders[] = {"bak", "bak", "bak2", "bak3", "bak4"};
+constexpr const char* holders[] = {names::bak, names::bak, names::bak2, names::bak3, names::bak4};
 
 // Common start: no highlight, markers away, four empty slots.
 void clear_slots(Game& g) {
@@ -147,7 +148,7 @@ bool load_enemy_pic(Game& g, int k, std::string_view file) {
 }
 
 void enemy_zoom(Game& g, int k, const vcl::Bitmap& pic) {
-  vcl::Bitmap& scene = g.c("cg").picture;
+  vcl::Bitmap& scene = g.c(names::cg).picture;
   const vcl::Rect q = quadrant(k);
   for (int i = 0; i <= 25; ++i) {
     const int inset = 50 - 2 * i;
@@ -157,7 +158,7 @@ void enemy_zoom(Game& g, int k, const vcl::Bitmap& pic) {
     g.repaint();
   }
   // The effects put this picture back after every step.
-  vcl::Bitmap& clean = g.c("cg_bak").picture;
+  vcl::Bitmap& clean = g.c(names::cg_bak).picture;
   if (!scene.empty()) clean = scene;
 }
 

@@ -17,10 +17,6 @@ namespace seirei {
 
 namespace {
 
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
-}
-
 // The move each kind picks, by the draw: kinds[job][draw]. -1 marks the draw
 // of kind 27 that is the robot's own move for the robot and 18 for others.
 const std::vector<std::vector<int>>& kinds() {
@@ -494,15 +490,15 @@ void Move::googoo() {
     default: {
       show(e.name + sj("「グーグーの宝物あげる☆"));
       int gift = 305;
-      if (owned(g, 305)) {
+      if (g.my.owns(305)) {
         gift = g.Random(256);
-        for (int tries = 0; tries < 256 && (owned(g, gift) || g.tab.item[gift].name.empty());
+        for (int tries = 0; tries < 256 && (g.my.owns(gift) || g.tab.item[gift].name.empty());
              ++tries)
           gift = g.Random(256);
       }
       const titem& it = g.tab.item[gift];
-      if (!it.name.empty() && !owned(g, gift)) {
-        g.my.flag[300 + gift] = 1;
+      if (!it.name.empty() && !g.my.owns(gift)) {
+        g.my.give(gift);
         show(sj("【") + it.name + sj("】をもらった！"));
         g.sleep_ms(300);
       } else {

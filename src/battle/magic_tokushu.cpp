@@ -20,10 +20,6 @@ void add(int& field, long long v) {
   field = sat32(field + v);
 }
 
-bool owns(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
-}
-
 // --- magic ---
 
 void majutsu(Game& g, int L, int S) {  // 8 まじゅつ
@@ -368,8 +364,8 @@ void steal(Game& g) {  // 20 盗む
     case 1:
     case 5: {
       const int i = random_item(g);
-      if (i >= 0 && !owns(g, i)) {
-        my.flag[300 + i] = 1;
+      if (i >= 0 && !g.my.owns(i)) {
+        my.give(i);
         msg(g, sj("↓\r↓\r↓\r【") + g.tab.item[i].name + sj("】を盗んだ"));
       } else {
         msg(g, sj("↓\r↓\r↓\r失敗した！"));
@@ -470,12 +466,12 @@ void card(Game& g, int L) {  // 22 カード化
   hit_flash(g, g.w.target);
   tenemy& e = target_enemy(g);
   const int c = 256 + std::clamp(e.job, 0, 34);
-  if (owns(g, c)) {
+  if (g.my.owns(c)) {
     msg(g, sj("↓\r↓\rこのカードはもう持っている\r↓\r↓\r↓\rHp回復"));
     my.hp = my.max_hp;
     return;
   }
-  my.flag[300 + c] = 1;
+  my.give(c);
   e.hp = 0;  // defeated with full rewards by the defeat check
   state_refresh(g);
   msg(g, sj("↓\r↓\r") + e.name + sj("をカードに変えた！"));

@@ -7,6 +7,7 @@
 #include "battle/defeat_settlement.h"
 #include "battle/magic_tokushu.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/status_panel.h"
@@ -208,7 +209,7 @@ void player_act(Game& g) {
   const int t = g.w.waza_no;
   if (t < 1 || t > 35) return;
 
-  g.c("e_who_box").visible = false;
+  g.c(names::e_who_box).visible = false;
   if (vcl::Control* m = g.form.find("mark")) {
     m->left = -100;
     m->top = -100;
@@ -248,7 +249,7 @@ int random_item(Game& g) {
   int tries = 0;
   while (true) {
     const bool unnamed = g.tab.item[i].name.empty();
-    const bool owned = g.my.flag[300 + i] == 1;
+    const bool owned = g.my.owns(i);
     if (unnamed && tries >= max_draws) return -1;
     if (!unnamed && !(owned && tries <= 253)) return i;
     i = g.Random(253);

@@ -10,6 +10,7 @@
 #include "battle/damage_status.h"
 #include "battle/enemy_actions.h"
 #include "battle/player_actions.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/message_line.h"
 #include "ui/sound.h"
@@ -34,44 +35,44 @@ struct Row {
 // when learned; the attack menu pairs each technique with its evolution.
 constexpr Row rows[] = {
     // the prompt
-    {Kind::Button, "w1_b", "battle_box", {8, 18, 173, 30}, "こうげき", 12, true},
-    {Kind::Button, "w2_b", "battle_box", {8, 50, 173, 30}, "まほう", 12, true},
-    {Kind::Button, "w3_b", "battle_box", {8, 82, 173, 30}, "とくしゅ", 12, true},
-    {Kind::Button, "Button50", "battle_box", {8, 114, 173, 30}, "逃亡", 12, true},
+    {Kind::Button, "w1_b", names::battle_box, {8, 18, 173, 30}, "こうげき", 12, true},
+    {Kind::Button, "w2_b", names::battle_box, {8, 50, 173, 30}, "まほう", 12, true},
+    {Kind::Button, "w3_b", names::battle_box, {8, 82, 173, 30}, "とくしゅ", 12, true},
+    {Kind::Button, "Button50", names::battle_box, {8, 114, 173, 30}, "逃亡", 12, true},
     // attack techniques
-    {Kind::Button, "w1", "w_box", {4, 16, 71, 30}, "でこぴん", 10, false},
-    {Kind::Button, "w35", "w_box", {78, 16, 71, 30}, "奥義ライジンでこぴん", 10, false},
-    {Kind::Button, "w2", "w_box", {4, 48, 71, 30}, "剣術", 10, false},
-    {Kind::Button, "w30", "w_box", {78, 48, 71, 30}, "タマネギ剣", 10, false},
-    {Kind::Button, "w3", "w_box", {4, 80, 71, 30}, "弓矢狼", 10, false},
-    {Kind::Button, "w31", "w_box", {78, 80, 71, 30}, "暗黒弓矢狼", 10, false},
-    {Kind::Button, "w4", "w_box", {4, 112, 71, 30}, "機械", 10, false},
-    {Kind::Button, "w5", "w_box", {78, 112, 71, 30}, "けもの", 10, false},
-    {Kind::Button, "w6", "w_box", {4, 144, 71, 30}, "スターソード", 10, false},
-    {Kind::Button, "w32", "w_box", {78, 144, 71, 30}, "シルヴィア剣", 10, false},
-    {Kind::Button, "w7", "w_box", {4, 176, 71, 30}, "ビンタ", 10, false},
-    {Kind::Button, "w34", "w_box", {78, 176, 71, 30}, "奥義ビンタ・キングダム", 10, false},
+    {Kind::Button, "w1", names::w_box, {4, 16, 71, 30}, "でこぴん", 10, false},
+    {Kind::Button, "w35", names::w_box, {78, 16, 71, 30}, "奥義ライジンでこぴん", 10, false},
+    {Kind::Button, "w2", names::w_box, {4, 48, 71, 30}, "剣術", 10, false},
+    {Kind::Button, "w30", names::w_box, {78, 48, 71, 30}, "タマネギ剣", 10, false},
+    {Kind::Button, "w3", names::w_box, {4, 80, 71, 30}, "弓矢狼", 10, false},
+    {Kind::Button, "w31", names::w_box, {78, 80, 71, 30}, "暗黒弓矢狼", 10, false},
+    {Kind::Button, "w4", names::w_box, {4, 112, 71, 30}, "機械", 10, false},
+    {Kind::Button, "w5", names::w_box, {78, 112, 71, 30}, "けもの", 10, false},
+    {Kind::Button, "w6", names::w_box, {4, 144, 71, 30}, "スターソード", 10, false},
+    {Kind::Button, "w32", names::w_box, {78, 144, 71, 30}, "シルヴィア剣", 10, false},
+    {Kind::Button, "w7", names::w_box, {4, 176, 71, 30}, "ビンタ", 10, false},
+    {Kind::Button, "w34", names::w_box, {78, 176, 71, 30}, "奥義ビンタ・キングダム", 10, false},
     // magic
-    {Kind::Button, "w8", "m_box", {6, 16, 141, 23}, "まじゅつ", 12, false},
-    {Kind::Button, "w33", "m_box", {6, 40, 141, 23}, "ｳﾞｧﾝﾊﾟｲｱ･ﾌﾞﾗｯﾃﾞｨｰ", 12, false},
-    {Kind::Button, "w9", "m_box", {6, 64, 141, 23}, "占星術", 12, false},
-    {Kind::Button, "w10", "m_box", {6, 88, 141, 23}, "りゅうげんごまほう", 12, false},
-    {Kind::Button, "w11", "m_box", {6, 112, 141, 23}, "猫しょうかん", 12, false},
-    {Kind::Button, "w12", "m_box", {6, 136, 141, 23}, "Ｍ法", 12, false},
-    {Kind::Button, "w13", "m_box", {6, 160, 141, 23}, "ようせい術", 12, false},
-    {Kind::Button, "w14", "m_box", {6, 184, 141, 23}, "ダンス", 12, false},
+    {Kind::Button, "w8", names::m_box, {6, 16, 141, 23}, "まじゅつ", 12, false},
+    {Kind::Button, "w33", names::m_box, {6, 40, 141, 23}, "ｳﾞｧﾝﾊﾟｲｱ･ﾌﾞﾗｯﾃﾞｨｰ", 12, false},
+    {Kind::Button, "w9", names::m_box, {6, 64, 141, 23}, "占星術", 12, false},
+    {Kind::Button, "w10", names::m_box, {6, 88, 141, 23}, "りゅうげんごまほう", 12, false},
+    {Kind::Button, "w11", names::m_box, {6, 112, 141, 23}, "猫しょうかん", 12, false},
+    {Kind::Button, "w12", names::m_box, {6, 136, 141, 23}, "Ｍ法", 12, false},
+    {Kind::Button, "w13", names::m_box, {6, 160, 141, 23}, "ようせい術", 12, false},
+    {Kind::Button, "w14", names::m_box, {6, 184, 141, 23}, "ダンス", 12, false},
     // specials
-    {Kind::Button, "w20", "t_box", {6, 18, 141, 34}, "盗む", 12, false},
-    {Kind::Button, "w21", "t_box", {6, 56, 141, 34}, "泣く", 12, false},
-    {Kind::Button, "w22", "t_box", {6, 94, 141, 34}, "カード化", 12, false},
-    {Kind::Button, "w23", "t_box", {6, 132, 141, 34}, "食べる", 12, false},
-    {Kind::Button, "w24", "t_box", {6, 170, 141, 34}, "星を見上げる", 12, false},
+    {Kind::Button, "w20", names::t_box, {6, 18, 141, 34}, "盗む", 12, false},
+    {Kind::Button, "w21", names::t_box, {6, 56, 141, 34}, "泣く", 12, false},
+    {Kind::Button, "w22", names::t_box, {6, 94, 141, 34}, "カード化", 12, false},
+    {Kind::Button, "w23", names::t_box, {6, 132, 141, 34}, "食べる", 12, false},
+    {Kind::Button, "w24", names::t_box, {6, 170, 141, 34}, "星を見上げる", 12, false},
     // the target chooser
-    {Kind::Button, "e1", "e_who_box", {6, 18, 141, 34}, "", 12, false},
-    {Kind::Button, "e2", "e_who_box", {6, 56, 141, 34}, "", 12, false},
-    {Kind::Button, "e3", "e_who_box", {6, 94, 141, 34}, "", 12, false},
-    {Kind::Button, "e4", "e_who_box", {6, 132, 141, 34}, "", 12, false},
-    {Kind::Button, "Button8", "e_who_box", {6, 170, 141, 34}, "Cancel", 12, true},
+    {Kind::Button, "e1", names::e_who_box, {6, 18, 141, 34}, "", 12, false},
+    {Kind::Button, "e2", names::e_who_box, {6, 56, 141, 34}, "", 12, false},
+    {Kind::Button, "e3", names::e_who_box, {6, 94, 141, 34}, "", 12, false},
+    {Kind::Button, "e4", names::e_who_box, {6, 132, 141, 34}, "", 12, false},
+    {Kind::Button, "Button8", names::e_who_box, {6, 170, 141, 34}, "Cancel", 12, true},
 };
 
 constexpr std::array<int, 10> attack_techniques = {1, 2, 3, 4, 5, 6, 7, 30, 31, 32};
@@ -114,7 +115,7 @@ bool alive(const tenemy& e) {
 }
 
 void target_hover(Game& g, int k) {
-  const vcl::Control& cg = g.c("cg");
+  const vcl::Control& cg = g.c(names::cg);
   const vcl::Rect q = quadrant(k);
   move_to(g.form.find("mark"), cg.left + q.x + 42, cg.top + q.y);
   highlight(g, k);
@@ -164,31 +165,31 @@ void build_battle_screens(Game& g) {
 
 void w1_bClick(Game& g) {
   se_play(g, "1.wav");
-  for (const char* box : {"m_box", "t_box", "shop_box"}) show(g, box, false);
-  show(g, "about_box", true);
+  for (const char* box : {names::m_box, names::t_box, names::shop_box}) show(g, box, false);
+  show(g, names::about_box, true);
   show_learned(g, attack_techniques);
   // The secret でこぴん: earned by use, and now and then when the hero is in
   // danger (two rules: the danger draw is made whatever the counter says).
   const tmy& my = g.my;
   if (my.dekopin > 33) show(g, "w35", true);
   if (my.hp > 0 && my.hp <= my.max_hp / 10 && g.Random(20) == 0) show(g, "w35", true);
-  show(g, "w_box", true);
+  show(g, names::w_box, true);
 }
 
 void w2_bClick(Game& g) {
   se_play(g, "1.wav");
-  for (const char* box : {"w_box", "t_box", "shop_box"}) show(g, box, false);
-  show(g, "about_box", true);
+  for (const char* box : {names::w_box, names::t_box, names::shop_box}) show(g, box, false);
+  show(g, names::about_box, true);
   show_learned(g, magic_techniques);
-  show(g, "m_box", true);
+  show(g, names::m_box, true);
 }
 
 void w3_bClick(Game& g) {
   se_play(g, "1.wav");
-  for (const char* box : {"w_box", "m_box", "shop_box"}) show(g, box, false);
-  show(g, "about_box", true);
+  for (const char* box : {names::w_box, names::m_box, names::shop_box}) show(g, box, false);
+  show(g, names::about_box, true);
   show_learned(g, special_techniques);
-  show(g, "t_box", true);
+  show(g, names::t_box, true);
 }
 
 void w_mouse_move(Game& g, int n) {
@@ -203,7 +204,8 @@ void w1Click(Game& g) {
     msg(g, sj("Mpが足りません"));
     return;
   }
-  for (const char* box : {"battle_box", "w_box", "m_box", "t_box"}) show(g, box, false);
+  for (const char* box : {names::battle_box, names::w_box, names::m_box, names::t_box})
+    show(g, box, false);
   g.repaint();
   if (std::find(untargeted.begin(), untargeted.end(), t) != untargeted.end())
     player_act(g);
@@ -224,7 +226,7 @@ void target_select(Game& g) {
     std::string& c = g.c(target_buttons[k]).caption;
     if (c.size() > 10) c = c.substr(0, 8) + "..";
   }
-  show(g, "e_who_box", true);
+  show(g, names::e_who_box, true);
 }
 
 void e1MouseMove(Game& g) {
@@ -253,13 +255,14 @@ void e4Click(Game& g) {
 }
 
 void Button8Click(Game& g) {
-  show(g, "e_who_box", false);
-  show(g, "battle_box", true);
+  show(g, names::e_who_box, false);
+  show(g, names::battle_box, true);
   se_play(g, "1.wav");
 }
 
 void Button50Click(Game& g) {
-  for (const char* box : {"battle_box", "w_box", "t_box", "m_box"}) show(g, box, false);
+  for (const char* box : {names::battle_box, names::w_box, names::t_box, names::m_box})
+    show(g, box, false);
   if (g.w.boss_fight == 1) {
     msg(g, sj("逃げられない！"));
     enemy_phase(g);
@@ -304,7 +307,7 @@ void enemy_phase(Game& g) {
     return;
   }
   const int k = g.w.enemy_turn;
-  const vcl::Control& cg = g.c("cg");
+  const vcl::Control& cg = g.c(names::cg);
   const vcl::Rect q = quadrant(k);
   move_to(g.form.find("mark2"), cg.left + q.x, cg.top + q.y);
   highlight(g, k);
@@ -317,7 +320,7 @@ void battle_prompt(Game& g) {
   show(g, "w2_b", true);
   if (g.my.state == status::attack_seal) show(g, "w1_b", false);  // attack seal
   if (g.my.state == status::magic_seal) show(g, "w2_b", false);   // magic seal
-  show(g, "battle_box", true);
+  show(g, names::battle_box, true);
 }
 
 }  // namespace seirei

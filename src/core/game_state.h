@@ -17,6 +17,13 @@ constexpr int sat32(long long v) {
   return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
+// Raises (or lowers, with a negative step) a value of the record in place,
+// saturating; the status refresh applies the game's own caps afterwards.
+constexpr int sat_add(int& field, long long by) {
+  field = sat32(field + by);
+  return field;
+}
+
 // Status codes, shared by the hero (my.state) and the enemies (enemy[k].state),
 // with their tags "<眠>" … "<反射>". Plain ints in the records, as in the save.
 namespace status {
@@ -37,6 +44,16 @@ enum : int {
 
 using byte = std::uint8_t;
 
+// The three ranges of my.flag, by their first index: technique t's level at
+// [2t] and its experience at [2t+1]; the world progress flags [200 … 299],
+// named by their own index as the walk, the battle end and the map know them;
+// item i owned at [300 + i], through tmy::owns and tmy::give.
+inline constexpr int flag_waza = 0;
+inline constexpr int flag_progress = 200;
+inline constexpr int flag_items = 300;
+// The item row that means the hero has a pet.
+inline constexpr int pet_bond = 300;
+
 // The player record, saved to dat/my.dat (all but `state`).
 struct tmy {
   std::string name;         // hero
@@ -50,7 +67,7 @@ struct tmy {
   int jumyou = 0;  // lifespan
   int luck = 0;
   // [2t] technique t's level, [2t+1] its experience; [200..299] world
-  // progress; [300+i] item i owned.
+  // progress; [300+i] item i owned (the ranges above).
   std::array<byte, 1069> flag{};
   int z_sun = 0, z_water = 0, z_ma = 0, z_ten = 0;
   int atk = 0, mag = 0, def = 0;
@@ -73,6 +90,11 @@ struct tmy {
   std::array<byte, 10> extra{};     // titles
   int combo = 0;
   int state = 0;  // status ailment; not saved
+
+  // Item `row` (of item.dat) is owned: its byte is 1, as every flag is read.
+  bool owns(int row) const { return flag[flag_items + row] == 1; }
+  void give(int row) { flag[flag_items + row] = 1; }
+  void take(int row) { flag[flag_items + row] = 0; }
 };
 
 // The expedition in progress; filled on each entry, never saved.

@@ -7,6 +7,7 @@
 #include "battle/damage_status.h"
 #include "battle/encounter_setup.h"
 #include "battle/turn_flow.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/message_line.h"
@@ -34,33 +35,33 @@ constexpr Look hidden{.visible = false};
 
 // clang-format off
 constexpr ControlRow debug_rows[] = {
-    {Kind::Button, "Button59", "GroupBox1", {col(0), row(0), bw, bh}, "ダンジョン進む", plain},
-    {Kind::Button, "Button25", "GroupBox1", {col(1), row(0), bw, bh}, "フシギュア", plain},
+    {Kind::Button, "Button59", names::GroupBox1, {col(0), row(0), bw, bh}, "ダンジョン進む", plain},
+    {Kind::Button, "Button25", names::GroupBox1, {col(1), row(0), bw, bh}, "フシギュア", plain},
     // The start screen's new game, on a second button.
-    {Kind::Button, "Button60", "GroupBox1", {col(2), row(0), bw, bh}, "初期化", plain},
-    {Kind::Button, "Button6",  "GroupBox1", {col(3), row(0), bw, bh}, "味方のターン", plain},
-    {Kind::Button, "Button10", "GroupBox1", {col(4), row(0), bw, bh}, "star", plain},
-    {Kind::Button, "Button67", "GroupBox1", {col(5), row(0), bw, bh}, "☆", plain},
+    {Kind::Button, "Button60", names::GroupBox1, {col(2), row(0), bw, bh}, "初期化", plain},
+    {Kind::Button, "Button6",  names::GroupBox1, {col(3), row(0), bw, bh}, "味方のターン", plain},
+    {Kind::Button, "Button10", names::GroupBox1, {col(4), row(0), bw, bh}, "star", plain},
+    {Kind::Button, "Button67", names::GroupBox1, {col(5), row(0), bw, bh}, "☆", plain},
     // Shown by the name confirmation, inside the still hidden box.
-    {Kind::Button, "first_b",  "GroupBox1", {col(6), row(0), bw, bh}, "マップへ", hidden},
-    {Kind::Button, "Button54", "GroupBox1", {col(0), row(1), bw, bh}, "かね", plain},
-    {Kind::Button, "Button68", "GroupBox1", {col(1), row(1), bw, bh}, "攻撃・属性", plain},
-    {Kind::Button, "Button40", "GroupBox1", {col(2), row(1), bw, bh}, "lvup", plain},
-    {Kind::Button, "Button5",  "GroupBox1", {col(3), row(1), bw, bh}, "敵のターン", plain},
-    {Kind::Button, "Button57", "GroupBox1", {col(4), row(1), bw, bh}, "w.lv", plain},
-    {Kind::Button, "Button69", "GroupBox1", {col(5), row(1), bw, bh}, "死の回数0", plain},
-    {Kind::Button, "Button70", "GroupBox1", {col(6), row(1), bw, bh}, "クラスup", plain},
-    {Kind::Button, "Button58", "GroupBox1", {col(0), row(2), bw, bh}, "exp", plain},
-    {Kind::Button, "Button4",  "GroupBox1", {col(1), row(2), bw, bh}, "戦闘終了", plain},
-    {Kind::Button, "Button3",  "GroupBox1", {col(2), row(2), bw, bh}, "敵出現", plain},
-    {Kind::Button, "Button55", "GroupBox1", {col(3), row(2), bw, bh}, "lv:=100;", plain},
-    {Kind::Button, "Button2",  "GroupBox1", {col(4), row(2), bw, bh}, "全技", plain},
-    {Kind::Button, "Button66", "GroupBox1", {col(5), row(2), bw, bh}, "エクストラ敵", plain},
-    {Kind::Button, "Button61", "GroupBox1", {col(6), row(2), bw, bh}, "point", plain},
-    {Kind::Label,  "bgm_l",    "GroupBox1", {bgm_x + 5, row(0) + 3, 30, 13}, "ＢＧＭ", {.transparent = true}},
-    {Kind::BitBtn, "BitBtn9",  "GroupBox1", {bgm_x, row(1), bgm_w, bh}, "OFF", plain},
-    {Kind::BitBtn, "BitBtn8",  "GroupBox1", {bgm_x, row(2), bgm_w, bh}, "ON", plain},
-    {Kind::Label,  "sp_l_l",   "GroupBox1", {8, row(3) + 3, 120, 13}, "", {.transparent = true}},
+    {Kind::Button, "first_b",  names::GroupBox1, {col(6), row(0), bw, bh}, "マップへ", hidden},
+    {Kind::Button, "Button54", names::GroupBox1, {col(0), row(1), bw, bh}, "かね", plain},
+    {Kind::Button, "Button68", names::GroupBox1, {col(1), row(1), bw, bh}, "攻撃・属性", plain},
+    {Kind::Button, "Button40", names::GroupBox1, {col(2), row(1), bw, bh}, "lvup", plain},
+    {Kind::Button, "Button5",  names::GroupBox1, {col(3), row(1), bw, bh}, "敵のターン", plain},
+    {Kind::Button, "Button57", names::GroupBox1, {col(4), row(1), bw, bh}, "w.lv", plain},
+    {Kind::Button, "Button69", names::GroupBox1, {col(5), row(1), bw, bh}, "死の回数0", plain},
+    {Kind::Button, "Button70", names::GroupBox1, {col(6), row(1), bw, bh}, "クラスup", plain},
+    {Kind::Button, "Button58", names::GroupBox1, {col(0), row(2), bw, bh}, "exp", plain},
+    {Kind::Button, "Button4",  names::GroupBox1, {col(1), row(2), bw, bh}, "戦闘終了", plain},
+    {Kind::Button, "Button3",  names::GroupBox1, {col(2), row(2), bw, bh}, "敵出現", plain},
+    {Kind::Button, "Button55", names::GroupBox1, {col(3), row(2), bw, bh}, "lv:=100;", plain},
+    {Kind::Button, "Button2",  names::GroupBox1, {col(4), row(2), bw, bh}, "全技", plain},
+    {Kind::Button, "Button66", names::GroupBox1, {col(5), row(2), bw, bh}, "エクストラ敵", plain},
+    {Kind::Button, "Button61", names::GroupBox1, {col(6), row(2), bw, bh}, "point", plain},
+    {Kind::Label,  "bgm_l",    names::GroupBox1, {bgm_x + 5, row(0) + 3, 30, 13}, "ＢＧＭ", {.transparent = true}},
+    {Kind::BitBtn, "BitBtn9",  names::GroupBox1, {bgm_x, row(1), bgm_w, bh}, "OFF", plain},
+    {Kind::BitBtn, "BitBtn8",  names::GroupBox1, {bgm_x, row(2), bgm_w, bh}, "ON", plain},
+    {Kind::Label,  "sp_l_l",   names::GroupBox1, {8, row(3) + 3, 120, 13}, "", {.transparent = true}},
 };
 // clang-format on
 
@@ -98,7 +99,7 @@ void debug_mode(Game& g) {
   // The whole design shows; message boxes stay centred on the game's own rows.
   g.sys.set_client_height(vcl::Form::design_height);
   g.form.view_height = vcl::Form::design_height;
-  g.c("GroupBox1").visible = true;
+  g.c(names::GroupBox1).visible = true;
 }
 
 void Button59Click(Game& g) {
@@ -123,7 +124,7 @@ void Button67Click(Game& g) {
 
 void first_bClick(Game& g) {
   se_play(g, "1.wav");
-  g.c("map_box").visible = true;
+  g.c(names::map_box).visible = true;
 }
 
 void Button54Click(Game& g) {

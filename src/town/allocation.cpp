@@ -3,6 +3,7 @@
 #include <string>
 
 #include "battle/damage_status.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/sound.h"
@@ -50,8 +51,7 @@ void spend_point(Game& g, int tmy::*field, int amount) {
     se_play(g, "off1.wav");
     return;
   }
-  int& v = g.my.*field;
-  v = sat32(static_cast<long long>(v) + amount);
+  sat_add(g.my.*field, amount);
   g.w.param_points -= 1;
 }
 
@@ -64,7 +64,7 @@ void build_allocation(Game& g) {
       spend_point(g, field, amount);
     };
   g.c("Button79").on_click = [&g] { Button79Click(g); };
-  g.timer("Timer4").on_timer = [&g] { Timer4Timer(g); };
+  g.timer(names::Timer4).on_timer = [&g] { Timer4Timer(g); };
 }
 
 void Button79Click(Game& g) {

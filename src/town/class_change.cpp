@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "town/shops.h"
 #include "ui/layout.h"
@@ -27,26 +28,26 @@ constexpr Look requirement{.face = vcl::Face::Gothic, .transparent = true, .wrap
 // are padded with full-width blanks to 20 characters, one line of the label.
 // clang-format off
 constexpr ControlRow salon_rows[] = {
-    {Kind::Label, "wat_l", "wat_box", {8, 14, 150, 13}, "▼クラスチェンジ", notice},
-    {Kind::Label, "wat_about_l", "wat_box", {8, 32, 152, 96},
+    {Kind::Label, "wat_l", names::wat_box, {8, 14, 150, 13}, "▼クラスチェンジ", notice},
+    {Kind::Label, "wat_about_l", names::wat_box, {8, 32, 152, 96},
      "＜？＞クラスによって色々な効果があるよ。クラスレベルは敵と戦うことで徐々にＵＰしていくよ。ＭＡＸを目指そう。",
      text},
-    {Kind::Label, "wat_fee_l", "wat_box", {8, 132, 152, 28}, "クラスチェンジ料金：１０００円", text},
-    {Kind::Button, "Button7", "wat_box", {8, 172, 73, 25}, "出る", shown},
-    {Kind::Button, "wat_b1", "wat_box", {168, 16, 110, 25}, "ﾐｻｲﾘｽﾄ", shown},
-    {Kind::Label, "wat_l1", "wat_box", {284, 16, 242, 28},
+    {Kind::Label, "wat_fee_l", names::wat_box, {8, 132, 152, 28}, "クラスチェンジ料金：１０００円", text},
+    {Kind::Button, "Button7", names::wat_box, {8, 172, 73, 25}, "出る", shown},
+    {Kind::Button, "wat_b1", names::wat_box, {168, 16, 110, 25}, "ﾐｻｲﾘｽﾄ", shown},
+    {Kind::Label, "wat_l1", names::wat_box, {284, 16, 242, 28},
      "ＬＶ１５／星３０必要　　　　　　　　　　ＬｖＵｐ時に属性＜魔＞がｕｐ", requirement},
-    {Kind::Button, "wat_b2", "wat_box", {168, 52, 110, 25}, "ｱｻｼﾝ", shown},
-    {Kind::Label, "wat_l2", "wat_box", {284, 52, 242, 28},
+    {Kind::Button, "wat_b2", names::wat_box, {168, 52, 110, 25}, "ｱｻｼﾝ", shown},
+    {Kind::Label, "wat_l2", names::wat_box, {284, 52, 242, 28},
      "ＬＶ３０／星５０必要　　　　　　　　　　ＬｖＵｐ時に【魔力】がｕｐ", requirement},
-    {Kind::Button, "wat_b3", "wat_box", {168, 88, 110, 25}, "ﾌｪﾆｯｸｽ", shown},
-    {Kind::Label, "wat_l3", "wat_box", {284, 88, 242, 28},
+    {Kind::Button, "wat_b3", names::wat_box, {168, 88, 110, 25}, "ﾌｪﾆｯｸｽ", shown},
+    {Kind::Label, "wat_l3", names::wat_box, {284, 88, 242, 28},
      "ＬＶ５０／星７０必要　　　　　　　　　　死んでも精霊・経験値が減少しない", requirement},
-    {Kind::Button, "wat_b4", "wat_box", {168, 124, 110, 25}, "天界騎士", shown},
-    {Kind::Label, "wat_l4", "wat_box", {284, 124, 242, 28},
+    {Kind::Button, "wat_b4", names::wat_box, {168, 124, 110, 25}, "天界騎士", shown},
+    {Kind::Label, "wat_l4", names::wat_box, {284, 124, 242, 28},
      "ＬＶ１００／星１００必要　　　　　　　　経験値・お金を通常より多めにゲット", requirement},
-    {Kind::Button, "wat_b5", "wat_box", {168, 160, 110, 25}, "夢の住人", shown},
-    {Kind::Label, "wat_l5", "wat_box", {284, 160, 242, 28},
+    {Kind::Button, "wat_b5", names::wat_box, {168, 160, 110, 25}, "夢の住人", shown},
+    {Kind::Label, "wat_l5", names::wat_box, {284, 160, 242, 28},
      "ＬＶ２００／星２００必要　　　　　　　　グーグーと仲良くなれる。", requirement},
 };
 // clang-format on
@@ -78,8 +79,8 @@ void refuse(Game& g, std::string_view text) {
 
 void wat_bClick(Game& g) {
   se_play(g, "1.wav");
-  g.c("wat_box").visible = true;
-  g.c("shop_box").visible = false;
+  g.c(names::wat_box).visible = true;
+  g.c(names::shop_box).visible = false;
   // The greeting stands at once, without typing.
   g.c("moji_l").caption =
       sj("ﾏｰﾗｰ「1000円でクラスチェンジできるわよ。でもＬＶと星がそれぞれ一定以上ないとダメだけど"

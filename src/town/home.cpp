@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "town/items.h"
 #include "ui/layout.h"
@@ -24,44 +25,44 @@ constexpr Look gallery_line{.text = vcl::colors::white, .back = vcl::colors::bla
 // painting lies over the figures. bokujyo_b (8, 8) is declared with the shops.
 // clang-format off
 constexpr ControlRow home_rows[] = {
-    {Kind::Button, "Button24", "my_box", {88, 8, 75, 25}, "出る", {}},
-    {Kind::Label, "my_toy_l", "my_box", {168, 14, 250, 13}, "▼ここには、きみの買ったおもちゃが並ぶよ",
+    {Kind::Button, "Button24", names::my_box, {88, 8, 75, 25}, "出る", {}},
+    {Kind::Label, "my_toy_l", names::my_box, {168, 14, 250, 13}, "▼ここには、きみの買ったおもちゃが並ぶよ",
      {.transparent = true}},
     // The ten SR figures of the toy shop, then the six boss figures of the star store.
-    {Kind::Image, "Image1", "my_box", {8, 40, 64, 64}, "", hidden},
-    {Kind::Image, "Image2", "my_box", {76, 40, 64, 64}, "", hidden},
-    {Kind::Image, "Image3", "my_box", {144, 40, 64, 64}, "", hidden},
-    {Kind::Image, "Image4", "my_box", {212, 40, 64, 64}, "", hidden},
-    {Kind::Image, "Image5", "my_box", {280, 40, 64, 64}, "", hidden},
-    {Kind::Image, "Image6", "my_box", {8, 108, 64, 64}, "", hidden},
-    {Kind::Image, "Image7", "my_box", {76, 108, 64, 64}, "", hidden},
-    {Kind::Image, "Image8", "my_box", {144, 108, 64, 64}, "", hidden},
-    {Kind::Image, "Image9", "my_box", {212, 108, 64, 64}, "", hidden},
-    {Kind::Image, "Image10", "my_box", {280, 108, 64, 64}, "", hidden},
-    {Kind::Image, "Image11", "my_box", {8, 176, 64, 64}, "", hidden},
-    {Kind::Image, "Image12", "my_box", {76, 176, 64, 64}, "", hidden},
-    {Kind::Image, "Image13", "my_box", {144, 176, 64, 64}, "", hidden},
-    {Kind::Image, "Image14", "my_box", {212, 176, 64, 64}, "", hidden},
-    {Kind::Image, "Image15", "my_box", {280, 176, 64, 64}, "", hidden},
-    {Kind::Image, "Image16", "my_box", {348, 176, 64, 64}, "", hidden},
+    {Kind::Image, "Image1", names::my_box, {8, 40, 64, 64}, "", hidden},
+    {Kind::Image, "Image2", names::my_box, {76, 40, 64, 64}, "", hidden},
+    {Kind::Image, "Image3", names::my_box, {144, 40, 64, 64}, "", hidden},
+    {Kind::Image, "Image4", names::my_box, {212, 40, 64, 64}, "", hidden},
+    {Kind::Image, "Image5", names::my_box, {280, 40, 64, 64}, "", hidden},
+    {Kind::Image, "Image6", names::my_box, {8, 108, 64, 64}, "", hidden},
+    {Kind::Image, "Image7", names::my_box, {76, 108, 64, 64}, "", hidden},
+    {Kind::Image, "Image8", names::my_box, {144, 108, 64, 64}, "", hidden},
+    {Kind::Image, "Image9", names::my_box, {212, 108, 64, 64}, "", hidden},
+    {Kind::Image, "Image10", names::my_box, {280, 108, 64, 64}, "", hidden},
+    {Kind::Image, "Image11", names::my_box, {8, 176, 64, 64}, "", hidden},
+    {Kind::Image, "Image12", names::my_box, {76, 176, 64, 64}, "", hidden},
+    {Kind::Image, "Image13", names::my_box, {144, 176, 64, 64}, "", hidden},
+    {Kind::Image, "Image14", names::my_box, {212, 176, 64, 64}, "", hidden},
+    {Kind::Image, "Image15", names::my_box, {280, 176, 64, 64}, "", hidden},
+    {Kind::Image, "Image16", names::my_box, {348, 176, 64, 64}, "", hidden},
     // The memorial pictures.
-    {Kind::Image, "memory26", "my_box", {8, 250, 48, 48}, "", hidden},
-    {Kind::Image, "memory27", "my_box", {60, 250, 48, 48}, "", hidden},
-    {Kind::Image, "memory28", "my_box", {112, 250, 48, 48}, "", hidden},
-    {Kind::Image, "memory29", "my_box", {164, 250, 48, 48}, "", hidden},
-    {Kind::Image, "memory30", "my_box", {216, 250, 48, 48}, "", hidden},
-    {Kind::Image, "memory31", "my_box", {268, 250, 48, 48}, "", hidden},
+    {Kind::Image, "memory26", names::my_box, {8, 250, 48, 48}, "", hidden},
+    {Kind::Image, "memory27", names::my_box, {60, 250, 48, 48}, "", hidden},
+    {Kind::Image, "memory28", names::my_box, {112, 250, 48, 48}, "", hidden},
+    {Kind::Image, "memory29", names::my_box, {164, 250, 48, 48}, "", hidden},
+    {Kind::Image, "memory30", names::my_box, {216, 250, 48, 48}, "", hidden},
+    {Kind::Image, "memory31", names::my_box, {268, 250, 48, 48}, "", hidden},
     // The painting frames, two rows of three.
-    {Kind::Image, "pic20", "my_box", {420, 40, 48, 96}, "", hidden},
-    {Kind::Image, "pic21", "my_box", {472, 40, 48, 96}, "", hidden},
-    {Kind::Image, "pic22", "my_box", {524, 40, 48, 96}, "", hidden},
-    {Kind::Image, "pic23", "my_box", {420, 140, 48, 96}, "", hidden},
-    {Kind::Image, "pic24", "my_box", {472, 140, 48, 96}, "", hidden},
-    {Kind::Image, "pic25", "my_box", {524, 140, 48, 96}, "", hidden},
-    {Kind::Image, "hana", "my_box", {600, 40, 64, 96}, "", {}},
-    {Kind::Label, "state_my", "my_box", {420, 244, 277, 126}, "", card},
-    {Kind::Label, "f_moji", "my_box", {7, 308, 338, 65}, "", gallery_line},
-    {Kind::Image, "pic_box", "my_box", {8, 36, 133, 269}, "", hidden},
+    {Kind::Image, "pic20", names::my_box, {420, 40, 48, 96}, "", hidden},
+    {Kind::Image, "pic21", names::my_box, {472, 40, 48, 96}, "", hidden},
+    {Kind::Image, "pic22", names::my_box, {524, 40, 48, 96}, "", hidden},
+    {Kind::Image, "pic23", names::my_box, {420, 140, 48, 96}, "", hidden},
+    {Kind::Image, "pic24", names::my_box, {472, 140, 48, 96}, "", hidden},
+    {Kind::Image, "pic25", names::my_box, {524, 140, 48, 96}, "", hidden},
+    {Kind::Image, "hana", names::my_box, {600, 40, 64, 96}, "", {}},
+    {Kind::Label, "state_my", names::my_box, {420, 244, 277, 126}, "", card},
+    {Kind::Label, "f_moji", names::my_box, {7, 308, 338, 65}, "", gallery_line},
+    {Kind::Image, "pic_box", names::my_box, {8, 36, 133, 269}, "", hidden},
 };
 // clang-format on
 
@@ -169,7 +170,7 @@ void show_collection(Game& g) {
   const tmy& my = g.my;
   for (int k = 0; k <= 9; ++k)
     if (my.item_flag[k] == 1) show(g, image_name(k + 1));
-  const vcl::Bitmap& hero = g.c("bak5").picture;
+  const vcl::Bitmap& hero = g.c(names::bak5).picture;
   for (int k = 10; k <= 15; ++k) {
     if (my.item_flag[k] == 0) continue;
     vcl::Control& figure = g.c(image_name(k + 1));
@@ -264,8 +265,8 @@ std::string_view plant_picture(int growth) {
 
 void Button23Click(Game& g) {
   se_play(g, "1.wav");
-  g.c("map_box").visible = false;
-  g.c("my_box").visible = true;
+  g.c(names::map_box).visible = false;
+  g.c(names::my_box).visible = true;
   show_collection(g);
   load_plant(g);
   item_list_refresh(g);
@@ -276,8 +277,8 @@ void Button23Click(Game& g) {
 
 void Button24Click(Game& g) {
   se_play(g, "1.wav");
-  g.c("my_box").visible = false;
-  g.c("map_box").visible = true;
+  g.c(names::my_box).visible = false;
+  g.c(names::map_box).visible = true;
 }
 
 void ImageMouseMove(Game& g, int handler) {

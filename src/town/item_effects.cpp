@@ -20,19 +20,8 @@ namespace {
 
 constexpr int item_rows = static_cast<int>(std::tuple_size_v<decltype(Tables::item)>);
 
-// Sums on the record saturate at the bounds of int instead of wrapping; the
-// status refresh applies the game's own caps afterwards.
-int add(int& field, long long v) {
-  field = sat32(field + v);
-  return field;
-}
-
 std::string num(long long v) {
   return std::to_string(v);
-}
-
-bool has_pet(const Game& g) {
-  return g.my.flag[600] == 1;
 }
 
 void moji_back(Game& g, vcl::Color c) {
@@ -119,7 +108,7 @@ ItemOutcome apply_gain(Game& g, const Gain& r, int n, int r3) {
     case By::Nothing:
       break;
   }
-  if (r.field) add(g.my.*r.field, amount);
+  if (r.field) sat_add(g.my.*r.field, amount);
   std::string text = r.named ? g.my.name : std::string();
   text += sj(r.head);
   if (r.shown) text += num(amount);
@@ -179,7 +168,7 @@ ItemOutcome music_box(Game& g, int i, int n) {
   const Dream& d = dreams[g.Random(12)];
   msg(g, sj(d.first));
   if (d.second) msg(g, sj(d.second));
-  if (d.gain) add(my.*d.gain, 1);
+  if (d.gain) sat_add(my.*d.gain, 1);
   return consume();
 }
 
@@ -222,7 +211,7 @@ ItemOutcome dungeon_item(Game& g, int i, int n) {
     case 1:
     case 2: {
       const int km = 10 * (n + 1);
-      add(d.pos, km);
+      sat_add(d.pos, km);
       d.pos = std::min(d.pos, sat32(static_cast<long long>(d.distance) - 1));
       return consume(sj("ダンジョンをワープして") + num(km) + sj("Km進んだ！"));
     }
@@ -261,8 +250,8 @@ ItemOutcome ordinary(Game& g, int i, int type, int n, int r3) {
       my.state = 0;
       return consume(my.name + sj("は完全回復した"));
     case 22:
-      add(my.max_hp, 5);
-      add(my.max_mp, 3);
+      sat_add(my.max_hp, 5);
+      sat_add(my.max_mp, 3);
       msg(g, sj("【最大Hp】が5上がった"));
       msg(g, sj("【最大Mp】が3上がった"));
       return consume(my.name + sj("は【スペシャリスト】の能力を引き継いだ！"));
@@ -276,19 +265,19 @@ ItemOutcome ordinary(Game& g, int i, int type, int n, int r3) {
     case 27:
     case 28:
     case 29: {
-      if (!has_pet(g)) return refuse(g, "ペットがいないので使えません");
+      if (!g.my.owns(pet_bond)) return refuse(g, "ペットがいないので使えません");
       const PetGain& p = pet_gains[type - 26];
-      const int now = add(my.*p.field, p.amount);
+      const int now = sat_add(my.*p.field, p.amount);
       return consume(my.pet_name + sj(p.raised) + "\r" + sj(p.label) + num(now));
     }
     case 30:
-      add(my.atk, 1);
-      add(my.mag, 1);
-      add(my.def, 1);
+      sat_add(my.atk, 1);
+      sat_add(my.mag, 1);
+      sat_add(my.def, 1);
       msg(g, sj("以前のペットの力の一部を継承した"));
       return consume(sj("【攻撃】が1上がった\r【魔力】が1上がった\r【防御】が1上がった"));
     case 31:
-      add(my.plant, 1);
+      sat_add(my.plant, 1);
       return consume(sj("おうちの【植物】が喜んだ"));
     case 32:
       return battle_item(g, i, n);
@@ -309,7 +298,7 @@ ItemOutcome ordinary(Game& g, int i, int type, int n, int r3) {
 // ------------------------------------------------------------ swords
 
 std::string attack_up(Game& g, int n) {
-  add(g.my.atk, n);
+  sat_add(g.my.atk, n);
   return sj("攻撃力が") + num(n) + sj("上がった････");
 }
 
@@ -347,18 +336,18 @@ ItemOutcome sword(Game& g, int i, int type, int n) {
       state_refresh(g);
       return consume(sj("精霊【パイプ】が出現した。"));
     case 103:
-      add(my.mag, 1);
+      sat_add(my.mag, 1);
       return consume(sj("魔力が1上がった････"));
     case 104:
       if (my.seirei > 1400000000) {
-        add(my.seirei, 10000);
+        sat_add(my.seirei, 10000);
         return consume(sj("精霊が10000増えた"));
       }
       my.seirei = sat32(static_cast<long long>(my.seirei) * 3 / 2);
       return consume(my.name + sj("の精霊が１．５倍になった!"));
     case 105: {
       const int v = g.Random(2000);
-      add(my.money, v);
+      sat_add(my.money, v);
       return consume(sj("ｿｰﾄﾞﾏｽﾀｰ｢この剣は貴重品だよ。") + num(v) + sj("円で買い取らせもらうね。"));
     }
     case 106:
@@ -453,11 +442,11 @@ constexpr Trade trades[] = {
 
 ItemOutcome trade(Game& g, const Trade& t, int k) {
   tmy& my = g.my;
-  if (k < 0 || k >= item_rows || item_owned(g, k) || (t.needs_name && g.tab.item[k].name.empty())) {
-    add(my.*t.consolation, t.amount);
+  if (k < 0 || k >= item_rows || g.my.owns(k) || (t.needs_name && g.tab.item[k].name.empty())) {
+    sat_add(my.*t.consolation, t.amount);
     return consume(sj(t.consolation_text));
   }
-  my.flag[300 + k] = 1;
+  my.give(k);
   return consume(sj(t.head) + g.tab.item[k].name + sj(t.tail));
 }
 
@@ -466,7 +455,7 @@ ItemOutcome card(Game& g, int n) {
   const int r2 = g.Random(2) + 1;
   for (const CardGain& c : card_gains) {
     if (c.n != n) continue;
-    if (c.field) add(my.*c.field, c.amount);
+    if (c.field) sat_add(my.*c.field, c.amount);
     std::string text = sj(c.head);
     if (c.tail) text += my.name + sj(c.tail);
     return consume(std::move(text));
@@ -474,15 +463,15 @@ ItemOutcome card(Game& g, int n) {
   switch (n) {
     case 5:
       my.jumyou = 1;
-      add(my.max_hp, 10);
+      sat_add(my.max_hp, 10);
       return consume(sj("なんて恐ろしい！こ､これは呪いのカードだ････､") + my.name +
                      sj("君の寿命が1になり【最大Hp】が10上がった!"));
     case 18:
-      add(my.max_hp, 2 * r2);
+      sat_add(my.max_hp, 2 * r2);
       return consume(sj("こういうカード好きだな。") + my.name + sj("君の【最大ＨＰ】を") +
                      num(2 * r2) + sj("上げてあげよう"));
     case 19:
-      add(my.max_mp, r2);
+      sat_add(my.max_mp, r2);
       return consume(sj("うん、このカード好きだな。") + my.name + sj("君の【最大ＭＰ】を") +
                      num(r2) + sj("上げてあげよう"));
     case 20:
@@ -491,7 +480,7 @@ ItemOutcome card(Game& g, int n) {
       return trade(g, trades[1], g.Random(51));
     case 22: {
       const int v = my.seirei / 10 + 3;
-      add(my.seirei, v);
+      sat_add(my.seirei, v);
       return consume(sj("・・・・よくあるカードだな。精霊を") + num(v) +
                      sj("引き出して上げよう。"));
     }
@@ -509,11 +498,11 @@ ItemOutcome card(Game& g, int n) {
     case 30:
     case 31: {
       const OddCard& c = odd_cards[n - 28];
-      if (has_pet(g)) {
-        const int now = add(my.*c.pet_field, c.pet_amount);
+      if (g.my.owns(pet_bond)) {
+        const int now = sat_add(my.*c.pet_field, c.pet_amount);
         return consume(sj(c.pet_text) + num(now));
       }
-      add(my.*c.attr, c.attr_amount);
+      sat_add(my.*c.attr, c.attr_amount);
       return consume(sj(c.attr_text));
     }
     case 32:
@@ -553,9 +542,6 @@ bool counter_agrees(Game& g, int type, int n) {
 
 }  // namespace
 
-bool item_owned(const Game& g, int i) {
-  return g.my.flag[300 + i] == 1;
-}
 bool is_sword_type(int type) {
   return type >= 100 && type <= 110;
 }
@@ -584,17 +570,17 @@ void item_effect(Game& g, int i) {
   tmy& my = g.my;
   std::string& text = out.text;
   if (type < 100) {
-    my.flag[300 + i] = 0;
+    my.take(i);
   } else if (type <= 110) {
     text = sj("＞") + it.name + "\r\r" + text;
-    my.flag[300 + i] = 0;
+    my.take(i);
     my.money = sat32(my.money - sword_fee(n));
     g.c("ken_l").caption.clear();
     g.c("ken_l2").caption = sj("解放料金 0円");
   } else if (type == 111) {
     text = sj("＞") + it.name + "\r\r" + text;
-    my.flag[300 + i] = 0;
-    add(my.money, -10);
+    my.take(i);
+    sat_add(my.money, -10);
     g.c("card_l").caption.clear();
     g.c("card_l2").caption = sj("交換料金 0円");
   }

@@ -7,8 +7,6 @@
 namespace seirei {
 class Game;
 
-// Whether the hero holds item row i (0..768).
-bool item_owned(const Game& g, int i);
 // Types 100..110 are swords, taken only at the sword counter.
 bool is_sword_type(int type);
 

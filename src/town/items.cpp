@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "town/item_effects.h"
 #include "ui/layout.h"
@@ -26,15 +27,15 @@ constexpr Look counter_text{.transparent = true};
 // item_box ("アイテム", 345 × 205), and the two labels of each counter that
 // the item box writes; the counters' other controls are the shops' own.
 constexpr ControlRow item_rows_table[] = {
-    {Kind::ListBox, "item_list", "item_box", {8, 16, 161, 181}, "", {}},
-    {Kind::Label, "item_about", "item_box", {176, 16, 161, 105}, "", about_text},
-    {Kind::Label, "item_mark", "item_box", {176, 132, 16, 16}, "▼", mark_look},
-    {Kind::Button, "item_use", "item_box", {192, 124, 145, 33}, "アイテム使用", {}},
-    {Kind::Button, "Button17", "item_box", {192, 164, 145, 33}, "Cancel", {}},
-    {Kind::Label, "ken_l", "ken_box", {8, 148, 185, 13}, "", counter_text},
-    {Kind::Label, "ken_l2", "ken_box", {8, 164, 185, 13}, "解放料金 0円", counter_text},
-    {Kind::Label, "card_l", "card_box", {8, 148, 185, 13}, "", counter_text},
-    {Kind::Label, "card_l2", "card_box", {8, 164, 185, 13}, "交換料金 0円", counter_text},
+    {Kind::ListBox, "item_list", names::item_box, {8, 16, 161, 181}, "", {}},
+    {Kind::Label, "item_about", names::item_box, {176, 16, 161, 105}, "", about_text},
+    {Kind::Label, "item_mark", names::item_box, {176, 132, 16, 16}, "▼", mark_look},
+    {Kind::Button, "item_use", names::item_box, {192, 124, 145, 33}, "アイテム使用", {}},
+    {Kind::Button, "Button17", names::item_box, {192, 164, 145, 33}, "Cancel", {}},
+    {Kind::Label, "ken_l", names::ken_box, {8, 148, 185, 13}, "", counter_text},
+    {Kind::Label, "ken_l2", names::ken_box, {8, 164, 185, 13}, "解放料金 0円", counter_text},
+    {Kind::Label, "card_l", names::card_box, {8, 148, 185, 13}, "", counter_text},
+    {Kind::Label, "card_l2", names::card_box, {8, 164, 185, 13}, "交換料金 0円", counter_text},
 };
 
 // The row a use refers to; a pick never leaves it outside the table.
@@ -57,19 +58,19 @@ void build_items(Game& g) {
 
 void BitBtn1Click(Game& g) {
   se_play(g, "1.wav");
-  g.c("item_box").visible = true;
+  g.c(names::item_box).visible = true;
   item_list_refresh(g);
-  if (!g.c("ken_box").visible && !g.c("card_box").visible)
+  if (!g.c(names::ken_box).visible && !g.c(names::card_box).visible)
     g.c("item_use").caption = sj("アイテム使用");
 }
 
 void Button17Click(Game& g) {
   se_play(g, "1.wav");
-  vcl::Control &card = g.c("card_box"), &ken = g.c("ken_box");
-  if (card.visible || ken.visible) g.c("shop_box").visible = true;
+  vcl::Control &card = g.c(names::card_box), &ken = g.c(names::ken_box);
+  if (card.visible || ken.visible) g.c(names::shop_box).visible = true;
   card.visible = false;
   ken.visible = false;
-  g.c("item_box").visible = false;
+  g.c(names::item_box).visible = false;
   g.c("moji_l").color = vcl::colors::white;
 }
 
@@ -83,15 +84,15 @@ void item_list_refresh(Game& g) {
   const auto& item = g.tab.item;
   auto pass = [&](auto wanted) {
     for (int i = 0; i < item_rows; ++i)
-      if (item_owned(g, i) && wanted(item[i].type)) lines.push_back(item[i].name);
+      if (g.my.owns(i) && wanted(item[i].type)) lines.push_back(item[i].name);
   };
   auto ordinary = [](int t) { return t != 8 && !(t >= 100 && t <= 111); };
   auto figure = [](int t) { return t == 8; };
   auto sword_or_card = [](int t) { return t >= 100 && t <= 111; };
   auto card = [](int t) { return t == 111; };
-  if (g.c("ken_box").visible) {
+  if (g.c(names::ken_box).visible) {
     pass(is_sword_type);
-  } else if (g.c("card_box").visible) {
+  } else if (g.c(names::card_box).visible) {
     pass(card);
   } else {
     pass(ordinary);
@@ -100,7 +101,7 @@ void item_list_refresh(Game& g) {
   }
   list.item_index = -1;
   for (int i = 0; i < item_rows; ++i)
-    if (item_owned(g, i)) g.my.item_got[i] = 1;
+    if (g.my.owns(i)) g.my.item_got[i] = 1;
 }
 
 void item_listMouseDown(Game& g) {
@@ -145,7 +146,7 @@ void item_useClick(Game& g) {
     se_play(g, "off1.wav");
     msg(g, sj(utf8));
   };
-  const bool at_cards = g.c("card_box").visible, at_swords = g.c("ken_box").visible;
+  const bool at_cards = g.c(names::card_box).visible, at_swords = g.c(names::ken_box).visible;
   const int type = picked_type(g);
   if (g.c("item_list").item_index < 0 || g.w.item_sel < 0 || g.w.item_sel >= item_rows)
     refuse("アイテムが選択されていません");

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/message_line.h"
@@ -18,11 +19,14 @@ using vcl::Kind;
 // p_box (153 x 357): the status text, the close button, and jau_cg (6, 200,
 // 140 x 140), which the start-up loads and the main window declares.
 constexpr ControlRow pet_rows[] = {
-    {Kind::Label, "p_state_l", "p_box", {8, 18, 137, 150}, "", {.transparent = true, .wrap = true}},
-    {Kind::BitBtn, "BitBtn6", "p_box", {39, 170, 75, 25}, "閉じる", {}},
+    {Kind::Label,
+     "p_state_l",
+     names::p_box,
+     {8, 18, 137, 150},
+     "",
+     {.transparent = true, .wrap = true}},
+    {Kind::BitBtn, "BitBtn6", names::p_box, {39, 170, 75, 25}, "閉じる", {}},
 };
-
-constexpr int has_pet = 600;  // the owned byte of the pet's bond (item 300)
 
 std::string_view mood(int f) {
   if (f < 0 || f > 30) return "";
@@ -47,19 +51,19 @@ void build_pet(Game& g) {
   g.c("bokujyo_b").on_click = [&g] { bokujyo_bClick(g); };
   g.c("BitBtn5").on_click = [&g] { BitBtn5Click(g); };
   g.c("BitBtn6").on_click = [&g] { BitBtn5Click(g); };
-  g.timer("Timer3").on_timer = [&g] { Timer3Timer(g); };
+  g.timer(names::Timer3).on_timer = [&g] { Timer3Timer(g); };
 }
 
 void bokujyo_bClick(Game& g) {
   tmy& my = g.my;
-  if (my.flag[has_pet] == 1) {
+  if (my.owns(pet_bond)) {
     se_play(g, "off1.wav");
     msg(g, sj("既にペットがいます。"));
     return;
   }
   se_play(g, "on1.wav");
   msg(g, sj("ペットができた！！"));
-  my.flag[has_pet] = 1;
+  my.give(pet_bond);
   my.pet_love = g.Random(10);
   my.pet_str = g.Random(5) + 1;
   my.pet_wis = 1;
@@ -84,8 +88,8 @@ void Timer3Timer(Game& g) {
 }
 
 void BitBtn5Click(Game& g) {
-  vcl::Control& panel = g.c("p_box");
-  if (g.my.flag[has_pet] != 1) {
+  vcl::Control& panel = g.c(names::p_box);
+  if (!g.my.owns(pet_bond)) {
     se_play(g, "off1.wav");
     msg(g, sj("今はペットがいません"));
     panel.visible = false;
@@ -96,8 +100,8 @@ void BitBtn5Click(Game& g) {
     return;
   }
   panel.visible = true;
-  g.c("jau_cg").picture.load_bmp(
-      g.cg_path(pet_picture(g.my.pet_love)));  // a failure keeps the last
+  g.c(names::jau_cg)
+      .picture.load_bmp(g.cg_path(pet_picture(g.my.pet_love)));  // a failure keeps the last
 }
 
 }  // namespace seirei

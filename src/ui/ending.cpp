@@ -1,5 +1,6 @@
 #include "ui/ending.h"
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 
@@ -15,15 +16,15 @@ constexpr Look white16{.size = 16, .text = vcl::colors::white, .transparent = tr
 // over it and beside it. The status refresh writes star_cl from my.star; the
 // battle's end puts the ending's picture into end_cg2 and its text into end_l.
 constexpr ControlRow end_rows[] = {
-    {Kind::Label, "star_cl", "end_box", {16, 16, 360, 20}, "", white16},
-    {Kind::Label, "end_up1", "end_box", {16, 40, 20, 16}, "↑", white16},
-    {Kind::Label, "end_up2", "end_box", {16, 56, 20, 16}, "↑", white16},
-    {Kind::Label, "end_up3", "end_box", {16, 72, 20, 16}, "↑", white16},
-    {Kind::Image, "end_cg2", "end_box", {548, 8, 153, 261}, "", {}},
+    {Kind::Label, "star_cl", names::end_box, {16, 16, 360, 20}, "", white16},
+    {Kind::Label, "end_up1", names::end_box, {16, 40, 20, 16}, "↑", white16},
+    {Kind::Label, "end_up2", names::end_box, {16, 56, 20, 16}, "↑", white16},
+    {Kind::Label, "end_up3", names::end_box, {16, 72, 20, 16}, "↑", white16},
+    {Kind::Image, "end_cg2", names::end_box, {548, 8, 153, 261}, "", {}},
     // Opaque, in the box's colour; the texts wrap after the name and its colon.
     {Kind::Label,
      "end_l",
-     "end_box",
+     names::end_box,
      {548, 272, 149, 77},
      "",
      {.text = vcl::colors::white, .wrap = true}},
@@ -34,7 +35,7 @@ constexpr ControlRow end_rows[] = {
 void build_end_screen(Game& g) {
   // The box has no colour of its own, so it shows the window's: the white
   // captions beside the title picture stand on teal, not on a grey face.
-  g.c("end_box").color = vcl::colors::window_bg;
+  g.c(names::end_box).color = vcl::colors::window_bg;
   add_controls(g, end_rows);
   vcl::Control& portrait = g.c("end_cg2");
   portrait.stretch = true;

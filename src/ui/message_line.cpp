@@ -77,8 +77,7 @@ void point_add(Game& g, int n, std::string_view label) {
   if (g.my.combo >= 1) v *= g.my.combo;
   if (v > 99999) v = 99999;
   v = std::max<long long>(v, INT_MIN);  // no lower cap, but never wrap
-  g.my.point = static_cast<int>(
-      std::clamp<long long>(static_cast<long long>(g.my.point) + v, INT_MIN, INT_MAX));
+  sat_add(g.my.point, v);
 
   Cap text(points_label(g));
   text << "     ";

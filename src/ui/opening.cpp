@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/sound.h"
@@ -15,7 +16,7 @@ namespace {
 using vcl::Kind;
 
 constexpr ControlRow opening_rows[] = {
-    {Kind::Image, "open_cg", "open_box", {8, 8, 690, 360}, "", {}},
+    {Kind::Image, "open_cg", names::open_box, {8, 8, 690, 360}, "", {}},
 };
 
 // The scroll's pen: white bold Gothic of size 20 on a black brush. Size 20 is
@@ -28,9 +29,9 @@ constexpr vcl::Font open_font{vcl::Face::Gothic, 27, true, vcl::colors::white};
 constexpr int last_row = static_cast<int>(std::tuple_size_v<decltype(Tables::open_text)>) - 1;
 
 void back_to_start(Game& g) {
-  g.c("open_box").visible = false;
-  g.timer("Timer6").enabled = false;
-  g.c("start_box").visible = true;
+  g.c(names::open_box).visible = false;
+  g.timer(names::Timer6).enabled = false;
+  g.c(names::start_box).visible = true;
 }
 
 }  // namespace
@@ -39,16 +40,16 @@ void build_opening(Game& g) {
   add_controls(g, opening_rows);
   g.c("BitBtn7").on_click = [&g] { BitBtn7Click(g); };
   g.c("open_cg").on_click = [&g] { open_cgClick(g); };
-  g.timer("Timer6").on_timer = [&g] { Timer6Timer(g); };
+  g.timer(names::Timer6).on_timer = [&g] { Timer6Timer(g); };
 }
 
 void BitBtn7Click(Game& g) {
   se_play(g, "1.wav");
   bgm_play(g, "rise4.mid");
-  g.c("start_box").visible = false;
-  g.c("open_box").visible = true;
+  g.c(names::start_box).visible = false;
+  g.c(names::open_box).visible = true;
   g.c("open_cg").canvas().fill_rect({0, 0, 690, 360}, vcl::colors::black);
-  g.timer("Timer6").enabled = true;
+  g.timer(names::Timer6).enabled = true;
   g.w.open_tick = 0;
   g.w.open_line = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "core/save_file.h"
 #include "ui/layout.h"
@@ -20,13 +21,13 @@ constexpr Look plain{};
 // cannot be clicked.
 // clang-format off
 constexpr ControlRow start_rows[] = {
-    {Kind::Label, "start_title_l", "start_box", {40, 72, 620, 40}, "ミルフィオ４",
+    {Kind::Label, "start_title_l", names::start_box, {40, 72, 620, 40}, "ミルフィオ４",
      {.face = vcl::Face::Mincho, .size = 32, .text = vcl::colors::teal, .transparent = true,
       .align = vcl::Align::Center}},
-    {Kind::Button, "Button39", "start_box", {252, 184, 200, 33}, "コンティニュー", plain},
-    {Kind::Button, "Button1", "start_box", {252, 232, 200, 33}, "初期化して最初からプレイ", plain},
-    {Kind::BitBtn, "BitBtn7", "start_box", {252, 280, 200, 33}, "オープニング", plain},
-    {Kind::GroupBox, "name_box", "start_box", {144, 152, 425, 217}, "名前入力", {.visible = false}},
+    {Kind::Button, "Button39", names::start_box, {252, 184, 200, 33}, "コンティニュー", plain},
+    {Kind::Button, "Button1", names::start_box, {252, 232, 200, 33}, "初期化して最初からプレイ", plain},
+    {Kind::BitBtn, "BitBtn7", names::start_box, {252, 280, 200, 33}, "オープニング", plain},
+    {Kind::GroupBox, "name_box", names::start_box, {144, 152, 425, 217}, "名前入力", {.visible = false}},
     {Kind::Label, "name_l", "name_box", {16, 24, 393, 16},
      "▼主人公の名前を入力してください（全角５文字以内）", {.transparent = true}},
     {Kind::Edit, "name_e", "name_box", {16, 48, 161, 24}, "", plain},
@@ -82,8 +83,8 @@ void Button39Click(Game& g) {
   se_play(g, "1.wav");
   bgm_play(g, "not");
   data_load(g);
-  g.c("start_box").visible = false;
-  g.c("map_box").visible = true;
+  g.c(names::start_box).visible = false;
+  g.c(names::map_box).visible = true;
 }
 
 void new_game_values(Game& g) {
@@ -151,9 +152,9 @@ void Button63Click(Game& g) {
   g.my.hp = g.my.max_hp;
   g.my.mp = g.my.max_mp;
   g.my.jumyou = 100 + g.Random(30);
-  g.c("first_b").visible = true;
-  g.c("start_box").visible = false;
-  g.c("map_box").visible = true;
+  g.c(names::first_b).visible = true;
+  g.c(names::start_box).visible = false;
+  g.c(names::map_box).visible = true;
 }
 
 void Button64Click(Game& g) {

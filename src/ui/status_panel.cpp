@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/caption.h"
 #include "ui/layout.h"
@@ -77,12 +78,12 @@ const ControlRow kRows[] = {
 
 // The proficiency panel: about_box ("じゅくれんど", 153 × 121).
 const ControlRow kAboutRows[] = {
-    {Kind::Label, "w_name", "about_box", {8, 16, 140, 28}, "", {.transparent = true, .wrap = true}},
-    {Kind::Label, "w_lv", "about_box", {8, 48, 40, 13}, "", panel_text},
-    {Kind::Gauge, "w_exp2", "about_box", {48, 48, 60, 13}, "", {.visible = false}},
-    {Kind::Label, "w_exp", "about_box", {112, 48, 36, 13}, "", panel_text},
-    {Kind::Label, "w_about", "about_box", {8, 66, 140, 13}, "", panel_text},
-    {Kind::Label, "w_about2", "about_box", {8, 82, 140, 36}, "",
+    {Kind::Label, "w_name", names::about_box, {8, 16, 140, 28}, "", {.transparent = true, .wrap = true}},
+    {Kind::Label, "w_lv", names::about_box, {8, 48, 40, 13}, "", panel_text},
+    {Kind::Gauge, "w_exp2", names::about_box, {48, 48, 60, 13}, "", {.visible = false}},
+    {Kind::Label, "w_exp", names::about_box, {112, 48, 36, 13}, "", panel_text},
+    {Kind::Label, "w_about", names::about_box, {8, 66, 140, 13}, "", panel_text},
+    {Kind::Label, "w_about2", names::about_box, {8, 82, 140, 36}, "",
      {.size = 11, .transparent = true, .wrap = true}},
 };
 // clang-format on
@@ -113,7 +114,7 @@ void look_up_controls(Game& g) {
   p.point_l = find(g, "point_l");
   p.combo_l = find(g, "combo_l");
   p.die_l = find(g, "die_l");
-  p.sp_l_l = find(g, "sp_l_l");
+  p.sp_l_l = find(g, names::sp_l_l);
   p.hp_l = find(g, "hp_l");
   p.mp_l = find(g, "mp_l");
   p.w_lv = find(g, "w_lv");
@@ -125,18 +126,18 @@ void look_up_controls(Game& g) {
   p.job_n_l = find(g, "job_n_l");
   p.job_l = find(g, "job_l");
   p.d_state = find(g, "d_state");
-  p.yado_b = find(g, "yado_b");
-  p.map_spacial = find(g, "map_spacial");
-  p.dougu_b = find(g, "dougu_b");
-  p.f_b = find(g, "f_b");
-  p.f_l = find(g, "f_l");
-  p.f_b2 = find(g, "f_b2");
-  p.f_l2 = find(g, "f_l2");
-  p.wat_b = find(g, "wat_b");
-  p.bokujyo_b = find(g, "bokujyo_b");
-  p.toy_b = find(g, "toy_b");
-  p.ken_b = find(g, "ken_b");
-  p.card_b = find(g, "card_b");
+  p.yado_b = find(g, names::yado_b);
+  p.map_spacial = find(g, names::map_spacial);
+  p.dougu_b = find(g, names::dougu_b);
+  p.f_b = find(g, names::f_b);
+  p.f_l = find(g, names::f_l);
+  p.f_b2 = find(g, names::f_b2);
+  p.f_l2 = find(g, names::f_l2);
+  p.wat_b = find(g, names::wat_b);
+  p.bokujyo_b = find(g, names::bokujyo_b);
+  p.toy_b = find(g, names::toy_b);
+  p.ken_b = find(g, names::ken_b);
+  p.card_b = find(g, names::card_b);
   for (std::size_t i = 0; i < p.map.size(); ++i) p.map[i] = find(g, "map" + std::to_string(i));
 }
 
@@ -183,14 +184,10 @@ std::string_view class_name(int c) {
 // "なんと・・・・", the emblem, its points; then a pause to read it.
 void award_emblem(Game& g, int e, int points) {
   msg(g, sj("なんと・・・・"));
-  g.my.flag[300 + e] = 1;
+  g.my.give(e);
   msg(g, sj("【") + g.tab.item[e].name + sj("】を入手した！"));
   point_add(g, points, sj("ｴﾑﾌﾞﾚﾑ!"));
   g.sleep_ms(400);
-}
-
-bool owned(const Game& g, int item) {
-  return g.my.flag[300 + item] == 1;
 }
 
 // Stars and level open the town and the special destinations.
@@ -454,7 +451,7 @@ void level_ups(Game& g) {
       }
     }
     for (auto [tech, emblem] : kTechniqueEmblems)
-      if (level(g, tech) == 10 && !owned(g, emblem)) award_emblem(g, emblem, 900);
+      if (level(g, tech) == 10 && !g.my.owns(emblem)) award_emblem(g, emblem, 900);
   }
 }
 
@@ -463,12 +460,12 @@ void total_emblems(Game& g) {
   tmy& my = g.my;
   static constexpr int kAll[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                  13, 14, 20, 21, 22, 23, 24, 30, 31, 32, 33};
-  if (!owned(g, 291) &&
+  if (!g.my.owns(291) &&
       std::all_of(std::begin(kAll), std::end(kAll), [&](int t) { return level(g, t) >= 10; }))
     award_emblem(g, 291, 2100);
-  if (my.escape >= 100 && !owned(g, 292)) award_emblem(g, 292, 1100);
-  if (my.seirei >= 100000 && !owned(g, 293)) award_emblem(g, 293, 1300);
-  if (my.money >= 100000 && !owned(g, 291)) award_emblem(g, 291, 2000);
+  if (my.escape >= 100 && !g.my.owns(292)) award_emblem(g, 292, 1100);
+  if (my.seirei >= 100000 && !g.my.owns(293)) award_emblem(g, 293, 1300);
+  if (my.money >= 100000 && !g.my.owns(291)) award_emblem(g, 291, 2000);
 }
 
 // The class and its rank, then the destination.

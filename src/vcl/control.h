@@ -11,10 +11,33 @@
 
 #include "base/bitmap.h"
 #include "base/input.h"
+#include "base/modal.h"
+#include "base/text.h"
 
 namespace vcl {
-// The pixel, text and input types below the control layer are the controls' own vocabulary.
-using namespace base;
+// The pixel, text, input and box types below the control layer are the
+// controls' own vocabulary: re-exported by name, so nothing else of base
+// leaks into every file that includes a control.
+namespace colors = base::colors;
+using base::Bitmap;
+using base::bmp_acceptable;
+using base::Color;
+using base::design_height;
+using base::design_width;
+using base::Face;
+using base::Font;
+using base::InputEvent;
+using base::intersect;
+using base::is_lead_byte;
+using base::Key;
+using base::max_bmp_side;
+using base::Modal;
+using base::Rect;
+using base::sj;
+using base::sjis_fit;
+using base::sjis_to_one_line;
+using base::sjis_to_utf8;
+using base::utf8_to_sjis;
 
 enum class Kind {
   Form,      // the window's client area (root)

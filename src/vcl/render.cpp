@@ -18,12 +18,6 @@ constexpr Color shadow{128, 128, 128};
 constexpr Color dark{64, 64, 64};
 constexpr Color grey_text{128, 128, 128};
 
-Rect intersect(Rect a, Rect b) {
-  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
 class Painter {
  public:
   explicit Painter(SDL_Surface* s) : s_(s) {}
@@ -36,7 +30,7 @@ class Painter {
 
   void fill(Rect r, Color c) {
     if (r.w <= 0 || r.h <= 0) return;
-    fill_pixels(s_, {r.x, r.y, r.w, r.h}, SDL_MapRGB(s_->format, c.r, c.g, c.b));
+    base::fill_pixels(s_, {r.x, r.y, r.w, r.h}, SDL_MapRGB(s_->format, c.r, c.g, c.b));
   }
   void frame(Rect r, Color c) { edge(r, c, c); }
   // One-pixel edge: top and left in tl, bottom and right in br.
@@ -208,7 +202,7 @@ void draw_list(Painter& p, const Control& c, Rect r, Rect clip) {
   p.fill(r, c.color);
   p.sunken(r);
   const int lh = fonts().line_height(c.font);
-  const int rows = lh > 0 ? std::max(1, (c.height - 4) / lh) : 1;
+  const int rows = list_row_count(c);
   const int n = static_cast<int>(c.items.size());
   const bool scrolls = n > rows;
   const int text_w = r.w - 4 - (scrolls ? 16 : 0);
@@ -317,6 +311,11 @@ void draw_tree(Painter& p, const Form& form, const Control& c, int x, int y, Rec
 }
 
 }  // namespace
+
+int list_row_count(const Control& list) {
+  const int lh = fonts().line_height(list.font);
+  return lh > 0 ? std::max(1, (list.height - 4) / lh) : 1;
+}
 
 void render(const Form& form, Bitmap& frame) {
   if (frame.width() != Form::design_width || frame.height() != Form::design_height) {

@@ -22,6 +22,9 @@ Rect measure_text(std::string_view sjis, const Font& font);
 // Draws CP932 text onto a canvas with its top-left at x, y; transparent background.
 void text_out(Bitmap& canvas, int x, int y, std::string_view sjis, const Font& font);
 
+// How many whole lines of its font a list box shows (at least one).
+int list_row_count(const Control& list);
+
 // Renders every showing control of form into frame (sized design_width x design_height).
 void render(const Form& form, Bitmap& frame);
 

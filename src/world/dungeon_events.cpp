@@ -13,15 +13,6 @@ namespace seirei {
 
 namespace {
 
-// Values that saturate at the bounds of int instead of wrapping.
-int plus(int a, int b) {
-  return sat32(static_cast<long long>(a) + b);
-}
-
-bool owned(const Game& g, int i) {
-  return g.my.flag[300 + i] == 1;
-}
-
 const std::string& nothing() {
   return sj("↓\r↓\r何も無かった････");
 }
@@ -42,7 +33,7 @@ int draw_item(Game& g, int first, bool no_cards) {
 
   constexpr int max_draws = 4096;
   int i = first + g.Random(256);
-  for (int repeats = 0; !acceptable(i) || (owned(g, i) && repeats < 253); ++repeats) {
+  for (int repeats = 0; !acceptable(i) || (g.my.owns(i) && repeats < 253); ++repeats) {
     if (repeats + 1 >= max_draws) return -1;
     i = first + g.Random(256);
   }
@@ -88,7 +79,7 @@ void spring(Game& g, bool box) {
   text += sj("\r↓\r");
   if (r == 4) {
     int x = (g.Random(90) + 10) * (box ? 2 : 1);
-    g.my.money = plus(g.my.money, -x);  // may fall below 0: the refresh sets it back to 0
+    sat_add(g.my.money, -x);  // may fall below 0: the refresh sets it back to 0
     text += sj("お金を") + std::to_string(x) + sj("円落としてしまった");
   } else {
     g.my.*w.value /= box ? 3 : 2;
@@ -99,7 +90,7 @@ void spring(Game& g, bool box) {
 }
 
 void star_found(Game& g) {
-  g.my.star = plus(g.my.star, 1);
+  sat_add(g.my.star, 1);
   msg(g, sj("なんと星を1個見つけた！"));
 }
 
@@ -127,14 +118,14 @@ void wana_bClick(Game& g) {
   msg(g, sj("カチャカチャ\r↓\r↓\r↓"));
   if (g.Random(5) != 0) {
     msg(g, sj("↓\r↓\r↓\rワナの解除に成功した！"));
-    g.my.exp = std::min(plus(g.my.exp, 10), 100);
+    g.my.exp = std::min(sat32(g.my.exp + 10LL), 100);
     state_refresh(g);
     msg(g, sj("経験値を10取得した"));
   } else {
     // A failed disarm hurts but does not spring the trap.
     msg(g, sj("↓\r↓\r失敗！！"));
     shock_flash(g);
-    g.my.hp = std::max(plus(g.my.hp, -10), 1);
+    g.my.hp = std::max(sat32(g.my.hp - 10LL), 1);
     state_refresh(g);
     msg(g, sj("Hpが10減った"));
   }
@@ -146,33 +137,33 @@ void d_wana_bClick(Game& g) {
   if (g.Random(5) == 0) {
     msg(g, sj("↓\r↓\r大失敗！！"));
     shock_flash(g);
-    g.my.mp = std::max(plus(g.my.mp, -20), 1);
+    g.my.mp = std::max(sat32(g.my.mp - 20LL), 1);
     state_refresh(g);
     msg(g, sj("Mpが20減った"));
   } else {
     msg(g, sj("↓\r↓\r↓\rトラップ箱の解除に成功した！"));
     int i = findable_item(g);
-    if (i < 0 || owned(g, i)) {
+    if (i < 0 || g.my.owns(i)) {
       msg(g, nothing());
     } else {
       int r = g.Random(10);
       if (r <= 5) {
-        g.my.flag[300 + i] = 1;
+        g.my.give(i);
         msg(g, sj("【") + g.tab.item[i].name + sj("】を見つけた！"));
       } else if (r == 6) {
         int j = rare_item(g);
         if (j < 0) {
           msg(g, nothing());  // no rare row in the table at all
-        } else if (owned(g, j)) {
+        } else if (g.my.owns(j)) {
           star_found(g);
         } else {
-          g.my.flag[300 + j] = 1;
+          g.my.give(j);
           msg(g, sj("レアitem＞\r【") + g.tab.item[j].name + sj("】を見つけた！"));
           point_add(g, 777, sj("レアItem!"));
         }
       } else if (r <= 8) {
         int m = sat32(2LL * g.Random(g.my.lv) + 100);
-        g.my.money = plus(g.my.money, m);
+        sat_add(g.my.money, m);
         msg(g, sj("お金") + std::to_string(m) + sj("円を手に入れた！"));
       } else {
         star_found(g);
@@ -185,21 +176,21 @@ void d_wana_bClick(Game& g) {
 void sira_bClick(Game& g) {
   msg(g, sj("ゴソゴソ\r↓\r↓\r↓"));
   int i = findable_item(g);
-  if (i < 0 || owned(g, i)) {
+  if (i < 0 || g.my.owns(i)) {
     msg(g, nothing());
   } else {
     int r = g.Random(12);
     if (r < 10) msg(g, sj("↓\r↓\r↓\r何かを発見した！"));
     if (r <= 5) {
-      g.my.flag[300 + i] = 1;
+      g.my.give(i);
       msg(g, sj("【") + g.tab.item[i].name + sj("】を手に入れた"));
     } else if (r == 6) {
-      int s = plus(g.Random(g.my.lv), 5);
-      g.my.seirei = plus(g.my.seirei, s);
+      int s = sat32(g.Random(g.my.lv) + 5LL);
+      sat_add(g.my.seirei, s);
       msg(g, sj("精霊達を見つけた！\r精霊が") + std::to_string(s) + sj("増えた"));
     } else if (r <= 8) {
-      int m = plus(g.Random(g.my.lv), 100);
-      g.my.money = plus(g.my.money, m);
+      int m = sat32(g.Random(g.my.lv) + 100LL);
+      sat_add(g.my.money, m);
       msg(g, sj("お金") + std::to_string(m) + sj("円を手に入れた"));
     } else if (r == 9) {
       star_found(g);
@@ -226,9 +217,9 @@ void sira2_bClick(Game& g) {
       g.sleep_ms(500);
       int k = g.Random(10) + 10;
       // A shortcut stops one kilometre before the boss at the latest.
-      if (plus(d.pos, k) >= d.distance) k = d.distance - d.pos - 1;
+      if (sat32(d.pos + static_cast<long long>(k)) >= d.distance) k = d.distance - d.pos - 1;
       msg(g, std::to_string(k) + sj("Km先に進むことができた！"));
-      d.pos = plus(d.pos, k);
+      sat_add(d.pos, k);
     } else {
       msg(g, sj("何も書いていなかった・・・・"));
     }
@@ -236,7 +227,7 @@ void sira2_bClick(Game& g) {
     msg(g, sj("『旅人よ、ここで療養すべし』\r\r　　　　　　　　林より"));
     g.sleep_ms(400);
     int j = g.Random(50) + 5;
-    g.my.jumyou = plus(g.my.jumyou, j);  // the refresh caps it at the maximum
+    sat_add(g.my.jumyou, j);  // the refresh caps it at the maximum
     msg(g, sj("【寿命】が") + std::to_string(j) + sj("回復した！"));
   } else if (r <= 9) {
     msg(g, sj("『へのへのもへじ』\r\r　　　　　　　　林より"));

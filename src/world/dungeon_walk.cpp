@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/encounter_setup.h"
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/status_panel.h"
@@ -21,12 +22,12 @@ constexpr Look hidden{.visible = false};
 // danjyon_box: the two walking buttons, and the four event buttons that
 // share two places (at most one of them shows at a time).
 constexpr ControlRow walk_rows[] = {
-    {Kind::Button, "Button27", "danjyon_box", {4, 12, 181, 53}, "すすむ", big},
-    {Kind::Button, "Button16", "danjyon_box", {4, 64, 181, 53}, "さがる", big},
-    {Kind::Button, "sira_b", "danjyon_box", {4, 116, 93, 33}, "調べる", hidden},
-    {Kind::Button, "sira2_b", "danjyon_box", {4, 116, 93, 33}, "見る", hidden},
-    {Kind::Button, "wana_b", "danjyon_box", {96, 116, 89, 33}, "ワナ解除", hidden},
-    {Kind::Button, "d_wana_b", "danjyon_box", {96, 116, 89, 33}, "ﾄﾗｯﾌﾟ箱", hidden},
+    {Kind::Button, "Button27", names::danjyon_box, {4, 12, 181, 53}, "すすむ", big},
+    {Kind::Button, "Button16", names::danjyon_box, {4, 64, 181, 53}, "さがる", big},
+    {Kind::Button, "sira_b", names::danjyon_box, {4, 116, 93, 33}, "調べる", hidden},
+    {Kind::Button, "sira2_b", names::danjyon_box, {4, 116, 93, 33}, "見る", hidden},
+    {Kind::Button, "wana_b", names::danjyon_box, {96, 116, 89, 33}, "ワナ解除", hidden},
+    {Kind::Button, "d_wana_b", names::danjyon_box, {96, 116, 89, 33}, "ﾄﾗｯﾌﾟ箱", hidden},
 };
 
 // The lifespan warning, over the foot of the message line. A label of the
@@ -60,7 +61,7 @@ constexpr Sight sights[] = {
 // The scene picture; a blank canvas when map.bmp could not be loaded, so the
 // animations still play.
 vcl::Bitmap& scene(Game& g) {
-  return g.c("cg").canvas();
+  return g.c(names::cg).canvas();
 }
 
 vcl::Rect centre_square(int a) {
@@ -121,7 +122,7 @@ void jumyou_step(Game& g) {
 
 void encounter(Game& g) {
   g.c("d_state").visible = false;
-  g.c("danjyon_box").visible = false;
+  g.c(names::danjyon_box).visible = false;
   if (g.Random(g.w.extra_rate) == 0) {
     g.w.extra_fight = 1;
     extra_make(g);
@@ -133,7 +134,7 @@ void encounter(Game& g) {
 void boss(Game& g) {
   g.w.boss_fight = 1;
   g.c("d_state").visible = false;
-  g.c("danjyon_box").visible = false;
+  g.c(names::danjyon_box).visible = false;
   boss_make(g);
   // Reaching the last story boss opens the star store, won or lost.
   if (g.d.dest == 7) g.my.flag[200] = 1;
@@ -196,15 +197,15 @@ void Button16Click(Game& g) {
 
 void danjyon_out(Game& g) {
   g.c("d_state").visible = false;
-  g.c("map_box").visible = true;
-  g.c("danjyon_box").visible = false;
+  g.c(names::map_box).visible = true;
+  g.c(names::danjyon_box).visible = false;
   // An event left untaken (the escape item leaves from anywhere) must not
   // wait at the first kilometre of the next destination.
   hide_events(g);
 
   // The map grows back from the centre of the scene.
   vcl::Bitmap& cg = scene(g);
-  const vcl::Bitmap& map = g.c("bakmap").picture;  // empty when map.bmp was missing
+  const vcl::Bitmap& map = g.c(names::bakmap).picture;  // empty when map.bmp was missing
   for (int i = 0; i <= 25; ++i) {
     vcl::Rect r = centre_square(4 * (25 - i));
     if (!map.empty()) cg.copy_rect(r, map, r);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/control_names.h"
 #include "core/game.h"
 #include "ui/layout.h"
 #include "ui/message_line.h"
@@ -22,30 +23,30 @@ constexpr Look navy_text{.text = vcl::colors::navy};
 // and five rows (12, 40, 68, 96, 124). Shown here are only the buttons a new
 // game has; the status refresh reveals the others as they are earned.
 constexpr ControlRow map_rows[] = {
-    {Kind::Button, "map2", "map_box", {4, 12, 89, 25}, "ダンジョン・ミサ", shown},
-    {Kind::Button, "map3", "map_box", {96, 12, 89, 25}, "木星収容所", hidden},
-    {Kind::Button, "map4", "map_box", {4, 40, 89, 25}, "ゴート機構", hidden},
-    {Kind::Button, "map5", "map_box", {96, 40, 89, 25}, "魔王星", hidden},
-    {Kind::Button, "map6", "map_box", {4, 68, 89, 25}, "天界", hidden},
-    {Kind::Button, "map7", "map_box", {96, 68, 89, 25}, "地球塔パゴダ", hidden},
-    {Kind::Button, "map0", "map_box", {4, 96, 89, 25}, "星屋見習い", hidden},
-    {Kind::Button, "map1", "map_box", {4, 96, 89, 25}, "スターストア", hidden},  // over map0
-    {Kind::Button, "map_spacial", "map_box", {96, 96, 89, 25}, "？？？？", hidden},
-    {Kind::Button, "Button23", "map_box", {4, 124, 89, 25}, "おうち", shown},
-    {Kind::Button, "Button14", "map_box", {96, 124, 89, 25}, "ショップ", navy_text},
+    {Kind::Button, "map2", names::map_box, {4, 12, 89, 25}, "ダンジョン・ミサ", shown},
+    {Kind::Button, "map3", names::map_box, {96, 12, 89, 25}, "木星収容所", hidden},
+    {Kind::Button, "map4", names::map_box, {4, 40, 89, 25}, "ゴート機構", hidden},
+    {Kind::Button, "map5", names::map_box, {96, 40, 89, 25}, "魔王星", hidden},
+    {Kind::Button, "map6", names::map_box, {4, 68, 89, 25}, "天界", hidden},
+    {Kind::Button, "map7", names::map_box, {96, 68, 89, 25}, "地球塔パゴダ", hidden},
+    {Kind::Button, "map0", names::map_box, {4, 96, 89, 25}, "星屋見習い", hidden},
+    {Kind::Button, "map1", names::map_box, {4, 96, 89, 25}, "スターストア", hidden},  // over map0
+    {Kind::Button, "map_spacial", names::map_box, {96, 96, 89, 25}, "？？？？", hidden},
+    {Kind::Button, "Button23", names::map_box, {4, 124, 89, 25}, "おうち", shown},
+    {Kind::Button, "Button14", names::map_box, {96, 124, 89, 25}, "ショップ", navy_text},
 
-    {Kind::Button, "map8", "spacial_box", {4, 12, 89, 25}, "地球塔地下", hidden},
-    {Kind::Button, "map9", "spacial_box", {4, 40, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ１", hidden},
-    {Kind::Button, "map10", "spacial_box", {96, 40, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ2", hidden},
-    {Kind::Button, "map11", "spacial_box", {4, 68, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ3", hidden},
-    {Kind::Button, "map12", "spacial_box", {96, 68, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ4", hidden},
-    {Kind::Button, "map19", "spacial_box", {4, 96, 89, 25}, "グーグーの島", hidden},
-    {Kind::Button, "map20", "spacial_box", {96, 96, 89, 25}, "最果て400光年", hidden},
-    {Kind::Button, "map21", "spacial_box", {4, 124, 89, 25}, "裏カード屋", hidden},
-    {Kind::Button, "Button62", "spacial_box", {96, 124, 89, 25}, "戻る", shown},
+    {Kind::Button, "map8", names::spacial_box, {4, 12, 89, 25}, "地球塔地下", hidden},
+    {Kind::Button, "map9", names::spacial_box, {4, 40, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ１", hidden},
+    {Kind::Button, "map10", names::spacial_box, {96, 40, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ2", hidden},
+    {Kind::Button, "map11", names::spacial_box, {4, 68, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ3", hidden},
+    {Kind::Button, "map12", names::spacial_box, {96, 68, 89, 25}, "ｽﾍﾟｼｬﾘｽﾄ4", hidden},
+    {Kind::Button, "map19", names::spacial_box, {4, 96, 89, 25}, "グーグーの島", hidden},
+    {Kind::Button, "map20", names::spacial_box, {96, 96, 89, 25}, "最果て400光年", hidden},
+    {Kind::Button, "map21", names::spacial_box, {4, 124, 89, 25}, "裏カード屋", hidden},
+    {Kind::Button, "Button62", names::spacial_box, {96, 124, 89, 25}, "戻る", shown},
 
     // The star store's exit; the store itself and its wares belong to the shops.
-    {Kind::Button, "s_out", "star_box", {464, 12, 73, 25}, "出る", shown},
+    {Kind::Button, "s_out", names::star_box, {464, 12, 73, 25}, "出る", shown},
 };
 
 // What a destination copies into the record. Texts are UTF-8 here and
@@ -175,9 +176,9 @@ void build_world_map(Game& g) {
 
 void map0Click(Game& g) {
   se_play(g, "1.wav");
-  vcl::Control& star = g.c("star_box");
+  vcl::Control& star = g.c(names::star_box);
   star.visible = true;
-  g.c("map_box").visible = false;
+  g.c(names::map_box).visible = false;
   star.width = 201;
   star.left = 156;
   g.c("s_out").left = 124;
@@ -186,25 +187,25 @@ void map0Click(Game& g) {
 
 void map1Click(Game& g) {
   se_play(g, "1.wav");
-  vcl::Control& star = g.c("star_box");
+  vcl::Control& star = g.c(names::star_box);
   star.width = 549;
   g.c("s_out").left = 464;
   g.c("s_out").top = 12;
   star.visible = true;
-  g.c("map_box").visible = false;
+  g.c(names::map_box).visible = false;
   star.left = 0;
 }
 
 void s_outClick(Game& g) {
   se_play(g, "1.wav");
-  g.c("star_box").visible = false;
-  g.c("map_box").visible = true;
+  g.c(names::star_box).visible = false;
+  g.c(names::map_box).visible = true;
 }
 
 void map_spacialClick(Game& g) {
   se_play(g, "1.wav");
-  g.c("map_box").visible = false;
-  g.c("spacial_box").visible = true;
+  g.c(names::map_box).visible = false;
+  g.c(names::spacial_box).visible = true;
 }
 
 void map21Click(Game& g) {
@@ -218,12 +219,12 @@ void figure_door(Game& g, int figure) {
 
 void danjyon_in(Game& g, int n) {
   se_play(g, "walk.wav");
-  g.c("map_box").visible = false;
-  g.c("my_box").visible = false;
-  g.c("spacial_box").visible = false;
+  g.c(names::map_box).visible = false;
+  g.c(names::my_box).visible = false;
+  g.c(names::spacial_box).visible = false;
 
   // A black square grows from the centre of the scene until it covers it.
-  vcl::Bitmap& scene = g.c("cg").canvas();  // blank when map.bmp was missing
+  vcl::Bitmap& scene = g.c(names::cg).canvas();  // blank when map.bmp was missing
   for (int i = 0; i <= 25; ++i) {
     int a = 4 * (25 - i);
     scene.fill_rect({a, a, 200 - 2 * a, 200 - 2 * a}, vcl::colors::black);
@@ -235,7 +236,7 @@ void danjyon_in(Game& g, int n) {
   g.d.dest = n;
   fill_destination(g, n);
   msg_quick(g, sj("････") + g.my.name + sj("は") + g.d.name + sj("に侵入した"));
-  g.c("danjyon_box").visible = true;
+  g.c(names::danjyon_box).visible = true;
 }
 
 }  // namespace seirei
