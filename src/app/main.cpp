@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/settings.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
 #include "core/game.h"
@@ -61,10 +62,26 @@ int main(int argc, char** argv) {
   if (save_file == "my.dat") save_file = game_dir / "dat" / "my.dat";  // no HOME at all
   save_file = seirei::carry_old_save(game_dir, save_file, std::cerr);
 
+  // The settings file, with the command line on top for this run.
+  const fs::path settings_file = seirei::settings_file(env);
+  const seirei::Settings saved = seirei::load_settings(settings_file, std::cerr);
+  const seirei::Settings run = seirei::settings_for_run(saved, opt);
+  seirei::SettingsKeeper keeper(settings_file, saved, run);
   platform::SdlOptions so;
-  so.scale = opt.scale;
-  so.fullscreen = opt.fullscreen;
-  so.mute = opt.mute;
+  so.scale = run.scale;
+  so.scaling = run.fit ? platform::Scaling::fit : platform::Scaling::integer;
+  so.fullscreen = run.fullscreen;
+  so.mute = run.mute;
+  so.effects_volume = run.effects_volume;
+  so.music_volume = run.music_volume;
+  so.on_change = [&keeper, run](const platform::SdlOptions& now) {
+    seirei::Settings s = run;
+    s.fullscreen = now.fullscreen;
+    s.mute = now.mute;
+    s.effects_volume = now.effects_volume;
+    s.music_volume = now.music_volume;
+    keeper.changed(s, std::cerr);
+  };
   so.screenshot_dir = seirei::pictures_folder(env);
 
   // The window's caption: the title, two full-width spaces and our credit line.

@@ -60,6 +60,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       } else if (!parse_scale(value, o.scale)) {
         r.error = "--scale: '" + value + "' is not a number from 1 to 8";
       }
+    } else if (name == "--scaling") {
+      if (!take_value()) {
+        r.error = "--scaling needs integer or fit";
+      } else if (value != "integer" && value != "fit") {
+        r.error = "--scaling: '" + value + "' is neither integer nor fit";
+      } else {
+        o.scaling = value;
+      }
     } else if (name == "--save-dir") {
       if (!take_value() || value.empty()) {
         r.error = "--save-dir needs a folder";
@@ -70,7 +78,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       r.error = "unknown option '" + a + "'";
     }
     if (!r.error.empty()) return r;
-    if (has_value && name != "--scale" && name != "--save-dir") {
+    if (has_value && name != "--scale" && name != "--scaling" && name != "--save-dir") {
       r.error = "option '" + name + "' takes no value";
       return r;
     }
@@ -84,6 +92,8 @@ std::string usage_text() {
          "\n"
          "  --fullscreen     start fullscreen (F11 or Alt+Enter toggles it)\n"
          "  --scale N        draw the window N times its size (1 to 8, at most what fits)\n"
+         "  --scaling MODE   integer (sharp whole factors) or fit (fill the window,\n"
+         "                   smoothed)\n"
          "  --save-dir DIR   keep the save (my.dat) in DIR instead of\n"
          "                   $XDG_DATA_HOME/seirei (~/.local/share/seirei)\n"
          "  --mute           start with all sound off (Ctrl+M toggles it)\n"
@@ -92,7 +102,9 @@ std::string usage_text() {
          "  --help           print this and exit\n"
          "  --version        print the version and exit\n"
          "\n"
-         "Keys: F11 / Alt+Enter fullscreen, F12 screenshot, Ctrl+M mute.\n";
+         "Keys: F11 / Alt+Enter fullscreen, F12 screenshot, Ctrl+M mute, - and + volume.\n"
+         "Settings: $XDG_CONFIG_HOME/seirei/settings.ini (~/.config/seirei/), kept\n"
+         "when they change in play; the options above override them for one run.\n";
 }
 
 }  // namespace seirei

@@ -12,6 +12,7 @@ struct Options {
   bool version = false;
   bool fullscreen = false;
   int scale = 0;                   // 1..8; 0 = the largest whole factor that fits the screen
+  std::string scaling;             // "integer", "fit", or empty: as the settings say
   std::filesystem::path save_dir;  // empty: the user's data folder
   bool mute = false;
   bool debug = false;

@@ -22,6 +22,7 @@ struct FreeWith {
 using WindowPtr = std::unique_ptr<SDL_Window, FreeWith<SDL_DestroyWindow>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, FreeWith<SDL_FreeSurface>>;
 using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeWith<Mix_FreeChunk>>;
+using ControllerPtr = std::unique_ptr<SDL_GameController, FreeWith<SDL_GameControllerClose>>;
 
 // SDL itself: SDL_Quit when the last owner goes. Declared first in its
 // holder, so it outlives every other SDL object there.

@@ -58,6 +58,50 @@ base::Key key_of(SDL_Keycode k) {
   }
 }
 
+// (Xlib's None macro stands in the way of base::Pad::None here.)
+std::optional<base::Pad> pad_of(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return base::Pad::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return base::Pad::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return base::Pad::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return base::Pad::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return base::Pad::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return base::Pad::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return base::Pad::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return base::Pad::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return base::Pad::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return base::Pad::Right;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return base::Pad::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return base::Pad::RightShoulder;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The stick counts as pushed past half way and as let go below a quarter,
+// so a stick held near the edge does not flicker.
+constexpr int stick_on = 16384, stick_off = 8192;
+
+// -1, 0 or 1 for an axis at `value` that was at `was`.
+int stick_state(int was, int value) {
+  if (value <= -stick_on) return -1;
+  if (value >= stick_on) return 1;
+  if (value > -stick_off && value < stick_off) return 0;
+  return was;
+}
+
 }  // namespace
 
 void wake_loop() {
@@ -141,6 +185,54 @@ bool SdlInput::next_own(SDL_Event& e) {
          SDL_PeepEvents(&e, 1, SDL_GETEVENT, wake_event_, wake_event_) > 0;
 }
 
+void SdlInput::mouse_at(int wx, int wy, base::InputEvent& ev) {
+  video_.view().to_design(wx, wy, ev.x, ev.y);
+  mouse_x_ = ev.x, mouse_y_ = ev.y;
+}
+
+std::optional<base::InputEvent> SdlInput::take_pending() {
+  if (pending_.empty()) return std::nullopt;
+  base::InputEvent ev = std::move(pending_.front());
+  pending_.pop_front();
+  return ev;
+}
+
+std::optional<base::InputEvent> SdlInput::pad_event(const SDL_Event& e) {
+  base::InputEvent ev;
+  ev.type = base::InputEvent::Type::PadButton;
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      // Also sent at the start for the controllers already plugged in.
+      if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.emplace_back(c);
+      return std::nullopt;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      std::erase_if(pads_, [&](const ControllerPtr& c) {
+        return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
+      });
+      return std::nullopt;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (auto p = pad_of(e.cbutton.button)) {
+        ev.pad = *p;
+        return ev;
+      }
+      return std::nullopt;
+    case SDL_CONTROLLERAXISMOTION: {
+      const bool x = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+      if (!x && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) return std::nullopt;
+      int& was = x ? stick_x_ : stick_y_;
+      const int now = stick_state(was, e.caxis.value);
+      const bool pushed = now != 0 && now != was;
+      was = now;
+      if (!pushed) return std::nullopt;
+      ev.pad = x ? (now < 0 ? base::Pad::Left : base::Pad::Right)
+                 : (now < 0 ? base::Pad::Up : base::Pad::Down);
+      return ev;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<base::InputEvent> SdlInput::translate(const SDL_Event& e) {
   using T = base::InputEvent::Type;
   base::InputEvent ev;
@@ -150,16 +242,48 @@ std::optional<base::InputEvent> SdlInput::translate(const SDL_Event& e) {
       return ev;
     case SDL_MOUSEMOTION:
       ev.type = T::MouseMove;
-      video_.view().to_design(e.motion.x, e.motion.y, ev.x, ev.y);
-      mouse_x_ = ev.x, mouse_y_ = ev.y;
+      mouse_at(e.motion.x, e.motion.y, ev);
       return ev;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       ev.type = e.type == SDL_MOUSEBUTTONDOWN ? T::MouseDown : T::MouseUp;
-      video_.view().to_design(e.button.x, e.button.y, ev.x, ev.y);
+      mouse_at(e.button.x, e.button.y, ev);
       ev.button = e.button.button;
-      mouse_x_ = ev.x, mouse_y_ = ev.y;
       return ev;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // One finger is the mouse with its left button; others are ignored.
+      if (e.type == SDL_FINGERDOWN && !finger_down_) {
+        finger_down_ = true;
+        finger_ = e.tfinger.fingerId;
+      } else if (!finger_down_ || e.tfinger.fingerId != finger_) {
+        return std::nullopt;
+      }
+      const SDL_Point size = video_.window_size();
+      mouse_at(static_cast<int>(e.tfinger.x * static_cast<float>(size.x)),
+               static_cast<int>(e.tfinger.y * static_cast<float>(size.y)), ev);
+      if (e.type == SDL_FINGERMOTION) {
+        ev.type = T::MouseMove;
+        return ev;
+      }
+      if (e.type == SDL_FINGERUP) {
+        finger_down_ = false;
+        ev.type = T::MouseUp;
+        return ev;
+      }
+      // A touch points first, as the mouse would have: then it presses.
+      base::InputEvent press = ev;
+      press.type = T::MouseDown;
+      pending_.push_back(press);
+      ev.type = T::MouseMove;
+      return ev;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION:
+      return pad_event(e);
     case SDL_MOUSEWHEEL:
       ev.type = T::MouseWheel;
       ev.x = mouse_x_, ev.y = mouse_y_;

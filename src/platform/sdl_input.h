@@ -1,12 +1,16 @@
 // The real window's input: SDL's events fetched without spinning (on X11 the
 // idle loop sleeps on the display connection itself), translated into the
-// game's input events in design pixels, and the input method's text input.
+// game's input events in design pixels (mouse and touch through the video's
+// view), the game controllers (opened as they are plugged in) and the input
+// method's text input.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <vector>
 
 #include "base/input.h"
 #include "platform/sdl_video.h"
@@ -38,7 +42,11 @@ class SdlInput {
   bool is_wake(const SDL_Event& e) const { return e.type == wake_event_; }
 
   // The game's event for an SDL one; nullopt for what the game does not see.
+  // A touch makes two (the mouse moves there, then presses): the second
+  // waits in take_pending.
   std::optional<base::InputEvent> translate(const SDL_Event& e);
+  std::optional<base::InputEvent> take_pending();
+  bool text_input() const { return text_input_; }
 
   void start_text_input(base::Rect where);  // rect in design pixels
   void stop_text_input();
@@ -47,6 +55,8 @@ class SdlInput {
 
  private:
   bool quiet_wait(int timeout_ms);
+  void mouse_at(int wx, int wy, base::InputEvent& ev);  // window pixels to design pixels
+  std::optional<base::InputEvent> pad_event(const SDL_Event& e);
 
   const SdlVideo& video_;
   Uint32 wake_event_ = static_cast<Uint32>(-1);
@@ -55,6 +65,11 @@ class SdlInput {
   base::Rect text_rect_{};
   bool text_input_ = false;
   std::uint64_t last_pump_ = 0;  // when SDL's events were last pumped
+  std::deque<base::InputEvent> pending_;
+  SDL_FingerID finger_ = 0;  // the one finger taken as the mouse, while it is down
+  bool finger_down_ = false;
+  std::vector<ControllerPtr> pads_;
+  int stick_x_ = 0, stick_y_ = 0;  // the left stick: -1, 0, 1 once past the dead zone
 };
 
 }  // namespace platform

@@ -174,6 +174,7 @@ void mix_music_voice(void* data, std::uint8_t* stream, int len) {
       l = std::clamp(l + t[0], -32768, 32767);
       r = std::clamp(r + t[1], -32768, 32767);
     }
+    l = l * v.volume / 128, r = r * v.volume / 128;
     if (ch == 1) {
       out[0] = static_cast<std::int16_t>((l + r) / 2);
     } else {

@@ -60,6 +60,7 @@ struct MusicVoice {
   std::size_t frame = 0;
   bool looped = false;  // past the first pass: the tail rings into the start
   int channels = 2;     // the output's channels
+  int volume = 128;     // 0..128, set with the audio device locked
 };
 
 // The mixer's music hook (Mix_HookMusic): fills `len` bytes of 16-bit

@@ -30,18 +30,39 @@ Uint32 prepare_sdl() {
   // The window's surface stays a plain surface (XShm on X11), never an
   // OpenGL texture: without a GPU that is a software GL of 60 MB.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  // A touch is handled as the mouse by SdlInput itself, through the same view.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // A controller works while another window has the focus only when asked.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+  return SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
+}
+
+constexpr std::uint64_t note_ms = 1200;
+
+std::string volume_note(const SdlOptions& o) {
+  std::string n = o.mute ? "MUTED " : "";
+  if (o.effects_volume == o.music_volume)
+    return n + "VOLUME " + std::to_string(o.music_volume) + "%";
+  return n + "EFFECTS " + std::to_string(o.effects_volume) + "% MUSIC " +
+         std::to_string(o.music_volume) + "%";
 }
 
 }  // namespace
 
 SdlPlatform::SdlPlatform(std::string_view caption_utf8, SdlOptions options)
     : sdl_(prepare_sdl()),
-      video_(sdl_, caption_utf8, options.scale),
+      video_(sdl_, caption_utf8, options.scale, options.scaling),
       input_(video_),
       sound_(options.mute, wake_loop),
-      shots_(std::move(options.screenshot_dir)) {
-  if (options.fullscreen) set_fullscreen(true);
+      shots_(options.screenshot_dir),
+      state_(std::move(options)) {
+  state_.effects_volume = std::clamp(state_.effects_volume, 0, 100);
+  state_.music_volume = std::clamp(state_.music_volume, 0, 100);
+  sound_.set_volumes(state_.effects_volume, state_.music_volume);
+  if (state_.fullscreen) {
+    video_.set_fullscreen(true);
+    input_.place_text_input();
+  }
 }
 
 // ---------------------------------------------------------------- time
@@ -61,6 +82,7 @@ void SdlPlatform::delay_ms(int ms) {
     input_.pump();
     SDL_Event e;
     while (input_.next_own(e)) handle_own(e);
+    expire_note();
     const std::uint64_t now = now_ms();
     if (now >= end) break;
     SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(end - now, 10)));
@@ -69,11 +91,20 @@ void SdlPlatform::delay_ms(int ms) {
 
 std::optional<base::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
   const std::uint64_t end = now_ms() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
-  while (auto e = input_.wait(end)) {
+  while (true) {
+    if (auto ev = input_.take_pending()) return ev;
+    expire_note();
+    // The note goes when its time is up, however long the game would sleep.
+    const std::uint64_t until = video_.note_shown() ? std::min(end, note_until_) : end;
+    auto e = input_.wait(until);
+    if (!e) {
+      if (now_ms() < end) continue;
+      expire_note();
+      return std::nullopt;
+    }
     if (handle_own(*e)) continue;
     if (auto ev = input_.translate(*e)) return ev;
   }
-  return std::nullopt;
 }
 
 // ---------------------------------------------------------------- the backend's own
@@ -104,8 +135,24 @@ bool SdlPlatform::handle_own(const SDL_Event& e) {
         return true;
       }
       if (k == SDLK_m && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT))) {
-        if (!e.key.repeat) sound_.set_muted(!sound_.muted());
+        if (!e.key.repeat) {
+          sound_.set_muted(!sound_.muted());
+          state_.mute = sound_.muted();
+          note(state_.mute ? "MUTED" : "SOUND ON");
+          changed();
+        }
         return true;
+      }
+      // - and + (or =) step the volume, unless they are being typed into the name.
+      if (!input_.text_input() && !(mod & (KMOD_CTRL | KMOD_ALT))) {
+        if (k == SDLK_MINUS || k == SDLK_KP_MINUS) {
+          step_volume(-10);
+          return true;
+        }
+        if (k == SDLK_PLUS || k == SDLK_EQUALS || k == SDLK_KP_PLUS) {
+          step_volume(10);
+          return true;
+        }
       }
       return false;
     }
@@ -117,6 +164,33 @@ bool SdlPlatform::handle_own(const SDL_Event& e) {
 void SdlPlatform::set_fullscreen(bool on) {
   video_.set_fullscreen(on);
   input_.place_text_input();  // the picture has moved in the window
+  if (state_.fullscreen != video_.fullscreen()) {
+    state_.fullscreen = video_.fullscreen();
+    changed();
+  }
+}
+
+void SdlPlatform::step_volume(int by) {
+  // To the next whole ten that way.
+  auto step = [by](int v) { return std::clamp((by > 0 ? v : v + 9) / 10 * 10 + by, 0, 100); };
+  state_.effects_volume = step(state_.effects_volume);
+  state_.music_volume = step(state_.music_volume);
+  sound_.set_volumes(state_.effects_volume, state_.music_volume);
+  note(volume_note(state_));
+  changed();
+}
+
+void SdlPlatform::note(std::string text) {
+  video_.show_note(text);
+  note_until_ = now_ms() + note_ms;
+}
+
+void SdlPlatform::expire_note() {
+  if (video_.note_shown() && now_ms() >= note_until_) video_.hide_note();
+}
+
+void SdlPlatform::changed() {
+  if (state_.on_change) state_.on_change(state_);
 }
 
 // ---------------------------------------------------------------- video and input

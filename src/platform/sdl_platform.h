@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -21,13 +23,18 @@
 
 namespace platform {
 
-// What the command line asks of the real window and sound.
+// What the settings and the command line ask of the real window and sound.
 struct SdlOptions {
-  int scale = 0;            // whole factor 1..8, clamped to what fits; 0 = the largest that fits
-  bool fullscreen = false;  // start fullscreen (F11 / Alt+Enter toggle it)
-  bool mute = false;        // start muted (Ctrl+M toggles it)
+  int scale = 0;  // whole factor 1..8, clamped to what fits; 0 = the largest that fits
+  Scaling scaling = Scaling::integer;
+  bool fullscreen = false;                       // start fullscreen (F11 / Alt+Enter toggle it)
+  bool mute = false;                             // start muted (Ctrl+M toggles it)
+  int effects_volume = 100, music_volume = 100;  // 0..100 (- and + step both)
   // Where F12 writes its screenshots (created when first needed); empty = none.
   std::filesystem::path screenshot_dir;
+  // Called after the player changed the fullscreen, the mute or a volume
+  // with the keys, with all of them as they are now.
+  std::function<void(const SdlOptions&)> on_change;
 };
 
 class SdlPlatform : public Platform {
@@ -62,6 +69,10 @@ class SdlPlatform : public Platform {
   // wake-ups, the fullscreen, screenshot and mute keys); true when consumed.
   bool handle_own(const SDL_Event& e);
   void set_fullscreen(bool on);
+  void step_volume(int by);
+  void note(std::string text);  // the sound keys' note, for about a second
+  void expire_note();
+  void changed();  // tells on_change
 
   // In this order, so that they go in reverse: the screenshot's writer is
   // waited for first, the sound (whose threads wake the loop) goes before the
@@ -71,6 +82,8 @@ class SdlPlatform : public Platform {
   SdlInput input_;
   SdlSound sound_;
   SdlScreenshot shots_;
+  SdlOptions state_;  // what on_change reports
+  std::uint64_t note_until_ = 0;
 };
 
 }  // namespace platform

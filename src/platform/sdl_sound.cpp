@@ -1,5 +1,6 @@
 #include "platform/sdl_sound.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -66,6 +67,7 @@ void SdlSound::open() {
   out_channels_ = channels;
   Mix_AllocateChannels(game_channels);
   Mix_ReserveChannels(game_channels);  // 0..2 are the game's; nothing else plays on them
+  apply_volumes();
   channel_wake = wake_;
   Mix_ChannelFinished(channel_finished);
   // The mixer's device is the only one open: find its id, to park it.
@@ -133,7 +135,7 @@ void SdlSound::start_music() {
   auto piece = renderer_->get(music_file_);
   if (!piece) return;  // rendering: it starts when it is ready; failed: silent
   Mix_HookMusic(nullptr, nullptr);
-  voice_ = MusicVoice{std::move(piece), 0, false, out_channels_};
+  voice_ = MusicVoice{std::move(piece), 0, false, out_channels_, music_volume_ * 128 / 100};
   if (!muted_) Mix_HookMusic(mix_music_voice, &voice_);
   update_park();
 }
@@ -151,6 +153,21 @@ void SdlSound::music_stop() {
   Mix_HookMusic(nullptr, nullptr);
   voice_ = MusicVoice{};
   update_park();
+}
+
+void SdlSound::set_volumes(int effects, int music) {
+  effects_volume_ = std::clamp(effects, 0, 100);
+  music_volume_ = std::clamp(music, 0, 100);
+  apply_volumes();
+}
+
+void SdlSound::apply_volumes() {
+  if (!mixer_.is_open()) return;
+  Mix_Volume(-1, effects_volume_ * MIX_MAX_VOLUME / 100);
+  // The music hook reads the voice on the audio thread: unhooked meanwhile.
+  Mix_HookMusic(nullptr, nullptr);
+  voice_.volume = music_volume_ * 128 / 100;
+  if (!muted_ && voice_.piece) Mix_HookMusic(mix_music_voice, &voice_);
 }
 
 void SdlSound::set_muted(bool on) {

@@ -39,15 +39,19 @@ class SdlSound {
   void music_stop();
   void set_muted(bool on);
   bool muted() const { return muted_; }
+  // The waves' and the music's loudness, 0..100 each.
+  void set_volumes(int effects, int music);
 
  private:
   void start_music();  // plays the asked-for piece once it is rendered
   void update_park();  // parks the audio thread while nothing plays
+  void apply_volumes();
 
   // Waves cached by path (null: failed to load, not tried again), a FIFO per
   // game channel; the mixer's finished callback only wakes the loop.
   MixerDevice mixer_;  // open: the game has sound
   bool muted_ = false;
+  int effects_volume_ = 100, music_volume_ = 100;
   void (*wake_)();
   int out_channels_ = 2;
   std::map<std::string, ChunkPtr> chunks_;

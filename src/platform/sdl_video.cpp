@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -19,19 +20,87 @@ int floor_div(int a, int b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+// A small 5 × 7 face for the sound keys' note: rows top to bottom, the
+// leftmost pixel in bit 4.
+struct Glyph {
+  char c;
+  std::uint8_t rows[7];
+};
+constexpr Glyph note_face[] = {
+    {'0', {14, 17, 19, 21, 25, 17, 14}}, {'1', {4, 12, 4, 4, 4, 4, 14}},
+    {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {31, 2, 4, 2, 1, 17, 14}},
+    {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},
+    {'6', {6, 8, 16, 30, 17, 17, 14}},   {'7', {31, 1, 2, 4, 8, 8, 8}},
+    {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
+    {'%', {24, 25, 2, 4, 8, 19, 3}},     {'C', {14, 17, 16, 16, 16, 17, 14}},
+    {'D', {28, 18, 17, 17, 17, 18, 28}}, {'E', {31, 16, 16, 30, 16, 16, 31}},
+    {'F', {31, 16, 16, 30, 16, 16, 16}}, {'I', {14, 4, 4, 4, 4, 4, 14}},
+    {'L', {16, 16, 16, 16, 16, 16, 31}}, {'M', {17, 27, 21, 21, 17, 17, 17}},
+    {'N', {17, 17, 25, 21, 19, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}},
+    {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},
+    {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
+};
+
+const Glyph* glyph_of(char c) {
+  for (const Glyph& g : note_face)
+    if (g.c == c) return &g;
+  return nullptr;  // a space, or what the face lacks
+}
+
+// Mixes two XRGB pixels, w/256 of the second.
+inline std::uint32_t mix(std::uint32_t p, std::uint32_t q, int w) {
+  const std::uint32_t rb = ((p & 0xFF00FF) * (256 - w) + (q & 0xFF00FF) * w) >> 8;
+  const std::uint32_t g = ((p & 0x00FF00) * (256 - w) + (q & 0x00FF00) * w) >> 8;
+  return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
 }  // namespace
 
 SDL_Rect View::to_window(SDL_Rect r) const {
-  return {x + r.x * scale, y + r.y * scale, r.w * scale, r.h * scale};
+  if (!smooth()) return {x + r.x * scale, y + r.y * scale, r.w * scale, r.h * scale};
+  // Every window pixel any part of r reaches.
+  const long long dw = design_w, dh = rows > 0 ? rows : 1;
+  const int x0 = static_cast<int>(r.x * w / dw), y0 = static_cast<int>(r.y * h / dh);
+  const int x1 = static_cast<int>(((r.x + r.w) * static_cast<long long>(w) + dw - 1) / dw);
+  const int y1 = static_cast<int>(((r.y + r.h) * static_cast<long long>(h) + dh - 1) / dh);
+  return {x + x0, y + y0, x1 - x0, y1 - y0};
 }
 
 void View::to_design(int wx, int wy, int& dx, int& dy) const {
-  dx = floor_div(wx - x, scale);
-  dy = floor_div(wy - y, scale);
+  if (!smooth()) {
+    dx = floor_div(wx - x, scale);
+    dy = floor_div(wy - y, scale);
+    return;
+  }
+  dx = floor_div((wx - x) * design_w, std::max(w, 1));
+  dy = floor_div((wy - y) * rows, std::max(h, 1));
 }
 
-SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale)
-    : scale_(scale), caption_(caption_utf8) {
+View fit_view(Scaling mode, int w, int h, int rows) {
+  rows = std::max(rows, 1);
+  View v;
+  v.rows = rows;
+  v.scale = std::max(1, std::min(w / design_w, h / rows));
+  if (mode == Scaling::fit && w > 0 && h > 0) {
+    // The largest picture of the design's shape that the window holds.
+    if (static_cast<long long>(w) * rows <= static_cast<long long>(h) * design_w) {
+      v.w = w;
+      v.h = static_cast<int>(static_cast<long long>(w) * rows / design_w);
+    } else {
+      v.h = h;
+      v.w = static_cast<int>(static_cast<long long>(h) * design_w / rows);
+    }
+  } else {
+    v.w = design_w * v.scale;
+    v.h = rows * v.scale;
+  }
+  v.x = (w - v.w) / 2;
+  v.y = (h - v.h) / 2;
+  return v;
+}
+
+SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale, Scaling scaling)
+    : scale_(scale), scaling_(scaling), caption_(caption_utf8) {
   if (!sdl.ok()) {
     throw DisplayError(std::string("cannot open the game window (no display?): ") + SDL_GetError());
   }
@@ -45,7 +114,7 @@ SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale)
         "no display to open the game window on (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   window_.reset(SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 design_w, client_h_, SDL_WINDOW_HIDDEN));
+                                 design_w, client_h_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
   if (!window_) throw DisplayError(std::string("cannot open the game window: ") + SDL_GetError());
   shown_.assign(static_cast<std::size_t>(design_w) * design_h, 0);
   shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), design_w, design_h, 32,
@@ -63,14 +132,16 @@ SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale)
   apply_size();
 }
 
+SDL_Point SdlVideo::window_size() const {
+  SDL_Point p{0, 0};
+  SDL_GetWindowSize(window_.get(), &p.x, &p.y);
+  return p;
+}
+
 View SdlVideo::view() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_.get(), &w, &h);
-  View v;
-  v.scale = std::max(1, std::min(w / design_w, h / client_h_));
-  v.x = (w - design_w * v.scale) / 2;
-  v.y = (h - client_h_ * v.scale) / 2;
-  return v;
+  return fit_view(scaling_, w, h, client_h_);
 }
 
 void SdlVideo::take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed) {
@@ -118,6 +189,12 @@ bool SdlVideo::present(const base::Bitmap& frame) {
   std::vector<SDL_Rect> changed;
   take_frame(*s, changed);
   if (!shown_once_) {
+    if (scale_ > 0 && chosen_scale_ < scale_ && !told_scale_ && !fullscreen_) {
+      told_scale_ = true;
+      std::fprintf(stderr,
+                   "seirei: a scale of %d does not fit the screen: the window opens at %d\n",
+                   scale_, chosen_scale_);
+    }
     SDL_ShowWindow(window_.get());
     shown_once_ = true;
     draw_all();
@@ -135,10 +212,16 @@ void SdlVideo::draw(const std::vector<SDL_Rect>& rects) {
   out.reserve(rects.size());
   const bool fits = v.x >= 0 && v.y >= 0 && v.x + design_w * v.scale <= ws->w &&
                     v.y + client_h_ * v.scale <= ws->h;
-  const bool fast = fits && ws->format->format == SDL_PIXELFORMAT_XRGB8888;
+  const bool xrgb = ws->format->format == SDL_PIXELFORMAT_XRGB8888;
+  const bool fast = fits && xrgb;
+  if (v.smooth() && xrgb) prepare_smooth(v);
   for (SDL_Rect r : rects) {
     SDL_Rect to = v.to_window(r);
-    if (fast) {
+    if (v.smooth() && xrgb) {
+      // A smoothed pixel also takes from the design pixels beside it.
+      to = {to.x - 2, to.y - 2, to.w + 4, to.h + 4};
+      draw_smooth(*ws, v, to);
+    } else if (fast) {
       // Whole-factor nearest scaling: widen each row once, then repeat it.
       const int sc = v.scale;
       for (int y = r.y; y < r.y + r.h; ++y) {
@@ -160,7 +243,97 @@ void SdlVideo::draw(const std::vector<SDL_Rect>& rects) {
     }
     out.push_back(to);
   }
+  if (!note_.empty()) out.push_back(draw_note(*ws, v));
+  // Rectangles reaching out of the window are cut to it (SDL refuses no
+  // part of them, but X does).
+  for (SDL_Rect& r : out) {
+    SDL_Rect all{0, 0, ws->w, ws->h}, cut{};
+    r = SDL_IntersectRect(&r, &all, &cut) ? cut : SDL_Rect{0, 0, 0, 0};
+  }
   SDL_UpdateWindowSurfaceRects(window_.get(), out.data(), static_cast<int>(out.size()));
+}
+
+// The smoothed picture stands for the design at the largest whole factor
+// that fits, filtered once more to the window's size: inside a design pixel
+// the colour stays flat, and only the one pixel across each edge is mixed,
+// so edges stay crisp. Each output column and row knows its two sources.
+void SdlVideo::prepare_smooth(const View& v) {
+  if (v.w == smooth_view_.w && v.h == smooth_view_.h && v.scale == smooth_view_.scale &&
+      v.rows == smooth_view_.rows && !cols_.empty())
+    return;
+  smooth_view_ = v;
+  auto taps = [&](std::vector<Tap>& out, int to, int from) {
+    const long long big = static_cast<long long>(from) * v.scale;  // the whole-factor picture
+    out.resize(static_cast<std::size_t>(std::max(to, 0)));
+    for (int i = 0; i < to; ++i) {
+      // The output pixel's centre in the whole-factor picture, in 1/256.
+      long long u = ((2LL * i + 1) * big * 256) / (2LL * to) - 128;
+      u = std::clamp<long long>(u, 0, (big - 1) * 256);
+      const long long i0 = u >> 8, i1 = std::min(i0 + 1, big - 1);
+      Tap t;
+      t.a = static_cast<int>(i0 / v.scale);
+      t.b = static_cast<int>(i1 / v.scale);
+      t.weight = t.a == t.b ? 0 : static_cast<int>(u & 255);
+      out[static_cast<std::size_t>(i)] = t;
+    }
+  };
+  taps(cols_, v.w, design_w);
+  taps(rows_, v.h, v.rows);
+}
+
+void SdlVideo::draw_smooth(SDL_Surface& ws, const View& v, SDL_Rect to) {
+  const int x0 = std::max({to.x, v.x, 0}), y0 = std::max({to.y, v.y, 0});
+  const int x1 = std::min({to.x + to.w, v.x + v.w, ws.w});
+  const int y1 = std::min({to.y + to.h, v.y + v.h, ws.h});
+  for (int y = y0; y < y1; ++y) {
+    const Tap& ty = rows_[static_cast<std::size_t>(y - v.y)];
+    const std::uint32_t* ra = shown_.data() + static_cast<std::size_t>(ty.a) * design_w;
+    const std::uint32_t* rb = shown_.data() + static_cast<std::size_t>(ty.b) * design_w;
+    auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(ws.pixels) +
+                                               static_cast<std::size_t>(y) * ws.pitch);
+    for (int x = x0; x < x1; ++x) {
+      const Tap& tx = cols_[static_cast<std::size_t>(x - v.x)];
+      const std::uint32_t top = tx.weight ? mix(ra[tx.a], ra[tx.b], tx.weight) : ra[tx.a];
+      if (!ty.weight) {
+        d[x] = top;
+        continue;
+      }
+      const std::uint32_t bottom = tx.weight ? mix(rb[tx.a], rb[tx.b], tx.weight) : rb[tx.a];
+      d[x] = mix(top, bottom, ty.weight);
+    }
+  }
+}
+
+SDL_Rect SdlVideo::draw_note(SDL_Surface& ws, const View& v) {
+  const int px = std::max(2, v.h / 190);  // one pixel of the face
+  const int n = static_cast<int>(note_.size());
+  const int w = (n * 6 + 5) * px, h = 13 * px;
+  SDL_Rect box{v.x + v.w - w - 4 * px, v.y + 4 * px, w, h};
+  SDL_FillRect(&ws, &box, SDL_MapRGB(ws.format, 32, 32, 40));
+  const Uint32 ink = SDL_MapRGB(ws.format, 255, 255, 255);
+  for (int i = 0; i < n; ++i) {
+    const Glyph* g = glyph_of(note_[static_cast<std::size_t>(i)]);
+    if (!g) continue;
+    for (int row = 0; row < 7; ++row) {
+      for (int col = 0; col < 5; ++col) {
+        if (!(g->rows[row] & (16 >> col))) continue;
+        SDL_Rect dot{box.x + (3 + i * 6 + col) * px, box.y + (3 + row) * px, px, px};
+        SDL_FillRect(&ws, &dot, ink);
+      }
+    }
+  }
+  return box;
+}
+
+void SdlVideo::show_note(std::string_view text) {
+  note_ = text;
+  redraw();  // a shorter note than the last must not leave part of that one
+}
+
+void SdlVideo::hide_note() {
+  if (note_.empty()) return;
+  note_.clear();
+  redraw();  // once, when the note goes
 }
 
 void SdlVideo::draw_all() {
@@ -218,7 +391,14 @@ void SdlVideo::apply_size() {
   }
   const int fit = std::max(1, std::min(usable.w / design_w, (usable.h - 40) / client_h_));
   const int scale = scale_ > 0 ? std::min(scale_, fit) : fit;
-  SDL_SetWindowSize(window_.get(), design_w * scale, client_h_ * scale);
+  chosen_scale_ = scale;
+  int w = design_w * scale, h = client_h_ * scale;
+  if (scaling_ == Scaling::fit && scale_ == 0) {
+    // The largest window of the picture's shape that the desktop holds.
+    const View v = fit_view(Scaling::fit, usable.w, usable.h - 40, client_h_);
+    w = std::max(v.w, 1), h = std::max(v.h, 1);
+  }
+  SDL_SetWindowSize(window_.get(), w, h);
   SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                         SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }

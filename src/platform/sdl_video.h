@@ -1,7 +1,8 @@
 // The real window: the design frame drawn by our own code into the
-// window's surface (no OpenGL) at a whole scale, letterboxed when the window
-// is larger, and the fullscreen toggle. On X11 it also keeps the title bar's
-// text readable for every window manager.
+// window's surface (no OpenGL) at a whole scale, or filling the window
+// (`fit`), letterboxed either way; the fullscreen toggle and the small note
+// of the sound keys drawn over the picture. On X11 it also keeps the title
+// bar's text readable for every window manager.
 #pragma once
 
 #include <SDL.h>
@@ -22,22 +23,37 @@ struct DisplayError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Where the picture lies in the window: whole scale and letterbox offset.
+// How the picture is scaled to the window.
+enum class Scaling {
+  integer,  // sharp whole factors, letterboxed
+  fit,      // the largest size of the same shape: the largest whole factor, then smoothed
+};
+
+// Where the picture lies in the window: its whole scale, and the rectangle
+// it covers (design_width × rows at that scale unless smoothed).
 struct View {
   int scale = 1, x = 0, y = 0;
+  int w = base::design_width, h = 380;  // the picture in window pixels
+  int rows = 380;                       // design rows shown
 
-  // Design pixels to window pixels and back (a point left of or above the
-  // picture maps to a negative design pixel).
+  // A smoothed picture: its size is no whole multiple of the design.
+  bool smooth() const { return w != base::design_width * scale || h != rows * scale; }
+  // Design pixels to window pixels (the window pixels they cover) and back
+  // (a point left of or above the picture maps to a negative design pixel).
   SDL_Rect to_window(SDL_Rect r) const;
   void to_design(int wx, int wy, int& x, int& y) const;
 };
+
+// The view of a picture of `rows` design rows in a window of w × h pixels.
+View fit_view(Scaling mode, int w, int h, int rows);
 
 class SdlVideo {
  public:
   // Opens the window, hidden until the first frame, at the largest whole
   // scale that fits the desktop (at most `scale` when that is above 0).
   // Throws DisplayError when SDL did not start or found no display.
-  SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale);
+  SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale,
+           Scaling scaling = Scaling::integer);
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
 
@@ -52,6 +68,12 @@ class SdlVideo {
   void redraw();
 
   View view() const;
+  SDL_Point window_size() const;
+  // A short note (capital letters, digits, %, space) over the picture's top
+  // right corner, until hide_note.
+  void show_note(std::string_view text);
+  void hide_note();
+  bool note_shown() const { return !note_.empty(); }
   // The X11 connection when SDL runs on X11, else null.
   void* x_display() const { return x_display_; }
   // The frame on screen, design_width pixels a row, and its visible height.
@@ -67,11 +89,27 @@ class SdlVideo {
   void take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed);
   void draw(const std::vector<SDL_Rect>& rects);  // the given parts of shown_
   void draw_all();                                // letterbox and the whole picture
+  // Smoothed: the window pixels in `to` from shown_ (the column and row
+  // tables made for the view when it changed).
+  void draw_smooth(SDL_Surface& ws, const View& v, SDL_Rect to);
+  void prepare_smooth(const View& v);
+  SDL_Rect draw_note(SDL_Surface& ws, const View& v);  // the note's window rect
+
+  // One output pixel's two source pixels along an axis and the weight of the second (0..256).
+  struct Tap {
+    int a = 0, b = 0, weight = 0;
+  };
 
   WindowPtr window_;
   std::vector<std::uint32_t> shown_;  // the frame on screen, design_width × design_height
   SurfacePtr shown_surface_;          // shown_ as a surface, for the slow paths
   int scale_ = 0;                     // asked for; 0 = the largest that fits
+  Scaling scaling_ = Scaling::integer;
+  int chosen_scale_ = 0;  // the whole factor the window opened at (below scale_: it did not fit)
+  bool told_scale_ = false;
+  View smooth_view_{};  // the view the tables below were made for
+  std::vector<Tap> cols_, rows_;
+  std::string note_;
   int client_h_ = 562;
   bool shown_once_ = false;
   bool fullscreen_ = false;
