@@ -273,6 +273,212 @@ TEST_F(SdlWindow, F12SavesTheScreenUnscaledAndTwiceAsLarge) {
   fs::remove_all(dir);
 }
 
+// ---------------------------------------------------------------- pad, touch, the sound keys
+
+void push_pad_button(Uint8 button) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = button;
+  e.cbutton.state = SDL_PRESSED;
+  SDL_PushEvent(&e);
+}
+
+void push_stick(Uint8 axis, Sint16 value) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.axis = axis;
+  e.caxis.value = value;
+  SDL_PushEvent(&e);
+}
+
+void push_finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(SdlWindow, ControllerButtonsAndTheStickBecomePadEvents) {
+  open();
+  using P = base::Pad;
+  push_pad_button(SDL_CONTROLLER_BUTTON_A);
+  push_pad_button(SDL_CONTROLLER_BUTTON_B);
+  push_pad_button(SDL_CONTROLLER_BUTTON_START);
+  push_pad_button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  push_pad_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+  push_pad_button(SDL_CONTROLLER_BUTTON_GUIDE);  // not the game's
+  // The stick: past half way is one push; it must come back near the middle
+  // before it pushes again, however it wobbles out there.
+  for (Sint16 v : {20000, 30000, 12000, 20000, 0, -20000, -32768})
+    push_stick(SDL_CONTROLLER_AXIS_LEFTX, v);
+  push_stick(SDL_CONTROLLER_AXIS_LEFTY, 20000);
+  push_stick(SDL_CONTROLLER_AXIS_RIGHTX, 20000);  // the right stick is not the game's
+  std::vector<P> got;
+  for (const auto& ev : pump(*p, 60)) {
+    EXPECT_EQ(ev.type, base::InputEvent::Type::PadButton);
+    got.push_back(ev.pad);
+  }
+  EXPECT_EQ(got, (std::vector<P>{P::A, P::B, P::Start, P::Up, P::RightShoulder, P::Right, P::Left,
+                                 P::Down}));
+}
+
+TEST_F(SdlWindow, ATouchPointsThenPressesOnTheDesignPixelUnderIt) {
+  open();  // twice the design: 1418 × 760
+  const float x = 201.0f / 1418, y = 101.0f / 760;
+  push_finger(SDL_FINGERDOWN, 7, x, y);
+  push_finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger is no second mouse
+  push_finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f);
+  push_finger(SDL_FINGERUP, 8, 0.8f, 0.8f);
+  push_finger(SDL_FINGERUP, 7, x, y);
+  using T = base::InputEvent::Type;
+  const auto got = pump(*p, 60);
+  ASSERT_EQ(got.size(), 3u);
+  const T types[] = {T::MouseMove, T::MouseDown, T::MouseUp};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].type, types[i]);
+    EXPECT_EQ(got[i].x, 100);
+    EXPECT_EQ(got[i].y, 50);
+  }
+  EXPECT_EQ(got[1].button, 1);
+}
+
+TEST_F(SdlWindow, SoundKeysShowANoteForASecondAndReportTheChange) {
+  std::vector<SdlOptions> told;
+  SdlOptions o;
+  o.effects_volume = 75;
+  o.on_change = [&](const SdlOptions& now) { told.push_back(now); };
+  open(o);
+  // At twice the design the note's box starts 16 pixels in from the top right.
+  const base::Color note_bg{32, 32, 40};
+  push_key(SDLK_m, KMOD_LCTRL);
+  testing::internal::CaptureStderr();
+  pump(*p, 100);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].mute);
+  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+  EXPECT_EQ(x.pixel(win, 1418 - 15, 17), grey);
+  // A frame drawn under the note leaves it in front.
+  frame.fill_rect({650, 0, 59, 40}, blue);
+  p->present(frame);
+  pump(*p, 50);
+  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+  EXPECT_TRUE(pump_until(*p, 1500, [&] { return x.pixel(win, 1418 - 17, 17) == blue; }));
+
+  push_key(SDLK_MINUS);
+  push_key(SDLK_EQUALS);
+  push_key(SDLK_EQUALS);
+  EXPECT_TRUE(pump(*p, 60).empty());  // the backend's keys, not the game's
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_EQ(told[1].effects_volume, 70);
+  EXPECT_EQ(told[1].music_volume, 90);
+  EXPECT_EQ(told[3].effects_volume, 90);
+  EXPECT_EQ(told[3].music_volume, 100);
+  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+
+  // While the name is typed, - is a character of it.
+  p->start_text_input({10, 10, 100, 20});
+  push_key(SDLK_MINUS);
+  const auto got = pump(*p, 30);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, base::InputEvent::Type::KeyDown);
+  EXPECT_EQ(told.size(), 4u);
+  p->stop_text_input();
+}
+
+TEST_F(SdlWindow, AScaleThatDoesNotFitSaysSoWithTheScaleChosen) {
+  SdlOptions o;
+  o.scale = 8;
+  testing::internal::CaptureStderr();
+  open(o);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "seirei: a scale of 8 does not fit the screen: the window opens at 2\n");
+  EXPECT_EQ(x.geometry(win).width, 1418);
+}
+
+// On a handheld's 1280 × 800 screen (the sdl_window_1280 test): the whole
+// scale is 1, a quarter of the screen; fit fills its width.
+class Handheld : public SdlWindow {
+ protected:
+  void SetUp() override {
+    SdlWindow::SetUp();
+    if (IsSkipped()) return;
+    const Screen* s = DefaultScreenOfDisplay(x.d);
+    if (s->width != 1280 || s->height != 800) GTEST_SKIP() << "not a 1280 × 800 screen";
+  }
+  void open_fit(bool fullscreen) {
+    p = std::make_unique<SdlPlatform>("seirei", [&] {
+      SdlOptions o;
+      o.scaling = platform::Scaling::fit;
+      o.fullscreen = fullscreen;
+      return o;
+    }());
+    p->set_client_height(380);
+    frame = test_frame();
+    p->present(frame);
+    win = x_window();
+    ASSERT_NE(win, 0u);
+    pump(*p, 150);
+  }
+  // The picture's 709 × 380 at 1280 wide is 686 high.
+  static constexpr int h = 686;
+};
+
+TEST_F(Handheld, FitFillsTheWidthFullscreenAndWindowed) {
+  for (bool fullscreen : {true, false}) {
+    SCOPED_TRACE(fullscreen ? "fullscreen" : "window");
+    open_fit(fullscreen);
+    const auto g = x.geometry(win);
+    EXPECT_EQ(g.width, 1280);
+    const int top = (g.height - h) / 2;
+    EXPECT_EQ(g.height, fullscreen ? 800 : h);
+    EXPECT_EQ(x.pixel(win, 0, top + 5), grey);  // edge to edge
+    EXPECT_EQ(x.pixel(win, 1279, top + h - 1), grey);
+    if (fullscreen) {
+      EXPECT_EQ(x.pixel(win, 640, top - 1), base::colors::black);  // the bars above and below
+      EXPECT_EQ(x.pixel(win, 640, top + h), base::colors::black);
+    }
+    // The red square (100, 50)-(110, 60) lies at 180.5-198.6 × 90.3-108.3: its
+    // inside stays pure, its edge is mixed over one pixel only.
+    EXPECT_EQ(x.pixel(win, 182, top + 92), red);
+    EXPECT_EQ(x.pixel(win, 197, top + 105), red);
+    EXPECT_EQ(x.pixel(win, 178, top + 100), grey);
+    EXPECT_EQ(x.pixel(win, 200, top + 100), grey);
+    const base::Color edge = x.pixel(win, 180, top + 100);
+    EXPECT_TRUE(edge != red && edge != grey) << int(edge.r) << "," << int(edge.g);
+
+    // The mouse maps back through the same picture.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 190;
+    e.button.y = top + 100;
+    SDL_PushEvent(&e);
+    auto got = pump(*p, 30);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].x, 105);
+    EXPECT_EQ(got[0].y, 55);
+    p.reset();
+  }
+}
+
+TEST_F(Handheld, AResizedWindowKeepsThePicturesShape) {
+  open_fit(false);
+  SDL_Window* w = SDL_GetWindowFromID(1);
+  for (Uint32 id = 1; !w && id < 100; ++id) w = SDL_GetWindowFromID(id);
+  ASSERT_NE(w, nullptr);
+  SDL_SetWindowSize(w, 709, 600);  // taller than the picture: bars above and below
+  pump(*p, 150);
+  ASSERT_EQ(x.geometry(win).height, 600);
+  const int top = (600 - 380) / 2;
+  EXPECT_EQ(x.pixel(win, 300, top - 1), base::colors::black);
+  EXPECT_EQ(x.pixel(win, 300, top), grey);
+  EXPECT_EQ(x.pixel(win, 105, top + 55), red);  // exactly the design: sharp
+  EXPECT_EQ(x.pixel(win, 110, top + 55), grey);
+}
+
 // ---------------------------------------------------------------- sound
 
 // How often SDL's audio thread has woken so far; -1 when there is none.

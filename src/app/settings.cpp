@@ -113,6 +113,8 @@ fs::path settings_file(EnvLookup env) {
 Settings parse_settings(std::string_view text, std::string_view shown, std::ostream& note) {
   Reading r;
   r.text = text;
+  // An indented line is a line of its own here, never the last value's continuation.
+  ini_allow_multiline = false;
   const int bad = ini_parse_stream(read_line, &r, take, &r);
   if (bad == 0 && r.error.empty()) return r.s;
   // inih finds the lines that are no setting; the handler, the bad settings.

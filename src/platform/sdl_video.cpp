@@ -82,13 +82,15 @@ View fit_view(Scaling mode, int w, int h, int rows) {
   v.rows = rows;
   v.scale = std::max(1, std::min(w / design_w, h / rows));
   if (mode == Scaling::fit && w > 0 && h > 0) {
-    // The largest picture of the design's shape that the window holds.
-    if (static_cast<long long>(w) * rows <= static_cast<long long>(h) * design_w) {
+    // The largest picture of the design's shape that the window holds,
+    // rounded to the nearest pixel (a window made for the shape is filled).
+    const long long wide_h = (2LL * w * rows + design_w) / (2LL * design_w);
+    if (wide_h <= h) {
       v.w = w;
-      v.h = static_cast<int>(static_cast<long long>(w) * rows / design_w);
+      v.h = static_cast<int>(wide_h);
     } else {
       v.h = h;
-      v.w = static_cast<int>(static_cast<long long>(h) * design_w / rows);
+      v.w = static_cast<int>(std::min<long long>(w, (2LL * h * design_w + rows) / (2LL * rows)));
     }
   } else {
     v.w = design_w * v.scale;
