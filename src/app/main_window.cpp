@@ -197,6 +197,15 @@ void build_window(Game& g) {
   build_allocation(g);
   build_opening(g);
   build_debug_panel(g);
+
+  // Without a mouse: Esc and a controller's B click a screen's way back,
+  // Start opens the help screen.
+  for (const auto& c : g.form.all()) {
+    if (c->kind != Kind::Button && c->kind != Kind::BitBtn) continue;
+    for (const char* back : {"Cancel", "出る", "閉じる", "戻る"})
+      if (c->caption == sj(back)) c->cancel = true;
+  }
+  g.form.start_control = "BitBtn3";
 }
 
 void FormCreate(Game& g) {

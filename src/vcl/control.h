@@ -32,6 +32,7 @@ using base::is_lead_byte;
 using base::Key;
 using base::max_bmp_side;
 using base::Modal;
+using base::Pad;
 using base::Rect;
 using base::sj;
 using base::sjis_fit;
@@ -105,6 +106,10 @@ struct Control {
   // Edit box.
   int max_length = 0;       // bytes of CP932; 0 = no limit
   std::string composition;  // input-method text not yet committed (UTF-8), drawn underlined
+
+  // Buttons: Esc (and a controller's B) clicks the showing cancel button
+  // when no box is open, as the Cancel property of a form's button does.
+  bool cancel = false;
 
   // Handlers, bound by the code that owns the screen.
   std::function<void()> on_click;

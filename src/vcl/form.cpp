@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "vcl/digest.h"
 #include "vcl/fonts.h"
+#include "vcl/pad_focus.h"
 #include "vcl/render.h"
 
 namespace vcl {
@@ -211,7 +212,8 @@ bool Form::click(Control& c) {
 }
 
 bool Form::focusable(const Control& c) {
-  return c.kind == Kind::Edit || c.kind == Kind::Button || c.kind == Kind::BitBtn;
+  return c.kind == Kind::Edit || c.kind == Kind::Button || c.kind == Kind::BitBtn ||
+         c.kind == Kind::ListBox;
 }
 
 void Form::set_focus(Control* c) {
@@ -232,7 +234,7 @@ void Form::set_focus(Control* c) {
   if ((edit_was || edit_is) && on_focus_change) on_focus_change(edit_is ? focus_ : nullptr);
 }
 
-void Form::move_focus(bool backwards) {
+std::vector<Control*> Form::focus_order() {
   std::vector<Control*> order;
   for (const auto& owned : controls_) {
     Control& c = *owned;
@@ -245,6 +247,11 @@ void Form::move_focus(bool backwards) {
     const Control* hit = hit_test(r.x + r.w / 2, r.y + r.h / 2);
     if (!under_disabled && is_inside(hit, &c)) order.push_back(&c);
   }
+  return order;
+}
+
+void Form::move_focus(bool backwards) {
+  const std::vector<Control*> order = focus_order();
   if (order.empty()) return;
   auto at = std::find(order.begin(), order.end(), focus_);
   std::size_t i;
@@ -254,7 +261,15 @@ void Form::move_focus(bool backwards) {
     const std::size_t n = order.size(), k = static_cast<std::size_t>(at - order.begin());
     i = backwards ? (k + n - 1) % n : (k + 1) % n;
   }
-  set_focus(order[i]);
+  focus_by_keys(order[i]);
+}
+
+void Form::focus_by_keys(Control* c) {
+  const bool moved = c && c != focus_;
+  set_focus(c);
+  if (!moved || focus_ != c || !c->on_mouse_move) return;
+  auto handler = c->on_mouse_move;
+  invoke([&] { handler(c->width / 2, c->height / 2); });
 }
 
 void Form::apply_layout() {
@@ -448,12 +463,42 @@ void Form::dispatch(const InputEvent& ev) {
         move_focus(ev.shift);
         break;
       }
+      const bool arrow =
+          ev.key == Key::Up || ev.key == Key::Down || ev.key == Key::Left || ev.key == Key::Right;
+      if (arrow && !(focus_ && focus_->kind == Kind::Edit)) {
+        focus_cues_ = true;
+        const bool vertical = ev.key == Key::Up || ev.key == Key::Down;
+        // Up and down move a focused list's selection; otherwise the focus
+        // goes to the nearest control that way.
+        if (vertical && focus_ && focus_->kind == Kind::ListBox) {
+          step_list(*this, *focus_, ev.key == Key::Up ? -1 : 1);
+        } else {
+          const std::vector<Control*> order = focus_order();
+          const int dx = ev.key == Key::Left ? -1 : ev.key == Key::Right ? 1 : 0;
+          const int dy = ev.key == Key::Up ? -1 : ev.key == Key::Down ? 1 : 0;
+          const bool here = focus_ && std::find(order.begin(), order.end(), focus_) != order.end();
+          if (!here) {
+            if (!order.empty()) focus_by_keys(order.front());
+          } else if (Control* next = nearest_toward(order, *focus_, dx, dy)) {
+            focus_by_keys(next);
+          }
+        }
+        break;
+      }
       // Space or Enter presses the focused button.
       if ((ev.key == Key::Space || ev.key == Key::Enter) && focus_ && focus_->kind != Kind::Edit &&
-          (!modal_root || is_inside(focus_, modal_root))) {
+          focus_->kind != Kind::ListBox && (!modal_root || is_inside(focus_, modal_root))) {
         focus_cues_ = true;
         click(*focus_);
         break;
+      }
+      // Esc clicks the cancel button of the screen when no box is open.
+      if (ev.key == Key::Escape && !modal_root) {
+        if (Control* c = cancel_button(focus_order())) {
+          focus_cues_ = true;
+          click(*c);
+          break;
+        }
       }
       if (modal_root) {
         if (modal_root->on_key_down) {
@@ -487,6 +532,9 @@ void Form::dispatch(const InputEvent& ev) {
     case T::TextEditing:
       if (!ev.text.empty()) late_commit_.clear();
       if (focus_ && focus_->kind == Kind::Edit && !modal_root) focus_->composition = ev.text;
+      break;
+    case T::PadButton:
+      dispatch_pad(ev.pad);
       break;
     case T::Quit:
     case T::None:

@@ -123,6 +123,16 @@ class Form {
   // when one is open, and not lying under another screen) in the order they
   // were built.
   void move_focus(bool backwards);
+  // The controls Tab goes through, in its order.
+  std::vector<Control*> focus_order();
+  // The keyboard or the controller moved the focus onto c: as the mouse
+  // would have on its way to press it, c's mouse-move handler runs (at its
+  // middle), so what a click uses is set.
+  void focus_by_keys(Control* c);
+  // A controller's button (vcl/pad_focus.cpp).
+  void dispatch_pad(Pad button);
+  // The control a controller's Start clicks (the help screen's button).
+  std::string start_control;
 
   // Sizes auto-size labels to their text, scrolls list boxes to their
   // selection and drops the focus of an edit box that is no longer showing.
