@@ -185,6 +185,22 @@ const Golden goldens[] = {
        h.down("item_list");
        h.up("item_list");
      }},
+    // The toy shop's buttons hold half-width middle dots and voiced marks.
+    {"toy_shop",
+     [](HeadlessGame& h) {
+       new_hero(h);
+       h.g.my.star = 12;  // the toy shop's door
+       h.wait(20);
+       h.click("Button14");
+       h.click("toy_b");
+     }},
+    // An ASCII name with every descender in the name box.
+    {"name_box_descenders",
+     [](HeadlessGame& h) {
+       h.answer(true);
+       h.click("Button1");
+       h.type("name_e", "gjpqy");
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Headless, Screens, ::testing::ValuesIn(goldens),
