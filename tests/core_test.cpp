@@ -81,6 +81,26 @@ TEST(SaveFile, RoundTripKeepsEveryFieldButTheStatus) {
   EXPECT_EQ(loaded.job_exp, saved.job_exp);
 }
 
+// The whole file the writer makes from the sample record, pinned byte for
+// byte: a load and a save through one walk agree with each other even when
+// two fields trade places, the committed file does not. A deliberate change
+// of the format re-blesses it with SEIREI_UPDATE_GOLDEN=1.
+TEST(SaveFile, TheSampleRecordWritesTheGoldenFileAndLoadsBackFromIt) {
+  const fs::path golden = fs::path(SEIREI_SOURCE_DIR) / "tests" / "golden" / "my.dat";
+  const tmy want = sample_record();
+  const std::string text = save_text(want);
+  const char* update = std::getenv("SEIREI_UPDATE_GOLDEN");
+  if (update && *update == '1') write_file(golden, text);
+  const std::string pinned = read_file(golden);
+  ASSERT_FALSE(pinned.empty()) << golden << " is missing: run with SEIREI_UPDATE_GOLDEN=1";
+  EXPECT_EQ(text, pinned);
+  tmy loaded;
+  load_save_text(loaded, pinned);
+  tmy unsaved = want;
+  unsaved.state = 0;  // the status is not in the file
+  EXPECT_TRUE(loaded == unsaved) << "the file loads into another record";
+}
+
 TEST(SaveFile, LinesAreInTheFileOrder) {
   tmy my;
   my.name = "A";

@@ -73,6 +73,8 @@ struct tmy {
   std::array<byte, 10> extra{};     // titles
   int combo = 0;
   int state = 0;  // status ailment; not saved
+
+  bool operator==(const tmy&) const = default;
 };
 
 // The expedition in progress; filled on each entry, never saved.
