@@ -18,33 +18,27 @@ namespace {
 // the two can never disagree on the order.
 template <class Io>
 void walk(tmy& my, Io& io) {
-  io.text(my.name, max_name_bytes);
-  io.text(my.seirei_name, max_saved_text_bytes);
-  for (int* v : {&my.hp, &my.mp, &my.max_hp, &my.max_mp, &my.seirei, &my.money, &my.lv, &my.exp,
-                 &my.star, &my.jumyou, &my.luck})
-    io.num(*v);
-  for (byte& b : my.flag) io.byte_(b);
-  for (int* v : {&my.z_sun, &my.z_water, &my.z_ma, &my.z_ten, &my.atk, &my.mag, &my.def,
-                 &my.max_def, &my.max_jumyou})
-    io.num(*v);
-  for (byte& b : my.item_flag) io.byte_(b);
-  io.text(my.pet_name, max_saved_text_bytes);
-  for (int* v : {&my.pet_str, &my.pet_wis, &my.pet_life, &my.pet_love, &my.plant}) io.num(*v);
-  for (byte& b : my.item_got) io.byte_(b);
-  io.num(my.speed);
-  io.num(my.escape);
-  io.num(my.die);
-  io.byte_(my.bgm_on);
-  io.num(my.play_time);
-  io.num(my.dekopin);  // the file keeps dekopin before point
-  io.num(my.point);
-  io.byte_(my.job);
-  for (int c = 0; c < 100; ++c) {
-    io.byte_(my.job_lv[c]);
-    io.byte_(my.job_exp[c]);
+  for (std::size_t k = 0; k < std::size(record_fields); ++k) {
+    const RecordField& f = record_fields[k];
+    if (f.saved == Saved::no) continue;
+    const RecordRef at = f.at(my);
+    if (f.saved == Saved::woven) {
+      std::span<byte> a = std::get<std::span<byte>>(at);
+      std::span<byte> b = std::get<std::span<byte>>(record_fields[++k].at(my));
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        io.byte_(a[i]);
+        io.byte_(b[i]);
+      }
+    } else if (auto* s = std::get_if<std::string*>(&at)) {
+      io.text(**s, f.max_bytes);
+    } else if (auto* v = std::get_if<int*>(&at)) {
+      io.num(**v);
+    } else if (auto* b = std::get_if<byte*>(&at)) {
+      io.byte_(**b);
+    } else {
+      for (byte& e : std::get<std::span<byte>>(at)) io.byte_(e);
+    }
   }
-  for (byte& b : my.extra) io.byte_(b);
-  io.num(my.combo);
 }
 
 struct Writer {
