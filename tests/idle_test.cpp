@@ -170,21 +170,21 @@ TEST(IdleTimers, AChangeFromOutsideIsSeenAtTheNextTick) {
   }
 }
 
-// The loop itself, on a bare window: a pure timer keeps its grid while it is
+// The loop itself, on a bare window: a quiet timer keeps its grid while it is
 // skipped, and an unseen one runs every tick it slept through before anything
 // else happens.
 TEST(IdleTimers, SkippedTimersKeepTheirGridAndUnseenTicksAreAllRun) {
   platform::HeadlessPlatform sys;
   vcl::Form form;
   vcl::EventLoop loop(sys, form);
-  int level = 0, shown = 0;  // the "record" the pure timer copies into the label
+  int level = 0, shown = 0;  // the "record" the quiet timer copies into the label
   std::vector<std::uint64_t> changes;
-  loop.state_digest = [&] { return static_cast<std::uint64_t>(level) * 31 + shown; };
   vcl::Timer& refresh = form.add_timer("refresh", 10, true);
-  refresh.pure = true;
-  refresh.on_timer = [&] {
-    if (shown != level) changes.push_back(sys.now_ms());
+  refresh.on_quiet_timer = [&] {
+    if (shown == level) return false;
+    changes.push_back(sys.now_ms());
     shown = level;
+    return true;
   };
   int blinks = 0;
   bool seen = false;
