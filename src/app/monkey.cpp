@@ -231,7 +231,7 @@ class Monkey {
   void nothing_to_click() {
     bool timer_pending = false;
     for (const vcl::Timer& t : g().form.timers())
-      if (t.enabled && t.interval > 0 && t.on_timer) timer_pending = true;
+      if (t.enabled && t.interval > 0 && t.bound()) timer_pending = true;
     if (!timer_pending) return fail("stuck: no control reachable and no timer pending");
     if (game_->now() - idle_since_ > stuck_after_ms)
       return fail("stuck: no control reachable for five minutes of waiting");
