@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
                                   : seirei::FormClose(g);
     };
     platform::on_display_lost(
-        [](void* game) { seirei::save_at_session_end(*static_cast<seirei::Game*>(game), std::cerr); },
+        [](void* game) {
+          seirei::save_at_session_end(*static_cast<seirei::Game*>(game), std::cerr);
+        },
         &g);
     seirei::FormCreate(g);
     if (opt.debug) seirei::debug_mode(g);

@@ -21,7 +21,8 @@ std::string texthook_line(std::string_view sjis) {
     // C0 controls and DEL, and the C1 controls (U+0080 … U+009F, as C2 80 … C2 9F).
     if (c < 0x20 || c == 0x7F) {
       escape(c);
-    } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
       escape(static_cast<unsigned char>(utf8[++i]));
     } else {

@@ -100,8 +100,9 @@ fs::path carry_old_save(const fs::path& game_dir, const fs::path& save_file, std
     tmy check;
     load_save_text(check, bytes, old.string());
     fs::create_directories(save_file.parent_path(), ec);
-    if (ec) throw GameFileError(save_file.parent_path().string() + ": cannot be made (" +
-                                ec.message() + ")");
+    if (ec)
+      throw GameFileError(save_file.parent_path().string() + ": cannot be made (" + ec.message() +
+                          ")");
     write_file_atomically(save_file, bytes, save_file.string());
     const base::FileRead back = base::read_regular_file(save_file, max_save_bytes);
     if (back.status != base::ReadStatus::ok || back.bytes != bytes) {

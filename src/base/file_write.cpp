@@ -61,7 +61,8 @@ FileWrite write_file_atomically(const fs::path& path, const std::string& bytes) 
   }
   if (::fsync(fd) != 0) return give_up(target, "cannot be written", true);
   if (::close(fd) != 0) return give_up(target, "cannot be written", false);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(target, "cannot be replaced", false);
+  if (::rename(tmp.c_str(), target.c_str()) != 0)
+    return give_up(target, "cannot be replaced", false);
   // The rename itself must reach the disk too.
   int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
