@@ -202,6 +202,21 @@ TEST(SaveLoad, AControlCharacterInASavedTextIsRefusedByFileAndLine) {
   }
 }
 
+TEST(SessionEnd, ASignalSavesAtOnceWithoutTheFarewellBox) {
+  HeadlessGame h;
+  std::ostringstream err;
+  // On the start screen nothing is saved, as closing the window saves nothing.
+  EXPECT_TRUE(save_at_session_end(h.g, err));
+  EXPECT_FALSE(fs::exists(h.g.save_path()));
+  h.g.c("start_box").visible = false;
+  h.g.my.name = "hero";
+  const int boxes = h.modal.boxes;
+  EXPECT_TRUE(save_at_session_end(h.g, err));
+  EXPECT_EQ(read_file(h.g.save_path()).rfind("hero\r\n", 0), 0u);
+  EXPECT_EQ(h.modal.boxes, boxes) << "no one is there to press OK";
+  EXPECT_NE(err.str().find("saved"), std::string::npos);
+}
+
 TEST(SaveThroughALink, TheLinkStaysAndItsTargetIsReplaced) {
   HeadlessGame h;
   const fs::path real = h.dir() / "elsewhere" / "real.dat";
