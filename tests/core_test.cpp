@@ -493,7 +493,8 @@ TEST(SaveFile, ASaveInTheUsersFolderIsNamedByItsWholePath) {
     data_save(h.g);
     ADD_FAILURE() << "a save that cannot be written was reported written";
   } catch (const GameFileError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(elsewhere.string() + ": cannot be written", 0), 0u)
+    // The error names the path in the way, not the save it stands beside.
+    EXPECT_EQ(std::string(e.what()).rfind(elsewhere.string() + ".new: cannot be written", 0), 0u)
         << e.what();
   }
 }

@@ -1,6 +1,7 @@
 // The real game's command line, where it keeps the player's files, and the
 // text hook.
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <fstream>
 #include <map>
@@ -87,13 +88,18 @@ TEST(UserDirs, TheSaveFolderAndThePicturesFolder) {
        "/saves",
        "/saves",
        "/home/mio/Pictures/seirei"},
-      {{}, "", "", ""},
   };
   for (const Case& c : cases) {
     fake_env = c.env;
     EXPECT_EQ(save_folder(c.save_dir, fake), c.save);
     EXPECT_EQ(pictures_folder(fake), c.pictures);
   }
+  // Without HOME the home comes from the password database, never the game's folder.
+  fake_env = {};
+  const passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(save_folder("", fake), fs::path(pw->pw_dir) / ".local" / "share" / "seirei");
+  EXPECT_EQ(pictures_folder(fake), fs::path(pw->pw_dir) / "Pictures" / "seirei");
 }
 
 struct TempDir {

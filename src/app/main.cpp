@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/session.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
 #include "core/game.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   fs::path save_file = seirei::save_folder(opt.save_dir, env) / "my.dat";
   if (save_file == "my.dat") save_file = game_dir / "dat" / "my.dat";  // no HOME at all
   save_file = seirei::carry_old_save(game_dir, save_file, std::cerr);
+  seirei::ignore_broken_pipes();
+  const seirei::SaveLock save_lock(save_file.parent_path());
 
   platform::SdlOptions so;
   so.scale = opt.scale;
@@ -76,14 +79,26 @@ int main(int argc, char** argv) {
     base::Modal& modal = opt.texthook ? static_cast<base::Modal&>(hooked) : window_modal;
     seirei::Game g(sys, modal, game_dir);
     g.save_file = save_file;
-    if (opt.texthook)
-      g.text_hook = [](std::string_view sjis) {
-        std::cout << seirei::texthook_line(sjis) << std::endl;
-      };
+    if (opt.texthook) g.text_hook = [&hooked](std::string_view sjis) { hooked.print(sjis); };
     window_modal.attach(g.form, g.loop);
     window_modal.set_visible_height(380);
     seirei::build_window(g);
-    g.loop.on_quit = [&g] { return seirei::FormClose(g); };
+    if (!save_lock.held()) {
+      std::cerr << "seirei: another game is playing the save in " << save_file.parent_path()
+                << "; stopping\n";
+      modal.message(vcl::sj(seirei::another_game_text));
+      return 1;
+    }
+    // A signal or a lost display is no player: save and go, without the box.
+    g.loop.on_quit = [&g, &sys] {
+      return sys.session_ending() ? seirei::save_at_session_end(g, std::cerr)
+                                  : seirei::FormClose(g);
+    };
+    platform::on_display_lost(
+        [](void* game) {
+          seirei::save_at_session_end(*static_cast<seirei::Game*>(game), std::cerr);
+        },
+        &g);
     seirei::FormCreate(g);
     if (opt.debug) seirei::debug_mode(g);
     g.loop.run();

@@ -53,6 +53,9 @@ class SdlPlatform : public Platform {
   void start_text_input(base::Rect where) override;
   void stop_text_input() override;
 
+  // The quit asked for by a signal rather than a player (see ending_signal).
+  bool session_ending() const { return ending_signal() != 0; }
+
   void wave_play(int channel, const std::filesystem::path& file) override;
   void music_play(const std::filesystem::path& file) override;
   void music_stop() override;
@@ -62,6 +65,7 @@ class SdlPlatform : public Platform {
   // wake-ups, the fullscreen, screenshot and mute keys); true when consumed.
   bool handle_own(const SDL_Event& e);
   void set_fullscreen(bool on);
+  bool told_ending_ = false;  // the signal's quit has been handed to the game
 
   // In this order, so that they go in reverse: the screenshot's writer is
   // waited for first, the sound (whose threads wake the loop) goes before the
