@@ -456,9 +456,13 @@ TEST(ScriptTool, PickPressesOnTheLineOfAListBox) {
     list.items.push_back(sj(line));
   std::vector<int> downs;
   list.on_mouse_down = [&](int, int) { downs.push_back(list.item_index); };
-  h.pick("test_list", "ケーキ");  // below the lines in view: scrolled to first
+  h.pick("test_list", "ケーキ");  // below the lines in view: scrolled down to first
   EXPECT_EQ(list.item_index, 5);
-  h.pick("test_list", "どくけし");
+  // The list keeps its selection in view: the scroll bar cannot take it
+  // away from ケーキ, so a line above is out of the mouse's reach.
+  EXPECT_THROW(h.pick("test_list", "やくそう"), std::runtime_error);
+  list.item_index = -1;             // the game clears the selection, as when it fills a list afresh
+  h.pick("test_list", "どくけし");  // above the lines in view: scrolled up to first
   EXPECT_EQ(list.item_index, 1);
   EXPECT_EQ(downs, (std::vector<int>{5, 1}));
   try {

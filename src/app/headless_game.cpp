@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
+#include "app/start_up.h"
 #include "core/tables.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
@@ -75,15 +76,31 @@ fs::path HeadlessGame::built_game_dir() {
 HeadlessGame::HeadlessGame(const HeadlessOptions& options)
     : sys(&trace), modal(&trace), g(sys, modal, prepare(options, own_dir_), &trace) {
   trace.on = true;
-  build_window(g);
-  g.loop.on_quit = [this] { return FormClose(g); };
-  if (options.run_form_create) FormCreate(g);
+  start_game(g, {.form_create = options.run_form_create});
 }
 
 HeadlessGame::~HeadlessGame() {
   if (own_dir_) {
     std::error_code ec;
     fs::remove_all(g.dir, ec);
+  }
+}
+
+void HeadlessGame::input(const vcl::InputEvent& ev) {
+  sys.queue_input(sys.now_ms(), ev);
+  // The window's loop, turn by turn, while input waits for it. Timers that
+  // fall due after the last event run at the next wait or before the next
+  // input, as they would on the window.
+  while (!g.loop.quitting() && (sys.input_due() || g.loop.holds_input())) g.loop.turn(0);
+}
+
+void HeadlessGame::settle() {
+  // A timer that waits in every run would keep the loop busy for ever; the
+  // window would still take input between its runs, and so does a test.
+  for (int pass = 0; pass < 1000; ++pass) {
+    const std::uint64_t before = sys.now_ms();
+    g.loop.fire_due_timers();
+    if (sys.now_ms() == before) return;
   }
 }
 
@@ -100,7 +117,7 @@ vcl::Control& HeadlessGame::reachable(std::string_view name) {
   vcl::Control& c = clickable(name);
   // The bare window lies under everything; the control the button went
   // down on keeps the mouse until it is released, whatever opens over it.
-  if (&c == &g.form.root() || &c == held_) return c;
+  if (&c == &g.form.root() || &c == g.form.pressed()) return c;
   const vcl::Rect r = vcl::Form::screen_rect(c);
   vcl::Control* hit = g.form.hit_test(r.x + r.w / 2, r.y + r.h / 2);
   if (hit == &c) return c;
@@ -109,29 +126,42 @@ vcl::Control& HeadlessGame::reachable(std::string_view name) {
   throw std::runtime_error(std::string(name) + " is covered by " + hit->name);
 }
 
+void HeadlessGame::mouse(vcl::InputEvent::Type type, std::string_view name, int x, int y) {
+  vcl::Control& c = reachable(name);
+  const vcl::Rect r = vcl::Form::screen_rect(c);
+  // The point itself must lie on the control, or the event would go to
+  // another one; the pressed control takes the mouse wherever it is.
+  if (&c != g.form.pressed()) {
+    vcl::Control* hit = g.form.hit_test(r.x + x, r.y + y);
+    if (hit != &c)
+      throw std::runtime_error(std::string(name) + " is covered by " + hit->name + " at " +
+                               std::to_string(x) + "," + std::to_string(y));
+  }
+  vcl::InputEvent ev;
+  ev.type = type;
+  ev.x = r.x + x;
+  ev.y = r.y + y;
+  input(ev);
+}
+
 void HeadlessGame::click(std::string_view name) {
   vcl::Control& c = reachable(name);
-  move(name, c.width / 2, c.height / 2);
-  g.form.click(c);
+  const int x = c.width / 2, y = c.height / 2;
+  move(name, x, y);
+  down(name, x, y);
+  up(name, x, y);
 }
 
 void HeadlessGame::move(std::string_view name, int x, int y) {
-  vcl::Control& c = reachable(name);
-  const vcl::Rect r = vcl::Form::screen_rect(c);
-  g.form.mouse_x = r.x + x, g.form.mouse_y = r.y + y;
-  if (c.on_mouse_move) g.form.invoke([&] { c.on_mouse_move(x, y); });
+  mouse(vcl::InputEvent::Type::MouseMove, name, x, y);
 }
 
 void HeadlessGame::down(std::string_view name, int x, int y) {
-  vcl::Control& c = reachable(name);
-  held_ = &c;
-  if (c.on_mouse_down) g.form.invoke([&] { c.on_mouse_down(x, y); });
+  mouse(vcl::InputEvent::Type::MouseDown, name, x, y);
 }
 
 void HeadlessGame::up(std::string_view name, int x, int y) {
-  vcl::Control& c = reachable(name);
-  held_ = nullptr;
-  if (c.on_mouse_up) g.form.invoke([&] { c.on_mouse_up(x, y); });
+  mouse(vcl::InputEvent::Type::MouseUp, name, x, y);
 }
 
 void HeadlessGame::pick(std::string_view list_name, std::string_view line_utf8) {
@@ -143,20 +173,24 @@ void HeadlessGame::pick(std::string_view list_name, std::string_view line_utf8) 
     if (vcl::sjis_to_utf8(list.items[i]) == line_utf8) line = static_cast<int>(i);
   if (line < 0)
     throw std::runtime_error(std::string(list_name) + " has no line " + std::string(line_utf8));
-  // The player scrolls the line into view, then presses on it.
+  // The player scrolls the line into view with the scroll bar's arrows,
+  // then presses on it.
   const int lh = vcl::fonts().line_height(list.font);
   const int rows = lh > 0 ? std::max(1, (list.height - 4) / lh) : 1;
-  if (line < list.top_index) list.top_index = line;
-  if (line >= list.top_index + rows) list.top_index = line - rows + 1;
-  const vcl::Rect r = vcl::Form::screen_rect(list);
-  vcl::InputEvent ev;
-  ev.x = r.x + 4;
-  ev.y = r.y + 2 + (line - list.top_index) * lh + lh / 2;
-  for (auto type : {vcl::InputEvent::Type::MouseMove, vcl::InputEvent::Type::MouseDown,
-                    vcl::InputEvent::Type::MouseUp}) {
-    ev.type = type;
-    g.form.dispatch(ev);
+  const int arrow_x = list.width - 4;
+  while (line < list.top_index || line >= list.top_index + rows) {
+    const int top = list.top_index;
+    const int arrow_y = line < top ? 2 : list.height - 3;
+    down(list_name, arrow_x, arrow_y);
+    up(list_name, arrow_x, arrow_y);
+    if (list.top_index == top)
+      throw std::runtime_error(std::string(list_name) + " does not scroll to " +
+                               std::string(line_utf8));
   }
+  const int x = 4, y = 2 + (line - list.top_index) * lh + lh / 2;
+  move(list_name, x, y);
+  down(list_name, x, y);
+  up(list_name, x, y);
 }
 
 void HeadlessGame::key(vcl::Key k, bool shift) {
@@ -164,22 +198,26 @@ void HeadlessGame::key(vcl::Key k, bool shift) {
   ev.type = vcl::InputEvent::Type::KeyDown;
   ev.key = k;
   ev.shift = shift;
-  g.form.dispatch(ev);
+  input(ev);
 }
 
 void HeadlessGame::type(std::string_view name, std::string_view utf8) {
   vcl::Control& c = clickable(name);
   if (c.kind != vcl::Kind::Edit)
     throw std::runtime_error(std::string(name) + " is not an edit box");
-  g.form.set_focus(&c);
+  // The player clicks into the box unless the text cursor is already there.
+  if (g.form.focus() != &c) click(name);
   vcl::InputEvent ev;
   ev.type = vcl::InputEvent::Type::TextInput;
   ev.text = std::string(utf8);
-  g.form.dispatch(ev);
+  input(ev);
 }
 
 void HeadlessGame::close() {
-  if (FormClose(g)) {
+  vcl::InputEvent ev;
+  ev.type = vcl::InputEvent::Type::Quit;
+  input(ev);
+  if (g.loop.quitting() && !closed) {
     FormDestroy(g);
     closed = true;
   }

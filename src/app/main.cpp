@@ -11,10 +11,10 @@
 
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/start_up.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
 #include "core/game.h"
-#include "debug/debug_panel.h"
 #include "platform/sdl_platform.h"
 #include "vcl/window_modal.h"
 
@@ -82,10 +82,7 @@ int main(int argc, char** argv) {
       };
     window_modal.attach(g.form, g.loop);
     window_modal.set_visible_height(380);
-    seirei::build_window(g);
-    g.loop.on_quit = [&g] { return seirei::FormClose(g); };
-    seirei::FormCreate(g);
-    if (opt.debug) seirei::debug_mode(g);
+    seirei::start_game(g, {.form_create = true, .debug = opt.debug});
     g.loop.run();
     seirei::FormDestroy(g);
   } catch (const platform::DisplayError& e) {
