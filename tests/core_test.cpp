@@ -669,7 +669,7 @@ TEST(Screens, FormMouseMoveClearsThePointedTechniqueOrTheMarker) {
   h.g.w.waza_no = 5;
   mark.set_bounds(10, 20, mark.width, mark.height);
   e2.transparent = false;
-  h.move("Form1", 707, 1);  // the bare strip right of the start screen
+  h.move("Form1");
   EXPECT_EQ(h.g.w.waza_no, 0);
   EXPECT_EQ(mark.left, 10);  // the marker stays while no target is chosen
   EXPECT_FALSE(e2.transparent);

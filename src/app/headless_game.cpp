@@ -115,32 +115,38 @@ vcl::Control& HeadlessGame::clickable(std::string_view name) {
 
 vcl::Control& HeadlessGame::reachable(std::string_view name) {
   vcl::Control& c = clickable(name);
-  // The bare window lies under everything; the control the button went
-  // down on keeps the mouse until it is released, whatever opens over it.
-  if (&c == &g.form.root() || &c == g.form.pressed()) return c;
+  reachable_at(c, c.width / 2, c.height / 2);
+  return c;
+}
+
+HeadlessGame::Point HeadlessGame::reachable_at(vcl::Control& c, int x, int y) {
   const vcl::Rect r = vcl::Form::screen_rect(c);
-  vcl::Control* hit = g.form.hit_test(r.x + r.w / 2, r.y + r.h / 2);
-  if (hit == &c) return c;
-  if (hit == &g.form.root())
-    throw std::runtime_error(std::string(name) + " lies outside the window");
-  throw std::runtime_error(std::string(name) + " is covered by " + hit->name);
+  const Point at{r.x + x, r.y + y};
+  // The control the button went down on keeps the mouse until it is
+  // released, wherever it goes and whatever opens over it.
+  if (&c == g.form.pressed()) return at;
+  vcl::Control* hit = g.form.hit_test(at.x, at.y);
+  if (hit == &c) return at;
+  // The bare window shows between the controls: the mouse goes to the
+  // first bare spot, row by row, of the rows the player sees.
+  if (&c == &g.form.root()) {
+    for (int wy = 0; wy < g.form.view_height; wy += 2)
+      for (int wx = 0; wx < vcl::Form::design_width; wx += 2)
+        if (g.form.hit_test(wx, wy) == &c) return {wx, wy};
+  }
+  std::string where;
+  if (x != c.width / 2 || y != c.height / 2)
+    where = " at " + std::to_string(x) + "," + std::to_string(y);
+  if (hit == &g.form.root()) throw std::runtime_error(c.name + " lies outside the window" + where);
+  throw std::runtime_error(c.name + " is covered by " + hit->name + where);
 }
 
 void HeadlessGame::mouse(vcl::InputEvent::Type type, std::string_view name, int x, int y) {
-  vcl::Control& c = reachable(name);
-  const vcl::Rect r = vcl::Form::screen_rect(c);
-  // The point itself must lie on the control, or the event would go to
-  // another one; the pressed control takes the mouse wherever it is.
-  if (&c != g.form.pressed()) {
-    vcl::Control* hit = g.form.hit_test(r.x + x, r.y + y);
-    if (hit != &c)
-      throw std::runtime_error(std::string(name) + " is covered by " + hit->name + " at " +
-                               std::to_string(x) + "," + std::to_string(y));
-  }
+  const Point at = reachable_at(clickable(name), x, y);
   vcl::InputEvent ev;
   ev.type = type;
-  ev.x = r.x + x;
-  ev.y = r.y + y;
+  ev.x = at.x;
+  ev.y = at.y;
   input(ev);
 }
 

@@ -80,7 +80,13 @@ class HeadlessGame {
 
  private:
   vcl::Control& clickable(std::string_view name);
-  vcl::Control& reachable(std::string_view name);
+  vcl::Control& reachable(std::string_view name);  // at its centre
+  // Where the mouse goes for x, y of c, in window coordinates; throws when
+  // the event would go to another control.
+  struct Point {
+    int x, y;
+  };
+  Point reachable_at(vcl::Control& c, int x, int y);
   void mouse(vcl::InputEvent::Type type, std::string_view name, int x, int y);
   bool own_dir_ = false;
 };
