@@ -181,9 +181,7 @@ const Golden goldens[] = {
        h.wait(20);
        h.click("Button14");
        h.click("ken_b");
-       h.g.c("item_list").item_index = 0;
-       h.down("item_list");
-       h.up("item_list");
+       h.pick("item_list", "旅人の剣");
      }},
     // The toy shop's buttons hold half-width middle dots and voiced marks.
     {"toy_shop",

@@ -12,10 +12,10 @@
 #include "app/main_window.h"
 #include "app/options.h"
 #include "app/session.h"
+#include "app/start_up.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
 #include "core/game.h"
-#include "debug/debug_panel.h"
 #include "platform/sdl_platform.h"
 #include "vcl/window_modal.h"
 
@@ -82,13 +82,14 @@ int main(int argc, char** argv) {
     if (opt.texthook) g.text_hook = [&hooked](std::string_view sjis) { hooked.print(sjis); };
     window_modal.attach(g.form, g.loop);
     window_modal.set_visible_height(380);
-    seirei::build_window(g);
     if (!save_lock.held()) {
       std::cerr << "seirei: another game is playing the save in " << save_file.parent_path()
-                << "; stopping\n";
+                << "; stopping
+";
       modal.message(vcl::sj(seirei::another_game_text));
       return 1;
     }
+    seirei::start_game(g, {.form_create = true, .debug = opt.debug});
     // A signal or a lost display is no player: save and go, without the box.
     g.loop.on_quit = [&g, &sys] {
       return sys.session_ending() ? seirei::save_at_session_end(g, std::cerr)
@@ -99,8 +100,6 @@ int main(int argc, char** argv) {
           seirei::save_at_session_end(*static_cast<seirei::Game*>(game), std::cerr);
         },
         &g);
-    seirei::FormCreate(g);
-    if (opt.debug) seirei::debug_mode(g);
     g.loop.run();
     seirei::FormDestroy(g);
   } catch (const platform::DisplayError& e) {

@@ -150,7 +150,6 @@ class Monkey {
     ev.x = x;
     ev.y = y;
     ev.wheel = wheel;
-    g().form.apply_layout();  // as the event loop does before every event
     game_->input(ev);
   }
 
@@ -220,7 +219,6 @@ class Monkey {
   void key() {
     static constexpr vcl::Key keys[] = {vcl::Key::Backspace, vcl::Key::Enter, vcl::Key::Escape,
                                         vcl::Key::Left,      vcl::Key::Tab,   vcl::Key::Other};
-    g().form.apply_layout();
     game_->key(keys[pick(static_cast<int>(std::size(keys)))]);
     ++r_.keys;
     note("key");

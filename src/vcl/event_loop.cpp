@@ -218,13 +218,14 @@ bool EventLoop::handle_held() {
   return true;
 }
 
-void EventLoop::step(int max_wait_ms) {
+bool EventLoop::step(int max_wait_ms) {
   fire_due_timers();
-  if (quit_) return;
+  if (quit_) return false;
   idle_repaint();
-  if (handle_held()) return;
+  if (handle_held()) return true;
   auto ev = wait(max_wait_ms, 0);
   if (ev) handle(*ev, nullptr);
+  return ev.has_value();
 }
 
 void EventLoop::handle_quit() {
@@ -241,13 +242,15 @@ void EventLoop::handle_quit() {
 }
 
 void EventLoop::run() {
-  while (!quit_) {
-    if (pending_quit_) {
-      handle_quit();
-      continue;
-    }
-    step(1000);
+  while (!quit_) turn(1000);
+}
+
+bool EventLoop::turn(int max_wait_ms) {
+  if (pending_quit_) {
+    handle_quit();
+    return true;
   }
+  return step(max_wait_ms);
 }
 
 void EventLoop::run_until(const std::function<bool()>& done) {

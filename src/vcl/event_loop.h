@@ -40,6 +40,13 @@ class EventLoop {
   // The real loop: timers, repaint when the tree changed, input; returns when
   // a quit event was accepted by on_quit (true closes).
   void run();
+  // One turn of run(): a quit waiting for a box to close, or the timers due,
+  // a repaint and one input event (waiting at most max_wait_ms for it). True
+  // when it handled input. Every input, the window's or the headless game's,
+  // goes through here.
+  bool turn(int max_wait_ms);
+  // Input taken while a handler waited, not yet handled.
+  bool holds_input() const { return !held_.empty(); }
   // A nested loop for modal boxes: runs timers and input until done() is true.
   // The handler that opened the box may have changed anything: the form
   // counts as touched.
@@ -78,7 +85,7 @@ class EventLoop {
     const Control* under = nullptr;
   };
 
-  void step(int max_wait_ms);  // one turn of the loop
+  bool step(int max_wait_ms);  // timers, repaint, one input event; true when it handled one
   void arm_timers();           // starts the count of timers that became enabled
   void handle_quit();
   void handle(const InputEvent& ev, const Held* held);
