@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
     window_modal.set_visible_height(380);
     if (!save_lock.held()) {
       std::cerr << "seirei: another game is playing the save in " << save_file.parent_path()
-                << "; stopping
-";
+                << "; stopping\n";
       modal.message(vcl::sj(seirei::another_game_text));
       return 1;
     }
