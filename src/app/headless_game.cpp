@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/start_up.h"
+#include "app/user_dirs.h"
 #include "core/tables.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
@@ -67,10 +68,11 @@ fs::path HeadlessGame::built_game_dir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && fs::exists(exe.parent_path() / "dat" / "item.dat", ec)) return exe.parent_path();
-  // Installed: bin/seirei-script beside share/seirei.
-  fs::path installed = exe.parent_path().parent_path() / "share" / "seirei";
+  // Installed: the data folder as the game itself finds it from its program.
+  fs::path installed = moved_game_folder(exe.parent_path());
   if (!ec && fs::exists(installed / "dat" / "item.dat", ec)) return installed;
-  return SEIREI_GAME_DIR;
+  if (*SEIREI_GAME_DIR && fs::exists(fs::path(SEIREI_GAME_DIR) / "dat", ec)) return SEIREI_GAME_DIR;
+  return installed_game_folder();
 }
 
 HeadlessGame::HeadlessGame(const HeadlessOptions& options)

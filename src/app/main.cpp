@@ -57,7 +57,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const fs::path game_dir = seirei::find_game_folder(exe_folder(argc > 0 ? argv[0] : "seirei"));
+  const seirei::GameFolder found =
+      seirei::find_game_folder(opt.data_dir, exe_folder(argc > 0 ? argv[0] : "seirei"));
+  if (found.dir.empty()) {
+    std::cerr << seirei::missing_game_folder_text(found) << '\n';
+    return 1;
+  }
+  const fs::path& game_dir = found.dir;
   fs::path save_file = seirei::save_folder(opt.save_dir, env) / "my.dat";
   if (save_file == "my.dat") save_file = game_dir / "dat" / "my.dat";  // no HOME at all
   save_file = seirei::carry_old_save(game_dir, save_file, std::cerr);

@@ -13,6 +13,14 @@
 #include "core/save_file.h"
 #include "core/tables.h"
 
+// The install's data folder, given by the build (CMakeLists.txt).
+#ifndef SEIREI_INSTALLED_DATA
+#define SEIREI_INSTALLED_DATA "/usr/local/share/seirei"
+#endif
+#ifndef SEIREI_BIN_TO_DATA
+#define SEIREI_BIN_TO_DATA "../share/seirei"
+#endif
+
 namespace seirei {
 
 namespace fs = std::filesystem;
@@ -63,12 +71,38 @@ fs::path home_folder(EnvLookup env) {
 
 }  // namespace
 
-fs::path find_game_folder(const fs::path& exe_dir) {
-  std::error_code ec;
-  if (fs::is_directory(exe_dir / "dat", ec)) return exe_dir;
-  fs::path installed = exe_dir.parent_path() / "share" / "seirei";
-  if (fs::is_directory(installed / "dat", ec)) return installed;
-  return exe_dir;  // no data anywhere: the start-up's error box says which file
+fs::path installed_game_folder() {
+  return SEIREI_INSTALLED_DATA;
+}
+
+fs::path moved_game_folder(const fs::path& exe_dir) {
+  return (exe_dir / SEIREI_BIN_TO_DATA).lexically_normal();
+}
+
+GameFolder find_game_folder(const fs::path& data_dir, const fs::path& exe_dir) {
+  GameFolder f;
+  if (!data_dir.empty()) {
+    f.looked_in = {data_dir};
+  } else {
+    f.looked_in = {exe_dir, moved_game_folder(exe_dir)};
+    if (fs::path installed = installed_game_folder(); installed != f.looked_in.back())
+      f.looked_in.push_back(installed);
+  }
+  for (const fs::path& place : f.looked_in) {
+    std::error_code ec;
+    if (fs::is_directory(place / "dat", ec)) {
+      f.dir = place;
+      break;
+    }
+  }
+  return f;
+}
+
+std::string missing_game_folder_text(const GameFolder& f) {
+  std::string text = "seirei: the game's data (a folder dat/) is in none of these: ";
+  for (std::size_t i = 0; i < f.looked_in.size(); ++i)
+    text += (i ? ", " : "") + f.looked_in[i].string();
+  return text + " (--data-dir DIR names another)";
 }
 
 fs::path save_folder(const fs::path& save_dir, EnvLookup env) {
