@@ -43,7 +43,9 @@ Module.seirei = (function () {
         canvas.setPointerCapture(e.pointerId);
         // A touch has no hovering: the pointer moves there first, as a mouse would have.
         if (e.pointerType !== 'mouse') push(Object.assign({ kind: 'move' }, toDesign(e)));
-        if (!ime || document.activeElement !== ime) canvas.focus();
+        // The input method's element keeps the keys while the name box has them.
+        if (imeRect) setTimeout(() => ime.focus({ preventScroll: true }), 0);
+        else canvas.focus({ preventScroll: true });
       }
       push(Object.assign({ kind, button: e.button === 2 ? 3 : 1 }, toDesign(e)));
     };
