@@ -15,16 +15,18 @@ out=$root/build-web
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
 tools=(emcc em++ emcmake python3 cmake fluidsynth oggenc dpkg-source)
+modules_ok() { /usr/bin/python3 -c 'import fontTools.subset' 2>/dev/null; }
 missing_tool() {
   for t in "${tools[@]}"; do command -v "$t" >/dev/null || { echo "$t"; return 0; }; done
   return 1
 }
 if [ "${1:-}" = --check ]; then
-  if missing_tool >/dev/null; then exit 1; fi
+  if missing_tool >/dev/null || ! modules_ok; then exit 1; fi
   exit 0
 fi
 scripts/deps.sh web
 if t=$(missing_tool); then echo "web.sh: $t is missing (scripts/deps.sh web installs it)" >&2; exit 1; fi
+modules_ok || { echo "web.sh: python3-fonttools is missing (scripts/deps.sh web installs it)" >&2; exit 1; }
 
 mkdir -p "$out"
 # Debian's emscripten keeps its libraries in a frozen cache, complete for
@@ -109,10 +111,19 @@ cmake --build "$out/game" -j"$jobs"
 content=$out/content
 python3 tools/build_content.py --out "$content/game"
 python3 tools/web_music.py "$content/game/dat" "$content/music"
+# The fonts cut to the characters CP932 holds (all the game can draw; the
+# composition of a name shows the rest, which the name box refuses anyway),
+# outlines and hinting kept as they are.
 mkdir -p "$content/fonts"
+python3 tools/cp932_table.py --unicodes "$content/cp932-unicodes.txt"
 for f in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf \
   /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf; do
-  cmp -s "$f" "$content/fonts/$(basename "$f")" || cp "$f" "$content/fonts/"
+  cut=$content/fonts/$(basename "$f")
+  [ "$cut" -nt "$f" ] && [ "$cut" -nt tools/cp932_table.py ] && continue
+  /usr/bin/python3 -m fontTools.subset "$f" --unicodes-file="$content/cp932-unicodes.txt" \
+    --output-file="$cut.part" --hinting --notdef-outline --name-IDs='*' --name-languages='*' \
+    --layout-features='*' --glyph-names --legacy-kern
+  mv "$cut.part" "$cut"
 done
 pack=$content/pack
 rm -rf "$pack" && mkdir -p "$pack/game/dat" "$pack/game/cg"

@@ -209,7 +209,7 @@ def main():
 
 
 def measure_idle(b, server):
-    """CPU used by the browser's processes over 5 s: the idle start screen against a blank page."""
+    """CPU used by the browser's processes over 10 s: the idle start screen against a blank page."""
     def cpu_of_tree(seconds):
         def total():
             parent, ticks = {}, {}
@@ -232,10 +232,10 @@ def measure_idle(b, server):
         return (total() - t0) / seconds
     b.call("Page.navigate", url="about:blank")
     time.sleep(2)
-    blank = cpu_of_tree(5)
+    blank = cpu_of_tree(10)
     load(b, server)
     time.sleep(2)
-    idle = cpu_of_tree(5)
+    idle = cpu_of_tree(10)
     return {"idle_cpu_blank_page": round(blank, 4), "idle_cpu_start_screen": round(idle, 4)}
 
 
