@@ -2,13 +2,8 @@
 # CMakeLists.txt): the CP932 tables, read from glibc here, against glibc's
 # iconv itself.
 set(SEIREI_WEB_GEN ${CMAKE_BINARY_DIR}/web-generated)
-add_custom_command(
-  OUTPUT ${SEIREI_WEB_GEN}/cp932_data.h
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SEIREI_WEB_GEN}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/cp932_table.py ${SEIREI_WEB_GEN}/cp932_data.h
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/cp932_table.py
-  COMMENT "Reading glibc's CP932 table for the web build's test"
-  VERBATIM)
+include(${CMAKE_CURRENT_LIST_DIR}/cp932.cmake)
+seirei_cp932_table(${SEIREI_WEB_GEN} ${CMAKE_SOURCE_DIR})
 add_library(seirei_cp932_table OBJECT src/base/cp932_table.cpp ${SEIREI_WEB_GEN}/cp932_data.h)
 target_compile_definitions(seirei_cp932_table PRIVATE SEIREI_CP932_TABLE)
 target_include_directories(seirei_cp932_table PRIVATE src ${SEIREI_WEB_GEN})
