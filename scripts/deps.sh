@@ -17,8 +17,15 @@ packages_play=(g++ cmake make pkg-config python3
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format desktop-file-utils
   xvfb x11-utils appstream man-db dpkg-dev debhelper fakeroot lintian)
 
+# The web build (scripts/web.sh): Debian's emscripten, the tools that fetch
+# and unpack Debian's sources of SDL2, FreeType and SDL2_ttf, FluidSynth and
+# the Vorbis encoder for the music rendered once, fonttools to cut the fonts
+# to the characters CP932 holds, Chromium for the page's test.
+packages_web=(emscripten dpkg-dev fluidsynth vorbis-tools python3-fonttools chromium)
+
 want=("${packages_play[@]}")
 if [ "${1:-}" = test ]; then want+=("${packages_test[@]}"); fi
+if [ "${1:-}" = web ]; then want+=("${packages_web[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do
