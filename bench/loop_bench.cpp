@@ -1,6 +1,6 @@
 // The loop between handlers on the real window: one idle second on the
-// start screen and on the map (timers skipped or all run), the state digest
-// the skipping takes, and a repaint of an unchanged window.
+// start screen and on the map (timers skipped or all run), and a repaint of
+// an unchanged window.
 #include <benchmark/benchmark.h>
 
 #include "app/headless_game.h"
@@ -46,18 +46,6 @@ BENCHMARK(BM_IdleSecond)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->ArgNames({"map", "skip"})
     ->Unit(benchmark::kMicrosecond);
-
-// What the skipping pays for each run it checks: the window's controls and the records.
-void BM_StateDigest(benchmark::State& state) {
-  HeadlessGame h(with_content());
-  to_map(h);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(h.g.form.content_digest());
-    benchmark::DoNotOptimize(h.g.loop.state_digest());
-  }
-  state.counters["controls"] = static_cast<double>(h.g.form.all().size());
-}
-BENCHMARK(BM_StateDigest)->Unit(benchmark::kMicrosecond);
 
 // The layout pass and the signature of the map when nothing changed.
 void BM_RepaintUnchangedMap(benchmark::State& state) {

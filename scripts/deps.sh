@@ -11,11 +11,21 @@ packages_play=(g++ cmake make pkg-config python3
 # desktop-file-validate checks the menu entry the install puts in place;
 # xvfb and x11-utils (xprop): the real window's test and the first-frame benchmark.
 # clang-format: the formatting check.
+# appstream (appstreamcli) validates the store's description, man-db the manual
+# pages; dpkg-dev, debhelper, fakeroot and lintian build and check the Debian
+# package.
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format desktop-file-utils
-  xvfb x11-utils)
+  xvfb x11-utils appstream man-db dpkg-dev debhelper fakeroot lintian)
+
+# The web build (scripts/web.sh): Debian's emscripten, the tools that fetch
+# and unpack Debian's sources of SDL2, FreeType and SDL2_ttf, FluidSynth and
+# the Vorbis encoder for the music rendered once, fonttools to cut the fonts
+# to the characters CP932 holds, Chromium for the page's test.
+packages_web=(emscripten dpkg-dev fluidsynth vorbis-tools python3-fonttools chromium)
 
 want=("${packages_play[@]}")
 if [ "${1:-}" = test ]; then want+=("${packages_test[@]}"); fi
+if [ "${1:-}" = web ]; then want+=("${packages_web[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do

@@ -11,11 +11,13 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
 #include "app/script.h"
+#include "core/record_fields.h"
 #include "core/save_file.h"
 #include "core/tables.h"
 #include "test_files.h"
@@ -77,8 +79,78 @@ TEST(SaveFile, RoundTripKeepsEveryFieldButTheStatus) {
   EXPECT_EQ(loaded.state, 0);  // not in the file
   EXPECT_EQ(loaded.name, saved.name);
   EXPECT_EQ(loaded.money, 2000000000);
-  EXPECT_EQ(loaded.flag, saved.flag);
-  EXPECT_EQ(loaded.job_exp, saved.job_exp);
+  saved.state = 0;
+  EXPECT_TRUE(loaded == saved);
+}
+
+// Each field of the record has one row of its own: no two rows reach the
+// same bytes (a row copied for a new field and not renamed), no two share a
+// name (set could never reach the second), every text has its bound, and a
+// woven pair is two arrays of one length.
+TEST(RecordFields, EachFieldHasOneRowOfItsOwn) {
+  tmy my;
+  struct Span {
+    const char* begin;
+    const char* end;
+    const char* name;
+  };
+  std::vector<Span> spans;
+  std::set<std::string_view> names;
+  for (std::size_t k = 0; k < std::size(record_fields); ++k) {
+    const RecordField& f = record_fields[k];
+    SCOPED_TRACE(f.name);
+    EXPECT_TRUE(names.insert(f.name).second) << "named twice";
+    const RecordRef at = f.at(my);
+    const char* p = nullptr;
+    std::size_t n = 0;
+    if (auto* t = std::get_if<std::string*>(&at)) {
+      p = reinterpret_cast<const char*>(*t), n = sizeof(std::string);
+      EXPECT_GT(f.max_bytes, 0u) << "a text with no bound";
+    } else if (auto* v = std::get_if<int*>(&at)) {
+      p = reinterpret_cast<const char*>(*v), n = sizeof(int);
+    } else if (auto* b = std::get_if<byte*>(&at)) {
+      p = reinterpret_cast<const char*>(*b), n = 1;
+    } else {
+      const auto a = std::get<std::span<byte>>(at);
+      p = reinterpret_cast<const char*>(a.data()), n = a.size();
+    }
+    EXPECT_TRUE(p >= reinterpret_cast<const char*>(&my) &&
+                p + n <= reinterpret_cast<const char*>(&my + 1))
+        << "outside the record";
+    spans.push_back({p, p + n, f.name});
+    if (f.saved == Saved::woven) {
+      ASSERT_LT(k + 1, std::size(record_fields));
+      const RecordRef next = record_fields[k + 1].at(my);
+      ASSERT_TRUE(std::holds_alternative<std::span<byte>>(at));
+      ASSERT_TRUE(std::holds_alternative<std::span<byte>>(next));
+      EXPECT_EQ(std::get<std::span<byte>>(at).size(), std::get<std::span<byte>>(next).size());
+      EXPECT_EQ(record_fields[k + 1].saved, Saved::yes);
+    }
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return std::less<>()(a.begin, b.begin); });
+  for (std::size_t i = 1; i < spans.size(); ++i)
+    EXPECT_LE(spans[i - 1].end, spans[i].begin) << spans[i - 1].name << " and " << spans[i].name;
+}
+
+// The whole file the writer makes from the sample record, pinned byte for
+// byte: a load and a save through one walk agree with each other even when
+// two fields trade places, the committed file does not. A deliberate change
+// of the format re-blesses it with SEIREI_UPDATE_GOLDEN=1.
+TEST(SaveFile, TheSampleRecordWritesTheGoldenFileAndLoadsBackFromIt) {
+  const fs::path golden = fs::path(SEIREI_SOURCE_DIR) / "tests" / "golden" / "my.dat";
+  const tmy want = sample_record();
+  const std::string text = save_text(want);
+  const char* update = std::getenv("SEIREI_UPDATE_GOLDEN");
+  if (update && *update == '1') write_file(golden, text);
+  const std::string pinned = read_file(golden);
+  ASSERT_FALSE(pinned.empty()) << golden << " is missing: run with SEIREI_UPDATE_GOLDEN=1";
+  EXPECT_EQ(text, pinned);
+  tmy loaded;
+  load_save_text(loaded, pinned);
+  tmy unsaved = want;
+  unsaved.state = 0;  // the status is not in the file
+  EXPECT_TRUE(loaded == unsaved) << "the file loads into another record";
 }
 
 TEST(SaveFile, LinesAreInTheFileOrder) {
@@ -421,7 +493,8 @@ TEST(SaveFile, ASaveInTheUsersFolderIsNamedByItsWholePath) {
     data_save(h.g);
     ADD_FAILURE() << "a save that cannot be written was reported written";
   } catch (const GameFileError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(elsewhere.string() + ": cannot be written", 0), 0u)
+    // The error names the path in the way, not the save it stands beside.
+    EXPECT_EQ(std::string(e.what()).rfind(elsewhere.string() + ".new: cannot be written", 0), 0u)
         << e.what();
   }
 }
@@ -766,6 +839,9 @@ TEST(Script, DumpIsOneObjectWithTheRecordsAndTheShowingControls) {
   ASSERT_NE(at, std::string::npos) << s;
   std::string dump = s.substr(at);
   EXPECT_NE(dump.find("\"money\":500"), std::string::npos);
+  // The record's fields as tmy lists them, not in the file's order.
+  EXPECT_LT(dump.find("\"point\":"), dump.find("\"dekopin\":"));
+  EXPECT_LT(dump.find("\"state\":"), dump.find("\"flag\":["));
   EXPECT_NE(dump.find("\"enemy\":[{"), std::string::npos);
   EXPECT_NE(dump.find("{\"name\":\"Button39\",\"caption\":\"コンティニュー\"}"), std::string::npos);
   EXPECT_EQ(dump.find("\"name\":\"Button63\""), std::string::npos);  // not showing

@@ -292,7 +292,7 @@ TEST_F(Home, GalleryTextsFollowTheCrosswiseHandlers) {
   EXPECT_EQ(utf8(g.c("f_moji").caption),
             "ﾊｼﾞﾒﾛﾎﾞｯﾄ血しぶきver.\r財政王Ｍに荷担した科学者ﾋﾞｳﾞｧﾙﾃﾞｨ竹原が造った謎のロボット");
   // The home's bare background (its centre lies under a figure).
-  g.c("my_box").on_mouse_move(5, 300);
+  h.move("my_box", 5, 300);
   EXPECT_EQ(g.c("f_moji").caption, "");
 }
 

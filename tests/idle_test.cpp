@@ -170,21 +170,21 @@ TEST(IdleTimers, AChangeFromOutsideIsSeenAtTheNextTick) {
   }
 }
 
-// The loop itself, on a bare window: a pure timer keeps its grid while it is
+// The loop itself, on a bare window: a quiet timer keeps its grid while it is
 // skipped, and an unseen one runs every tick it slept through before anything
 // else happens.
 TEST(IdleTimers, SkippedTimersKeepTheirGridAndUnseenTicksAreAllRun) {
   platform::HeadlessPlatform sys;
   vcl::Form form;
   vcl::EventLoop loop(sys, form);
-  int level = 0, shown = 0;  // the "record" the pure timer copies into the label
+  int level = 0, shown = 0;  // the "record" the quiet timer copies into the label
   std::vector<std::uint64_t> changes;
-  loop.state_digest = [&] { return static_cast<std::uint64_t>(level) * 31 + shown; };
   vcl::Timer& refresh = form.add_timer("refresh", 10, true);
-  refresh.pure = true;
-  refresh.on_timer = [&] {
-    if (shown != level) changes.push_back(sys.now_ms());
+  refresh.on_quiet_timer = [&] {
+    if (shown == level) return false;
+    changes.push_back(sys.now_ms());
     shown = level;
+    return true;
   };
   int blinks = 0;
   bool seen = false;
@@ -219,6 +219,50 @@ TEST(IdleTimers, SkippedTimersKeepTheirGridAndUnseenTicksAreAllRun) {
   loop.advance(5000);
   EXPECT_EQ(blinks_at_click, before + static_cast<int>((t + 3000) / 75 - t / 75));
   EXPECT_EQ(blinks, static_cast<int>((t + 5000) / 75));
+}
+
+// What wakes a sleeping quiet timer, on a bare window: another quiet timer's
+// run that changed something, and a handler that goes on changing things
+// after a box it opened (whose nested loop ran the timers) has closed.
+TEST(IdleTimers, SleepingQuietTimersWakeForEveryChange) {
+  platform::HeadlessPlatform sys;
+  vcl::Form form;
+  vcl::EventLoop loop(sys, form);
+  int level = 0, mid = 0, shown = 0;
+  auto copy = [](int& to, const int& from) {
+    return [&to, &from] {
+      if (to == from) return false;
+      to = from;
+      return true;
+    };
+  };
+  // Added first, so it runs before the timer it reads from in each pass.
+  form.add_timer("show", 10, true).on_quiet_timer = copy(shown, mid);
+  form.add_timer("mid", 10, true).on_quiet_timer = copy(mid, level);
+  loop.advance(100);
+  level = 1;
+  loop.advance(25);
+  EXPECT_EQ(shown, 1);
+
+  vcl::Control& b = form.add(vcl::Kind::Button, "b", "", {0, 0, 50, 20});
+  b.on_click = [&] {
+    level = 2;
+    const std::uint64_t until = sys.now_ms() + 50;
+    loop.run_until([&] { return sys.now_ms() >= until; });  // a box, timers running
+    EXPECT_EQ(shown, 2);
+    level = 3;  // after the box: no timer has seen it yet
+  };
+  const std::uint64_t t = sys.now_ms();
+  for (auto type : {vcl::InputEvent::Type::MouseDown, vcl::InputEvent::Type::MouseUp}) {
+    vcl::InputEvent e;
+    e.type = type;
+    e.x = 5, e.y = 5;
+    e.button = 1;
+    sys.queue_input(t + 100, e);
+  }
+  loop.advance(5000);  // the box's loop may sleep a whole second on the virtual clock
+  EXPECT_EQ(shown, 3);
+  EXPECT_GT(loop.stats().skipped, loop.stats().runs);
 }
 
 // Whether the marker can be seen decides whether its blink wakes the loop: a

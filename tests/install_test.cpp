@@ -1,6 +1,7 @@
 // The real game's command line, where it keeps the player's files, and the
 // text hook.
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <fstream>
 #include <map>
@@ -43,7 +44,15 @@ TEST(Options, EachOptionABadValueAndAnUnknownOne) {
       {{"--scale", "9"}, "--scale: '9' is not a number from 1 to 8", nullptr},
       {{"--scale", "2x"}, "--scale: '2x' is not a number from 1 to 8", nullptr},
       {{"--scale"}, "--scale needs a number from 1 to 8", nullptr},
+      {{"--data-dir", "/opt/seirei"},
+       "",
+       [](const Options& o) { return o.data_dir == "/opt/seirei"; }},
+      {{"--data-dir=/d", "--save-dir=/s"},
+       "",
+       [](const Options& o) { return o.data_dir == "/d" && o.save_dir == "/s"; }},
       {{"--save-dir"}, "--save-dir needs a folder", nullptr},
+      {{"--data-dir"}, "--data-dir needs a folder", nullptr},
+      {{"--data-dir="}, "--data-dir needs a folder", nullptr},
       {{"--mute=yes"}, "option '--mute' takes no value", nullptr},
       {{"--loud"}, "unknown option '--loud'", nullptr},
       {{"file.dat"}, "unknown option 'file.dat'", nullptr},
@@ -58,6 +67,7 @@ TEST(Options, EachOptionABadValueAndAnUnknownOne) {
     }
   }
   EXPECT_NE(usage_text().find("--save-dir DIR"), std::string::npos);
+  EXPECT_NE(usage_text().find("--data-dir DIR"), std::string::npos);
 }
 
 // A fake environment for the folder rules.
@@ -87,13 +97,18 @@ TEST(UserDirs, TheSaveFolderAndThePicturesFolder) {
        "/saves",
        "/saves",
        "/home/mio/Pictures/seirei"},
-      {{}, "", "", ""},
   };
   for (const Case& c : cases) {
     fake_env = c.env;
     EXPECT_EQ(save_folder(c.save_dir, fake), c.save);
     EXPECT_EQ(pictures_folder(fake), c.pictures);
   }
+  // Without HOME the home comes from the password database, never the game's folder.
+  fake_env = {};
+  const passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(save_folder("", fake), fs::path(pw->pw_dir) / ".local" / "share" / "seirei");
+  EXPECT_EQ(pictures_folder(fake), fs::path(pw->pw_dir) / "Pictures" / "seirei");
 }
 
 struct TempDir {
@@ -145,13 +160,38 @@ TEST(UserDirs, AnOldSaveIsCopiedOnceAndNeverDeleted) {
   EXPECT_EQ(note.str(), "");
 }
 
-TEST(UserDirs, TheGameFolderBesideTheProgramOrUnderShare) {
+TEST(UserDirs, TheGameFolderBesideTheProgramMovedInstalledOrGiven) {
   TempDir t;
-  fs::create_directories(t.path / "build" / "dat");
-  fs::create_directories(t.path / "prefix" / "bin");
-  fs::create_directories(t.path / "prefix" / "share" / "seirei" / "dat");
-  EXPECT_EQ(find_game_folder(t.path / "build"), t.path / "build");
-  EXPECT_EQ(find_game_folder(t.path / "prefix" / "bin"), t.path / "prefix" / "share" / "seirei");
+  const fs::path build = t.path / "build", bin = t.path / "prefix" / "bin";
+  fs::create_directories(build / "dat");
+  fs::create_directories(bin);
+  // The install's data folder relative to its programs, as the build set it.
+  const fs::path moved = moved_game_folder(bin);
+  ASSERT_EQ(moved.filename(), "seirei");
+  ASSERT_TRUE(moved.string().starts_with(t.path.string())) << moved;
+
+  EXPECT_EQ(find_game_folder({}, build).dir, build);
+  GameFolder none = find_game_folder({}, bin);
+  std::error_code ec;  // an install on this machine is found last
+  const bool installed = fs::is_directory(installed_game_folder() / "dat", ec);
+  EXPECT_EQ(none.dir, installed ? installed_game_folder() : fs::path());
+  fs::create_directories(moved / "dat");
+  EXPECT_EQ(find_game_folder({}, bin).dir, moved);
+  // --data-dir wins over a folder that has the data, and is the only place looked in.
+  EXPECT_EQ(find_game_folder(t.path / "mine", build).looked_in,
+            std::vector<fs::path>{t.path / "mine"});
+  EXPECT_EQ(find_game_folder(t.path / "mine", build).dir, fs::path());
+  fs::create_directories(t.path / "mine" / "dat");
+  EXPECT_EQ(find_game_folder(t.path / "mine", build).dir, t.path / "mine");
+
+  // Found nowhere: the error names every place, the compiled-in folder last.
+  ASSERT_FALSE(none.looked_in.empty());
+  EXPECT_EQ(none.looked_in.front(), bin);
+  EXPECT_EQ(none.looked_in.back(), installed_game_folder());
+  const std::string text = missing_game_folder_text(none);
+  for (const fs::path& place : none.looked_in)
+    EXPECT_NE(text.find(place.string()), std::string::npos) << text;
+  EXPECT_NE(text.find(moved.string()), std::string::npos) << text;
 }
 
 TEST(TextHook, MessagesAndBoxesPrintOneUtf8LineEach) {

@@ -57,15 +57,8 @@ struct Items : ::testing::Test {
     for (const std::string& l : g.c("item_list").items) out.push_back(vcl::sjis_to_utf8(l));
     return out;
   }
-  // Picks the list line of that text, with a press and a release.
-  void pick(std::string_view utf8_line) {
-    vcl::Control& list = g.c("item_list");
-    auto at = std::find(list.items.begin(), list.items.end(), sj(utf8_line));
-    ASSERT_NE(at, list.items.end()) << utf8_line;
-    list.item_index = static_cast<int>(at - list.items.begin());
-    h.down("item_list");
-    h.up("item_list");
-  }
+  // Picks the list line of that text, with a press and a release on it.
+  void pick(std::string_view utf8_line) { h.pick("item_list", utf8_line); }
   // Opens the box, picks the item's line and presses the use button.
   void use(int i) {
     if (!g.c("item_box").visible) h.click("BitBtn1");
@@ -321,6 +314,7 @@ TEST_F(Items, OrdinaryItemsRaiseTheirValueAndReport) {
   for (const Case& c : cases) {
     row(10, "なにか", c.type, c.param);
     g.my.give(10);
+    h.settle();  // the refresh after the last use caps nothing of what is written next
     g.my.*c.field = c.before;
     queue(c.draws);
     use(10);
@@ -394,6 +388,7 @@ TEST_F(Items, PetItemsNeedAPet) {
     EXPECT_EQ(last_msg(), m(c.text));
     EXPECT_FALSE(g.my.owns(10));
   }
+  h.settle();
   g.my.pet_love = INT_MAX;
   use_new("えさ", 29);
   EXPECT_EQ(g.my.pet_love, INT_MAX);
@@ -530,10 +525,13 @@ TEST_F(Items, BattleItemsOnlyInBattle) {
       {3, 10, "魔法の壁を作り出した！"},
       {4, 7, nullptr},
   };
+  // An enemy in the third slot: the refresh keeps its label showing.
+  g.enemy[3].name = sj("てき");
   g.c("e_state3").visible = true;
   for (const Case& c : cases) {
     row(10, "まほうのつえ", 32, c.param);
     g.my.give(10);
+    h.settle();
     g.my.state = 7;
     queue({0});
     use(10);
@@ -806,6 +804,7 @@ TEST_F(Cards, EachCard) {
       {-3, 0, &tmy::star, 0, 0, 990, ""},  // no card of that number
   };
   for (const Case& c : cases) {
+    h.settle();
     g.my.money = 1000;
     g.my.*c.field = c.before;
     exchange(c.n, {0, c.r2});
@@ -948,9 +947,7 @@ TEST(ItemsScenario, FoundInADungeonUsedInBattleAndTheBattleGoesOn) {
   h.click("BitBtn1");
   vcl::Control& list = g.c("item_list");
   ASSERT_EQ(list.items, std::vector<std::string>{sj("鏡の盾")});
-  list.item_index = 0;
-  h.down("item_list");
-  h.up("item_list");
+  h.pick("item_list", "鏡の盾");
   h.trace.lines.clear();
   q({0});
   h.click("item_use");
@@ -1003,9 +1000,7 @@ TEST(ItemsScenario, TheBoxOpensOverTheWideStarStore) {
   h.click("BitBtn1");
   vcl::Control& list = g.c("item_list");
   ASSERT_EQ(list.items, std::vector<std::string>{sj("パン")});
-  list.item_index = 0;
-  h.down("item_list");  // not covered by the store's goods
-  h.up("item_list");
+  h.pick("item_list", "パン");  // not covered by the store's goods
   h.click("item_use");
   EXPECT_EQ(g.my.hp, 30);
   EXPECT_EQ(g.my.flag[300], 0);

@@ -12,8 +12,9 @@
 #include "app/headless_game.h"
 #include "app/script.h"
 #include "core/save_file.h"
-#include "fake_platform.h"
+#include "platform/headless.h"
 #include "test_files.h"
+#include "test_input.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
@@ -327,11 +328,11 @@ namespace {
 
 // ---------------------------------------------------------------- the window's boxes
 
-using testing_platform::key_event;
+using testing_input::feed;
+using testing_input::key_event;
 
 TEST(WindowBoxes, AnswerTheirKeysAndGiveTheFocusBack) {
-  testing_platform::FakePlatform sys;
-  sys.frames = false;
+  platform::HeadlessPlatform sys;
   vcl::Form form;
   vcl::EventLoop loop{sys, form};
   vcl::WindowModal modal{form, loop, sj("ミルフィオ５")};
@@ -357,7 +358,7 @@ TEST(WindowBoxes, AnswerTheirKeysAndGiveTheFocusBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    sys.events.assign(c.events.begin(), c.events.end());
+    for (const InputEvent& e : c.events) sys.queue_input(sys.now_ms(), e);
     EXPECT_EQ(modal.confirm(sj("いいですか？")), c.yes);
     // The box took the focus (the open text went into the edit box first) and gave it back.
     EXPECT_EQ(form.focus(), &edit);
@@ -367,9 +368,9 @@ TEST(WindowBoxes, AnswerTheirKeysAndGiveTheFocusBack) {
   EXPECT_TRUE(edit.composition.empty());
 
   // A message box: Y and N are not its keys; Esc answers it.
-  sys.events = {key_event(K::Y), key_event(K::N), key_event(K::Escape)};
+  feed(sys, {key_event(K::Y), key_event(K::N), key_event(K::Escape)});
   modal.message(sj("セーブデータがありません"));
-  EXPECT_TRUE(sys.events.empty());
+  EXPECT_FALSE(sys.input_queued());
 }
 
 }  // namespace
@@ -456,9 +457,13 @@ TEST(ScriptTool, PickPressesOnTheLineOfAListBox) {
     list.items.push_back(sj(line));
   std::vector<int> downs;
   list.on_mouse_down = [&](int, int) { downs.push_back(list.item_index); };
-  h.pick("test_list", "ケーキ");  // below the lines in view: scrolled to first
+  h.pick("test_list", "ケーキ");  // below the lines in view: scrolled down to first
   EXPECT_EQ(list.item_index, 5);
-  h.pick("test_list", "どくけし");
+  // The list keeps its selection in view: the scroll bar cannot take it
+  // away from ケーキ, so a line above is out of the mouse's reach.
+  EXPECT_THROW(h.pick("test_list", "やくそう"), std::runtime_error);
+  list.item_index = -1;             // the game clears the selection, as when it fills a list afresh
+  h.pick("test_list", "どくけし");  // above the lines in view: scrolled up to first
   EXPECT_EQ(list.item_index, 1);
   EXPECT_EQ(downs, (std::vector<int>{5, 1}));
   try {

@@ -181,9 +181,23 @@ const Golden goldens[] = {
        h.wait(20);
        h.click("Button14");
        h.click("ken_b");
-       h.g.c("item_list").item_index = 0;
-       h.down("item_list");
-       h.up("item_list");
+       h.pick("item_list", "旅人の剣");
+     }},
+    // The toy shop's buttons hold half-width middle dots and voiced marks.
+    {"toy_shop",
+     [](HeadlessGame& h) {
+       new_hero(h);
+       h.g.my.star = 12;  // the toy shop's door
+       h.wait(20);
+       h.click("Button14");
+       h.click("toy_b");
+     }},
+    // An ASCII name with every descender in the name box.
+    {"name_box_descenders",
+     [](HeadlessGame& h) {
+       h.answer(true);
+       h.click("Button1");
+       h.type("name_e", "gjpqy");
      }},
 };
 

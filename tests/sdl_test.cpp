@@ -2,6 +2,7 @@
 // tests/tools/with_xvfb.sh on a private Xvfb of 1920 × 1080 with no window
 // manager, and the dummy audio driver.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -539,6 +540,26 @@ TEST_F(SdlSound, AudioThreadSleepsWhileNothingPlays) {
   }
   EXPECT_FALSE(audio_runs());
   fs::remove(bad);
+}
+
+// Special files where the sounds should be: refused at once, never opened
+// for the mixer or the synthesiser (a FIFO blocked the game, /dev/zero grew
+// without end), and the window still closes.
+TEST_F(SdlSound, AFifoOrADeviceAsAWaveOrMusicPlaysNothingAndNeverBlocks) {
+  const fs::path fifo =
+      fs::temp_directory_path() / ("seirei_fifo_" + std::to_string(getpid()) + ".wav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (const fs::path& f : {fifo, fs::path("/dev/zero")}) {
+    p->wave_play(0, f);
+    p->music_play(f);
+    pump(*p, 300);
+    EXPECT_FALSE(audio_runs()) << f;
+    p->music_stop();
+  }
+  p.reset();  // the render thread is not stuck on a read
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  fs::remove(fifo);
 }
 
 TEST_F(SdlSound, MusicPlaysOnceRenderedUntilStoppedOrMuted) {

@@ -430,15 +430,28 @@ TEST_F(Shops, RaisesStopAtTheTopOfTheirRange) {
   open("star_box");
   open("dougu_box");
   g.c("dougu_b").visible = true;
-  g.my.money = INT_MAX;
-  g.my.star = g.my.plant = g.my.pet_life = g.my.pet_love = g.my.def = INT_MAX;
-  for (const char* b : {"Button13", "Button56", "Button83", "dougu_b", "Button37"}) press(b);
-  EXPECT_EQ(g.my.star, INT_MAX);
-  EXPECT_EQ(g.my.plant, INT_MAX);
-  EXPECT_EQ(g.my.pet_life, INT_MAX);
-  EXPECT_EQ(g.my.pet_love, INT_MAX);
-  EXPECT_EQ(g.my.def, INT_MAX);
-  EXPECT_EQ(g.my.money, INT_MAX - 1000 - 500 - 2000 - 1000 - 5000);
+  const struct {
+    const char* button;
+    int price;
+  } buys[] = {{"Button13", 1000},
+              {"Button56", 500},
+              {"Button83", 2000},
+              {"dougu_b", 1000},
+              {"Button37", 5000}};
+  for (const auto& b : buys) {
+    SCOPED_TRACE(b.button);
+    // Values past the refresh's caps: no refresh due from the last buy sees them.
+    h.settle();
+    g.my.money = INT_MAX;
+    g.my.star = g.my.plant = g.my.pet_life = g.my.pet_love = g.my.def = INT_MAX;
+    press(b.button);
+    EXPECT_EQ(g.my.star, INT_MAX);
+    EXPECT_EQ(g.my.plant, INT_MAX);
+    EXPECT_EQ(g.my.pet_life, INT_MAX);
+    EXPECT_EQ(g.my.pet_love, INT_MAX);
+    EXPECT_EQ(g.my.def, INT_MAX);
+    EXPECT_EQ(g.my.money, INT_MAX - b.price);
+  }
 }
 
 // The apprentice's narrow store sells from its first column only; the wide
@@ -771,6 +784,7 @@ TEST_F(Shops, TakingAClassAnswersInTheOrderOfItsChecks) {
     SetUp();
     g.c("shop_box").visible = false;
     open("wat_box");
+    h.settle();  // no timer due from before sees the level written here
     g.my.job = k.job;
     g.my.lv = k.lv;
     g.my.star = k.star;

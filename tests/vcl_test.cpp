@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "fake_platform.h"
+#include "platform/headless.h"
+#include "test_input.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/form.h"
@@ -20,8 +21,8 @@ using vcl::InputEvent;
 using vcl::Kind;
 using vcl::sj;
 
-using seirei::testing_platform::FakePlatform;
-using seirei::testing_platform::key_event;
+using seirei::testing_input::feed;
+using seirei::testing_input::key_event;
 
 InputEvent mouse(InputEvent::Type t, int x, int y) {
   InputEvent e;
@@ -113,9 +114,10 @@ TEST(Cp932, LiteralsConvertOnce) {
 // ---------------------------------------------------------------- hit testing and input
 
 struct Window {
-  FakePlatform sys;
+  platform::HeadlessPlatform sys;
   vcl::Form form;
   vcl::EventLoop loop{sys, form};
+  Window() { sys.set_wants_frames(true); }
 };
 
 TEST(Form, HitTestFollowsZOrderAndSkipsHiddenOrDisabled) {
@@ -574,19 +576,17 @@ TEST(WindowModal, EnterSaysYesEscSaysNoAndTimersKeepRunning) {
   w.under.on_click = [&] { ++under_clicks; };
   using T = InputEvent::Type;
   // Clicks on the window behind the box do nothing; Enter answers Yes.
-  w.sys.events = {mouse(T::MouseDown, 5, 5), mouse(T::MouseUp, 5, 5), InputEvent{},
-                  key_event(vcl::Key::Enter)};
+  feed(w.sys, {mouse(T::MouseDown, 5, 5), mouse(T::MouseUp, 5, 5), key_event(vcl::Key::Enter)});
   EXPECT_TRUE(w.modal.confirm(sj("初期化して最初からプレイ")));
   EXPECT_EQ(under_clicks, 0);
   EXPECT_EQ(w.form.modal_root, nullptr);
 
-  w.sys.events = {key_event(vcl::Key::Escape)};
+  feed(w.sys, {key_event(vcl::Key::Escape)});
   EXPECT_FALSE(w.modal.confirm("?"));
 
   // Nothing pressed for a while: the status timer still ran.
   w.ticks = 0;
-  for (int i = 0; i < 100; ++i) w.sys.events.push_back(InputEvent{});
-  w.sys.events.push_back(key_event(vcl::Key::Enter));
+  w.sys.queue_input(w.sys.now_ms() + 1000, key_event(vcl::Key::Enter));
   w.modal.message(sj("ＡＵＴＯセーブ完了\r\rまたね★"));
   EXPECT_GE(w.ticks, 99);
 }
@@ -605,7 +605,7 @@ TEST(WindowModal, AQuitWhileABoxWaitsAnswersNoAndClosesAfterTheHandler) {
   InputEvent quit;
   quit.type = InputEvent::Type::Quit;
   using T = InputEvent::Type;
-  w.sys.events = {mouse(T::MouseDown, 5, 5), mouse(T::MouseUp, 5, 5), InputEvent{}, quit};
+  feed(w.sys, {mouse(T::MouseDown, 5, 5), mouse(T::MouseUp, 5, 5), quit});
   w.loop.run();
   EXPECT_EQ(got, (std::vector<std::string>{"no", "no", "quit"}));
 }
@@ -618,8 +618,8 @@ TEST(WindowModal, ButtonsAnswerAndTheBoxIsCaptionedWithTheTitle) {
     if (!w.form.modal_root) return;
     title = w.form[w.form.modal_root->name + "_title"].caption;
     vcl::Rect r = vcl::Form::screen_rect(w.button("いいえ"));
-    w.sys.events = {mouse(InputEvent::Type::MouseDown, r.x + 3, r.y + 3),
-                    mouse(InputEvent::Type::MouseUp, r.x + 3, r.y + 3)};
+    feed(w.sys, {mouse(InputEvent::Type::MouseDown, r.x + 3, r.y + 3),
+                 mouse(InputEvent::Type::MouseUp, r.x + 3, r.y + 3)});
   };
   answer = w.modal.confirm("?");
   EXPECT_FALSE(answer);

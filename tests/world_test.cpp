@@ -399,7 +399,8 @@ TEST_F(World, EnteringAnimatesTypesWithoutReadingWaitAndShowsTheDungeon) {
   g.c("spacial_box").visible = true;
   h.trace.lines.clear();
   std::uint64_t t0 = h.now();
-  g.form.click(g.c("map2"));  // under the open box: no mouse could reach it
+  // The button's handler alone: map2 lies under the open box, where no mouse reaches it.
+  g.form.invoke(g.c("map2").on_click);
 
   std::string text = "････ミカはダンジョン・ミサに侵入した";
   EXPECT_EQ(msgs(), std::vector<std::string>{m(text)});

@@ -5,7 +5,7 @@
 
 writes GAMEDIR/dat/*.dat (the eight tables), the sound effects and the two
 pieces of music, GAMEDIR/cg/*.bmp (every picture), GAMEDIR/contact_sheet.png
-(all pictures on one sheet, for review) and the desktop icon in four sizes
+(all pictures on one sheet, for review) and the desktop icon in seven sizes
 (GAMEDIR/icons/hicolor/NxN/apps/seirei.png). Files whose bytes would not change
 are left alone; GAMEDIR/dat/my.dat, the player's save, is never touched.
 """
@@ -62,21 +62,35 @@ def build(out_dir, content_dir=CONTENT):
     return out
 
 
-ICON_SIZES = (32, 64, 128, 256)
+# Each icon size: the drawing it is made from (16 or 32 pixels) and the whole
+# factor it is enlarged by; a size left over (24) is the drawing centred on a
+# transparent square.
+ICON_SIZES = {16: (16, 1), 24: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4),
+              256: (32, 8)}
 
 
 def build_icons(content_dir):
-    """The desktop icon: art/icon.txt drawn at 32 x 32, then scaled up by
-    whole factors (sharp pixels, like the game's window)."""
+    """The desktop icon: art/icon.txt's two drawings, 16 and 32 pixels wide on
+    a transparent background, enlarged by whole factors (sharp pixels, like
+    the game's window)."""
     art = os.path.join(content_dir, "art")
     palette = pixelart.read_palette(os.path.join(art, "palette.txt"))
     sprites = pixelart.read_sprites(os.path.join(art, "sprites"), palette)
     pictures = pixelart.read_pictures(os.path.join(art, "icon.txt"))
-    if len(pictures) != 1 or pictures[0][1:3] != (32, 32):
-        raise pixelart.ArtError("art/icon.txt: one picture of 32 x 32 expected")
-    name, w, h, commands = pictures[0]
-    base = pixelart.render(w, h, commands, palette, sprites)
-    return {size: pixelart.png_bytes(pixelart.scaled(base, size // w)) for size in ICON_SIZES}
+    drawings = {}
+    for name, w, h, commands in pictures:
+        if w != h or w not in (16, 32) or w in drawings:
+            raise pixelart.ArtError("art/icon.txt: one picture of 16 x 16 and one of 32 x 32 expected")
+        drawings[w] = pixelart.render(w, h, commands, palette, sprites, pixelart.TRANSPARENT)
+    if len(drawings) != 2:
+        raise pixelart.ArtError("art/icon.txt: one picture of 16 x 16 and one of 32 x 32 expected")
+    icons = {}
+    for size, (source, factor) in ICON_SIZES.items():
+        art_canvas = pixelart.scaled(drawings[source], factor)
+        icon = pixelart.Canvas(size, size, pixelart.TRANSPARENT)
+        icon.copy_from(art_canvas, (size - art_canvas.w) // 2, (size - art_canvas.h) // 2)
+        icons[size] = pixelart.png_bytes(icon)
+    return icons
 
 
 def main(argv=None):

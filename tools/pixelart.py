@@ -21,6 +21,11 @@ class ArtError(Exception):
     pass
 
 
+# A pixel left see-through: the icons start from it; the game's BMP pictures
+# never hold one (they start black).
+TRANSPARENT = -1
+
+
 # ---------------------------------------------------------------- sources
 
 def read_palette(path):
@@ -256,8 +261,8 @@ def _options(args):
     return plain, opts
 
 
-def render(width, height, commands, palette, sprites):
-    c = Canvas(width, height)
+def render(width, height, commands, palette, sprites, background=0):
+    c = Canvas(width, height, background)
     for cmd, args, where in commands:
         col = lambda t: _colour(t, palette, where)
         try:
@@ -381,19 +386,27 @@ def scaled(canvas, factor):
 
 
 def png_bytes(canvas):
+    """RGB, or RGBA when some pixel is TRANSPARENT (alpha 0 there, 255 elsewhere)."""
     w, h = canvas.w, canvas.h
+    alpha = TRANSPARENT in canvas.px
     raw = bytearray()
     for y in range(h):
         raw.append(0)
         for v in canvas.px[y * w:(y + 1) * w]:
-            raw += bytes(((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF))
+            if not alpha:
+                raw += bytes(((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF))
+            elif v == TRANSPARENT:
+                raw += b"\0\0\0\0"
+            else:
+                raw += bytes(((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, 0xFF))
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
+    colour_type = 6 if alpha else 2
     return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
             + chunk(b"IEND", b""))
 

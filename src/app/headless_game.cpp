@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "app/main_window.h"
+#include "app/start_up.h"
+#include "app/user_dirs.h"
 #include "core/tables.h"
 #include "vcl/fonts.h"
 #include "vcl/render.h"
@@ -66,24 +68,41 @@ fs::path HeadlessGame::built_game_dir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && fs::exists(exe.parent_path() / "dat" / "item.dat", ec)) return exe.parent_path();
-  // Installed: bin/seirei-script beside share/seirei.
-  fs::path installed = exe.parent_path().parent_path() / "share" / "seirei";
+  // Installed: the data folder as the game itself finds it from its program.
+  fs::path installed = moved_game_folder(exe.parent_path());
   if (!ec && fs::exists(installed / "dat" / "item.dat", ec)) return installed;
-  return SEIREI_GAME_DIR;
+  if (*SEIREI_GAME_DIR && fs::exists(fs::path(SEIREI_GAME_DIR) / "dat", ec)) return SEIREI_GAME_DIR;
+  return installed_game_folder();
 }
 
 HeadlessGame::HeadlessGame(const HeadlessOptions& options)
     : sys(&trace), modal(&trace), g(sys, modal, prepare(options, own_dir_), &trace) {
   trace.on = true;
-  build_window(g);
-  g.loop.on_quit = [this] { return FormClose(g); };
-  if (options.run_form_create) FormCreate(g);
+  start_game(g, {.form_create = options.run_form_create});
 }
 
 HeadlessGame::~HeadlessGame() {
   if (own_dir_) {
     std::error_code ec;
     fs::remove_all(g.dir, ec);
+  }
+}
+
+void HeadlessGame::input(const vcl::InputEvent& ev) {
+  sys.queue_input(sys.now_ms(), ev);
+  // The window's loop, turn by turn, while input waits for it. Timers that
+  // fall due after the last event run at the next wait or before the next
+  // input, as they would on the window.
+  while (!g.loop.quitting() && (sys.input_due() || g.loop.holds_input())) g.loop.turn(0);
+}
+
+void HeadlessGame::settle() {
+  // A timer that waits in every run would keep the loop busy for ever; the
+  // window would still take input between its runs, and so does a test.
+  for (int pass = 0; pass < 1000; ++pass) {
+    const std::uint64_t before = sys.now_ms();
+    g.loop.fire_due_timers();
+    if (sys.now_ms() == before) return;
   }
 }
 
@@ -98,40 +117,59 @@ vcl::Control& HeadlessGame::clickable(std::string_view name) {
 
 vcl::Control& HeadlessGame::reachable(std::string_view name) {
   vcl::Control& c = clickable(name);
-  // The bare window lies under everything; the control the button went
-  // down on keeps the mouse until it is released, whatever opens over it.
-  if (&c == &g.form.root() || &c == held_) return c;
+  reachable_at(c, c.width / 2, c.height / 2);
+  return c;
+}
+
+HeadlessGame::Point HeadlessGame::reachable_at(vcl::Control& c, int x, int y) {
   const vcl::Rect r = vcl::Form::screen_rect(c);
-  vcl::Control* hit = g.form.hit_test(r.x + r.w / 2, r.y + r.h / 2);
-  if (hit == &c) return c;
-  if (hit == &g.form.root())
-    throw std::runtime_error(std::string(name) + " lies outside the window");
-  throw std::runtime_error(std::string(name) + " is covered by " + hit->name);
+  const Point at{r.x + x, r.y + y};
+  // The control the button went down on keeps the mouse until it is
+  // released, wherever it goes and whatever opens over it.
+  if (&c == g.form.pressed()) return at;
+  vcl::Control* hit = g.form.hit_test(at.x, at.y);
+  if (hit == &c) return at;
+  // The bare window shows between the controls: the mouse goes to the
+  // first bare spot, row by row, of the rows the player sees.
+  if (&c == &g.form.root()) {
+    for (int wy = 0; wy < g.form.view_height; wy += 2)
+      for (int wx = 0; wx < vcl::Form::design_width; wx += 2)
+        if (g.form.hit_test(wx, wy) == &c) return {wx, wy};
+  }
+  std::string where;
+  if (x != c.width / 2 || y != c.height / 2)
+    where = " at " + std::to_string(x) + "," + std::to_string(y);
+  if (hit == &g.form.root()) throw std::runtime_error(c.name + " lies outside the window" + where);
+  throw std::runtime_error(c.name + " is covered by " + hit->name + where);
+}
+
+void HeadlessGame::mouse(vcl::InputEvent::Type type, std::string_view name, int x, int y) {
+  const Point at = reachable_at(clickable(name), x, y);
+  vcl::InputEvent ev;
+  ev.type = type;
+  ev.x = at.x;
+  ev.y = at.y;
+  input(ev);
 }
 
 void HeadlessGame::click(std::string_view name) {
   vcl::Control& c = reachable(name);
-  move(name, c.width / 2, c.height / 2);
-  g.form.click(c);
+  const int x = c.width / 2, y = c.height / 2;
+  move(name, x, y);
+  down(name, x, y);
+  up(name, x, y);
 }
 
 void HeadlessGame::move(std::string_view name, int x, int y) {
-  vcl::Control& c = reachable(name);
-  const vcl::Rect r = vcl::Form::screen_rect(c);
-  g.form.mouse_x = r.x + x, g.form.mouse_y = r.y + y;
-  if (c.on_mouse_move) g.form.invoke([&] { c.on_mouse_move(x, y); });
+  mouse(vcl::InputEvent::Type::MouseMove, name, x, y);
 }
 
 void HeadlessGame::down(std::string_view name, int x, int y) {
-  vcl::Control& c = reachable(name);
-  held_ = &c;
-  if (c.on_mouse_down) g.form.invoke([&] { c.on_mouse_down(x, y); });
+  mouse(vcl::InputEvent::Type::MouseDown, name, x, y);
 }
 
 void HeadlessGame::up(std::string_view name, int x, int y) {
-  vcl::Control& c = reachable(name);
-  held_ = nullptr;
-  if (c.on_mouse_up) g.form.invoke([&] { c.on_mouse_up(x, y); });
+  mouse(vcl::InputEvent::Type::MouseUp, name, x, y);
 }
 
 void HeadlessGame::pick(std::string_view list_name, std::string_view line_utf8) {
@@ -143,20 +181,24 @@ void HeadlessGame::pick(std::string_view list_name, std::string_view line_utf8) 
     if (vcl::sjis_to_utf8(list.items[i]) == line_utf8) line = static_cast<int>(i);
   if (line < 0)
     throw std::runtime_error(std::string(list_name) + " has no line " + std::string(line_utf8));
-  // The player scrolls the line into view, then presses on it.
+  // The player scrolls the line into view with the scroll bar's arrows,
+  // then presses on it.
   const int lh = vcl::fonts().line_height(list.font);
   const int rows = lh > 0 ? std::max(1, (list.height - 4) / lh) : 1;
-  if (line < list.top_index) list.top_index = line;
-  if (line >= list.top_index + rows) list.top_index = line - rows + 1;
-  const vcl::Rect r = vcl::Form::screen_rect(list);
-  vcl::InputEvent ev;
-  ev.x = r.x + 4;
-  ev.y = r.y + 2 + (line - list.top_index) * lh + lh / 2;
-  for (auto type : {vcl::InputEvent::Type::MouseMove, vcl::InputEvent::Type::MouseDown,
-                    vcl::InputEvent::Type::MouseUp}) {
-    ev.type = type;
-    g.form.dispatch(ev);
+  const int arrow_x = list.width - 4;
+  while (line < list.top_index || line >= list.top_index + rows) {
+    const int top = list.top_index;
+    const int arrow_y = line < top ? 2 : list.height - 3;
+    down(list_name, arrow_x, arrow_y);
+    up(list_name, arrow_x, arrow_y);
+    if (list.top_index == top)
+      throw std::runtime_error(std::string(list_name) + " does not scroll to " +
+                               std::string(line_utf8));
   }
+  const int x = 4, y = 2 + (line - list.top_index) * lh + lh / 2;
+  move(list_name, x, y);
+  down(list_name, x, y);
+  up(list_name, x, y);
 }
 
 void HeadlessGame::key(vcl::Key k, bool shift) {
@@ -164,22 +206,26 @@ void HeadlessGame::key(vcl::Key k, bool shift) {
   ev.type = vcl::InputEvent::Type::KeyDown;
   ev.key = k;
   ev.shift = shift;
-  g.form.dispatch(ev);
+  input(ev);
 }
 
 void HeadlessGame::type(std::string_view name, std::string_view utf8) {
   vcl::Control& c = clickable(name);
   if (c.kind != vcl::Kind::Edit)
     throw std::runtime_error(std::string(name) + " is not an edit box");
-  g.form.set_focus(&c);
+  // The player clicks into the box unless the text cursor is already there.
+  if (g.form.focus() != &c) click(name);
   vcl::InputEvent ev;
   ev.type = vcl::InputEvent::Type::TextInput;
   ev.text = std::string(utf8);
-  g.form.dispatch(ev);
+  input(ev);
 }
 
 void HeadlessGame::close() {
-  if (FormClose(g)) {
+  vcl::InputEvent ev;
+  ev.type = vcl::InputEvent::Type::Quit;
+  input(ev);
+  if (g.loop.quitting() && !closed) {
     FormDestroy(g);
     closed = true;
   }

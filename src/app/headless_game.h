@@ -37,11 +37,22 @@ class HeadlessGame {
   platform::ScriptModal modal;
   Game g;
 
-  // Player actions on controls by name. Each throws std::runtime_error when
-  // the control is unknown, not showing and enabled, or covered at its
-  // centre by another control (the error names the one in front): what the
-  // real mouse could not reach. x, y are local to the control.
-  void click(std::string_view name);  // the mouse passes over it first, as a real one does
+  // Player actions. Each queues its input events on the headless platform
+  // at the virtual time now and lets the loop take them (EventLoop::turn),
+  // one turn each, as the real window's loop takes the mouse and the
+  // keyboard: the hit test, the pressed control, the focus and the
+  // held-click rule all apply, and timers due run before each event.
+  //
+  // On controls by name, each throws std::runtime_error when the control is
+  // unknown, not showing and enabled, or covered at its centre by another
+  // control, or at the point x, y (local to the control) by another one
+  // (the error names the one in front): what the real mouse could not
+  // reach. The control the button went down on takes the mouse anywhere.
+  //
+  // A click is a move over the centre, the button down, the button up; the
+  // control's on_click runs when the button is released over the control it
+  // went down on.
+  void click(std::string_view name);
   void move(std::string_view name, int x = 1, int y = 1);
   void down(std::string_view name, int x = 1, int y = 1);
   void up(std::string_view name, int x = 1, int y = 1);
@@ -49,12 +60,19 @@ class HeadlessGame {
   // Presses and releases the mouse on the line of a list box whose text
   // (UTF-8) is given, scrolling it into view first.
   void pick(std::string_view list, std::string_view line_utf8);
-  // Feeds one input event through the window's routing (keys, text, mouse).
-  void input(const vcl::InputEvent& ev) { g.form.dispatch(ev); }
+  // Queues one input event at the virtual time now and lets the loop take it
+  // (keys, text, mouse in window coordinates, a quit).
+  void input(const vcl::InputEvent& ev);
   void key(vcl::Key k, bool shift = false);
   void answer(bool yes) { modal.answers.push_back(yes); }
   void wait(int ms) { g.loop.advance(ms); }  // timers fire as they fall due
-  void close();                              // the window's close button
+  // The loop's turns after the last action, without input: the timers due
+  // run (again, while their runs move the clock), as the window runs them
+  // before the player can do anything more. A test that writes the record
+  // for the next action calls it first, so that no timer due from before
+  // sees its writes.
+  void settle();
+  void close();  // the window's close button: a quit event, FormClose decides
   bool closed = false;
 
   std::uint64_t now() { return sys.now_ms(); }
@@ -62,9 +80,15 @@ class HeadlessGame {
 
  private:
   vcl::Control& clickable(std::string_view name);
-  vcl::Control& reachable(std::string_view name);
+  vcl::Control& reachable(std::string_view name);  // at its centre
+  // Where the mouse goes for x, y of c, in window coordinates; throws when
+  // the event would go to another control.
+  struct Point {
+    int x, y;
+  };
+  Point reachable_at(vcl::Control& c, int x, int y);
+  void mouse(vcl::InputEvent::Type type, std::string_view name, int x, int y);
   bool own_dir_ = false;
-  vcl::Control* held_ = nullptr;  // under the button since down()
 };
 
 // Copies the files of from_dir's dat/ and cg/ (never its my.dat) into

@@ -11,11 +11,12 @@
 
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/session.h"
 #include "app/settings.h"
+#include "app/start_up.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
 #include "core/game.h"
-#include "debug/debug_panel.h"
 #include "platform/sdl_platform.h"
 #include "vcl/window_modal.h"
 
@@ -57,10 +58,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const fs::path game_dir = seirei::find_game_folder(exe_folder(argc > 0 ? argv[0] : "seirei"));
+  const seirei::GameFolder found =
+      seirei::find_game_folder(opt.data_dir, exe_folder(argc > 0 ? argv[0] : "seirei"));
+  if (found.dir.empty()) {
+    std::cerr << seirei::missing_game_folder_text(found) << '\n';
+    return 1;
+  }
+  const fs::path& game_dir = found.dir;
   fs::path save_file = seirei::save_folder(opt.save_dir, env) / "my.dat";
   if (save_file == "my.dat") save_file = game_dir / "dat" / "my.dat";  // no HOME at all
   save_file = seirei::carry_old_save(game_dir, save_file, std::cerr);
+  seirei::ignore_broken_pipes();
+  const seirei::SaveLock save_lock(save_file.parent_path());
 
   // The settings file, with the command line on top for this run.
   const fs::path settings_file = seirei::settings_file(env);
@@ -93,16 +102,26 @@ int main(int argc, char** argv) {
     base::Modal& modal = opt.texthook ? static_cast<base::Modal&>(hooked) : window_modal;
     seirei::Game g(sys, modal, game_dir);
     g.save_file = save_file;
-    if (opt.texthook)
-      g.text_hook = [](std::string_view sjis) {
-        std::cout << seirei::texthook_line(sjis) << std::endl;
-      };
+    if (opt.texthook) g.text_hook = [&hooked](std::string_view sjis) { hooked.print(sjis); };
     window_modal.attach(g.form, g.loop);
     window_modal.set_visible_height(380);
-    seirei::build_window(g);
-    g.loop.on_quit = [&g] { return seirei::FormClose(g); };
-    seirei::FormCreate(g);
-    if (opt.debug) seirei::debug_mode(g);
+    if (!save_lock.held()) {
+      std::cerr << "seirei: another game is playing the save in " << save_file.parent_path()
+                << "; stopping\n";
+      modal.message(vcl::sj(seirei::another_game_text));
+      return 1;
+    }
+    seirei::start_game(g, {.form_create = true, .debug = opt.debug});
+    // A signal or a lost display is no player: save and go, without the box.
+    g.loop.on_quit = [&g, &sys] {
+      return sys.session_ending() ? seirei::save_at_session_end(g, std::cerr)
+                                  : seirei::FormClose(g);
+    };
+    platform::on_display_lost(
+        [](void* game) {
+          seirei::save_at_session_end(*static_cast<seirei::Game*>(game), std::cerr);
+        },
+        &g);
     g.loop.run();
     seirei::FormDestroy(g);
   } catch (const platform::DisplayError& e) {

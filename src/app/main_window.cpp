@@ -164,22 +164,19 @@ void build_window(Game& g) {
   // Timers, with the intervals of the form; the screens below bind the pet clock (Timer3),
   // the bonus-point text (Timer4) and the opening scroll (Timer6).
   // The status refresh, the points label, the pet clock and the bonus-point
-  // text are functions of the record alone: the loop skips their runs while
-  // nothing changes. The marker's blink matters only while it can be seen.
-  vcl::Timer& t2 = g.form.add_timer("Timer2", 10, true);
-  t2.on_timer = [&g] { state_refresh(g); };
-  t2.pure = true;
-  vcl::Timer& t7 = g.form.add_timer("Timer7", 10, true);
-  t7.on_timer = [&g] { Timer7Timer(g); };
-  t7.pure = true;
+  // text are quiet timers (functions of the record alone, saying whether a
+  // run changed anything): the loop skips their runs while nothing changes.
+  // The marker's blink matters only while it can be seen.
+  g.form.add_timer("Timer2", 10, true).on_quiet_timer = [&g] { return state_refresh(g); };
+  g.form.add_timer("Timer7", 10, true).on_quiet_timer = [&g] { return Timer7Timer(g); };
   vcl::Timer& t1 = g.form.add_timer("Timer1", 75, true);
   t1.on_timer = [&g] { Timer1Timer(g); };
   t1.unseen = [&g] {
     const vcl::Control* m = g.form.find("mark");
     return !m || g.form.out_of_view(*m);
   };
-  g.form.add_timer("Timer3", 50, true).pure = true;   // the pet clock
-  g.form.add_timer("Timer4", 100, true).pure = true;  // the bonus-point text
+  g.form.add_timer("Timer3", 50, true);   // the pet clock
+  g.form.add_timer("Timer4", 100, true);  // the bonus-point text
   g.form.add_timer("Timer5", 70000, true).on_timer = [&g] { Timer5Timer(g); };
   g.form.add_timer("Timer6", 10, false);  // the opening scroll
 

@@ -150,7 +150,6 @@ class Monkey {
     ev.x = x;
     ev.y = y;
     ev.wheel = wheel;
-    g().form.apply_layout();  // as the event loop does before every event
     game_->input(ev);
   }
 
@@ -220,7 +219,6 @@ class Monkey {
   void key() {
     static constexpr vcl::Key keys[] = {vcl::Key::Backspace, vcl::Key::Enter, vcl::Key::Escape,
                                         vcl::Key::Left,      vcl::Key::Tab,   vcl::Key::Other};
-    g().form.apply_layout();
     game_->key(keys[pick(static_cast<int>(std::size(keys)))]);
     ++r_.keys;
     note("key");
@@ -231,7 +229,7 @@ class Monkey {
   void nothing_to_click() {
     bool timer_pending = false;
     for (const vcl::Timer& t : g().form.timers())
-      if (t.enabled && t.interval > 0 && t.on_timer) timer_pending = true;
+      if (t.enabled && t.interval > 0 && t.bound()) timer_pending = true;
     if (!timer_pending) return fail("stuck: no control reachable and no timer pending");
     if (game_->now() - idle_since_ > stuck_after_ms)
       return fail("stuck: no control reachable for five minutes of waiting");

@@ -68,17 +68,18 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       } else {
         o.scaling = value;
       }
-    } else if (name == "--save-dir") {
+    } else if (name == "--save-dir" || name == "--data-dir") {
       if (!take_value() || value.empty()) {
-        r.error = "--save-dir needs a folder";
+        r.error = name + " needs a folder";
       } else {
-        o.save_dir = value;
+        (name == "--save-dir" ? o.save_dir : o.data_dir) = value;
       }
     } else {
       r.error = "unknown option '" + a + "'";
     }
     if (!r.error.empty()) return r;
-    if (has_value && name != "--scale" && name != "--scaling" && name != "--save-dir") {
+    if (has_value && name != "--scale" && name != "--scaling" && name != "--save-dir" &&
+        name != "--data-dir") {
       r.error = "option '" + name + "' takes no value";
       return r;
     }
@@ -96,6 +97,8 @@ std::string usage_text() {
          "                   smoothed)\n"
          "  --save-dir DIR   keep the save (my.dat) in DIR instead of\n"
          "                   $XDG_DATA_HOME/seirei (~/.local/share/seirei)\n"
+         "  --data-dir DIR   read the game's data (dat/, cg/) from DIR instead of\n"
+         "                   beside the program or the install's data folder\n"
          "  --mute           start with all sound off (Ctrl+M toggles it)\n"
          "  --texthook       print every message and box text to standard output\n"
          "  --debug          show the developers' panel below the window\n"

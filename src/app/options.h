@@ -14,6 +14,7 @@ struct Options {
   int scale = 0;                   // 1..8; 0 = the largest whole factor that fits the screen
   std::string scaling;             // "integer", "fit", or empty: as the settings say
   std::filesystem::path save_dir;  // empty: the user's data folder
+  std::filesystem::path data_dir;  // empty: looked for (find_game_folder)
   bool mute = false;
   bool debug = false;
   bool texthook = false;

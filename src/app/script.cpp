@@ -1,15 +1,19 @@
 #include "app/script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <variant>
 
 #include "app/headless_game.h"
+#include "core/record_fields.h"
 
 namespace seirei {
 
@@ -17,11 +21,10 @@ namespace {
 
 using FieldRef = std::variant<std::monostate, int*, byte*, std::string*>;
 
-template <std::size_t N>
-FieldRef element(std::array<byte, N>& a, std::string_view index) {
+FieldRef element(std::span<byte> a, std::string_view index) {
   std::size_t i = 0;
   auto [p, err] = std::from_chars(index.data(), index.data() + index.size(), i);
-  if (err != std::errc() || p != index.data() + index.size() || i >= N) return {};
+  if (err != std::errc() || p != index.data() + index.size() || i >= a.size()) return {};
   return &a[i];
 }
 
@@ -34,50 +37,19 @@ bool split_index(std::string_view s, std::string_view& base, std::string_view& i
   return true;
 }
 
-struct MyField {
-  const char* name;
-  FieldRef (*get)(tmy&);
-};
-const MyField my_fields[] = {
-    {"name", [](tmy& m) -> FieldRef { return &m.name; }},
-    {"seirei_name", [](tmy& m) -> FieldRef { return &m.seirei_name; }},
-    {"hp", [](tmy& m) -> FieldRef { return &m.hp; }},
-    {"mp", [](tmy& m) -> FieldRef { return &m.mp; }},
-    {"max_hp", [](tmy& m) -> FieldRef { return &m.max_hp; }},
-    {"max_mp", [](tmy& m) -> FieldRef { return &m.max_mp; }},
-    {"seirei", [](tmy& m) -> FieldRef { return &m.seirei; }},
-    {"money", [](tmy& m) -> FieldRef { return &m.money; }},
-    {"lv", [](tmy& m) -> FieldRef { return &m.lv; }},
-    {"exp", [](tmy& m) -> FieldRef { return &m.exp; }},
-    {"star", [](tmy& m) -> FieldRef { return &m.star; }},
-    {"jumyou", [](tmy& m) -> FieldRef { return &m.jumyou; }},
-    {"luck", [](tmy& m) -> FieldRef { return &m.luck; }},
-    {"z_sun", [](tmy& m) -> FieldRef { return &m.z_sun; }},
-    {"z_water", [](tmy& m) -> FieldRef { return &m.z_water; }},
-    {"z_ma", [](tmy& m) -> FieldRef { return &m.z_ma; }},
-    {"z_ten", [](tmy& m) -> FieldRef { return &m.z_ten; }},
-    {"atk", [](tmy& m) -> FieldRef { return &m.atk; }},
-    {"mag", [](tmy& m) -> FieldRef { return &m.mag; }},
-    {"def", [](tmy& m) -> FieldRef { return &m.def; }},
-    {"max_def", [](tmy& m) -> FieldRef { return &m.max_def; }},
-    {"max_jumyou", [](tmy& m) -> FieldRef { return &m.max_jumyou; }},
-    {"pet_name", [](tmy& m) -> FieldRef { return &m.pet_name; }},
-    {"pet_str", [](tmy& m) -> FieldRef { return &m.pet_str; }},
-    {"pet_wis", [](tmy& m) -> FieldRef { return &m.pet_wis; }},
-    {"pet_life", [](tmy& m) -> FieldRef { return &m.pet_life; }},
-    {"pet_love", [](tmy& m) -> FieldRef { return &m.pet_love; }},
-    {"plant", [](tmy& m) -> FieldRef { return &m.plant; }},
-    {"speed", [](tmy& m) -> FieldRef { return &m.speed; }},
-    {"escape", [](tmy& m) -> FieldRef { return &m.escape; }},
-    {"die", [](tmy& m) -> FieldRef { return &m.die; }},
-    {"bgm_on", [](tmy& m) -> FieldRef { return &m.bgm_on; }},
-    {"play_time", [](tmy& m) -> FieldRef { return &m.play_time; }},
-    {"point", [](tmy& m) -> FieldRef { return &m.point; }},
-    {"dekopin", [](tmy& m) -> FieldRef { return &m.dekopin; }},
-    {"job", [](tmy& m) -> FieldRef { return &m.job; }},
-    {"combo", [](tmy& m) -> FieldRef { return &m.combo; }},
-    {"state", [](tmy& m) -> FieldRef { return &m.state; }},
-};
+// A single value of the record (no array: those are set an element at a time).
+FieldRef single(const RecordRef& r) {
+  if (auto* s = std::get_if<std::string*>(&r)) return *s;
+  if (auto* i = std::get_if<int*>(&r)) return *i;
+  if (auto* b = std::get_if<byte*>(&r)) return *b;
+  return {};
+}
+
+const RecordField* record_field(std::string_view name) {
+  for (const RecordField& f : record_fields)
+    if (name == f.name) return &f;
+  return nullptr;
+}
 
 struct DField {
   const char* name;
@@ -155,16 +127,13 @@ FieldRef find_field(Game& g, std::string_view field) {
   std::string_view base, index;
   if (field.rfind("my.", 0) == 0) {
     std::string_view f = field.substr(3);
-    if (split_index(f, base, index)) {
-      if (base == "flag") return element(g.my.flag, index);
-      if (base == "item_flag") return element(g.my.item_flag, index);
-      if (base == "item_got") return element(g.my.item_got, index);
-      if (base == "job_lv") return element(g.my.job_lv, index);
-      if (base == "job_exp") return element(g.my.job_exp, index);
-      if (base == "extra") return element(g.my.extra, index);
-      return {};
-    }
-    return lookup(my_fields, g.my, f);
+    const bool indexed = split_index(f, base, index);
+    const RecordField* row = record_field(indexed ? base : f);
+    if (!row) return {};
+    const RecordRef at = row->at(g.my);
+    if (!indexed) return single(at);
+    auto* a = std::get_if<std::span<byte>>(&at);
+    return a ? element(*a, index) : FieldRef{};
   }
   if (field.rfind("d.", 0) == 0) return lookup(d_fields, g.d, field.substr(2));
   if (field.rfind("w.", 0) == 0) return lookup(w_fields, g.w, field.substr(2));
@@ -230,11 +199,41 @@ void json_record(std::ostream& o, const Table& table, Rec& rec) {
   }
 }
 
-template <std::size_t N>
-void json_bytes(std::ostream& o, const char* name, const std::array<byte, N>& a) {
-  o << ",\"" << name << "\":[";
-  for (std::size_t i = 0; i < N; ++i) o << (i ? "," : "") << static_cast<int>(a[i]);
-  o << ']';
+// Where a field lies in the record, to list the fields as tmy declares them.
+const void* place(const RecordRef& r) {
+  if (auto* a = std::get_if<std::span<byte>>(&r)) return a->data();
+  if (auto* s = std::get_if<std::string*>(&r)) return *s;
+  if (auto* i = std::get_if<int*>(&r)) return *i;
+  return std::get<byte*>(r);
+}
+
+// The record as tmy declares it, single values first, then the arrays (the
+// file's order differs: dekopin before point, job_lv woven with job_exp).
+void json_my(std::ostream& o, tmy& my) {
+  std::vector<const RecordField*> rows;
+  for (const RecordField& f : record_fields) rows.push_back(&f);
+  std::sort(rows.begin(), rows.end(), [&](const RecordField* a, const RecordField* b) {
+    return std::less<const void*>()(place(a->at(my)), place(b->at(my)));
+  });
+  o << '{';
+  bool first = true;
+  for (const RecordField* f : rows) {
+    FieldRef v = single(f->at(my));
+    if (std::holds_alternative<std::monostate>(v)) continue;
+    if (!first) o << ',';
+    first = false;
+    json_string(o, f->name);
+    o << ':';
+    json_value(o, v);
+  }
+  for (const RecordField* f : rows) {
+    const RecordRef r = f->at(my);
+    auto* a = std::get_if<std::span<byte>>(&r);
+    if (!a) continue;
+    o << ",\"" << f->name << "\":[";
+    for (std::size_t i = 0; i < a->size(); ++i) o << (i ? "," : "") << static_cast<int>((*a)[i]);
+    o << ']';
+  }
 }
 
 }  // namespace
@@ -242,13 +241,7 @@ void json_bytes(std::ostream& o, const char* name, const std::array<byte, N>& a)
 std::string dump_json(Game& g) {
   std::ostringstream o;
   o << "{\"my\":";
-  json_record(o, my_fields, g.my);
-  json_bytes(o, "flag", g.my.flag);
-  json_bytes(o, "item_flag", g.my.item_flag);
-  json_bytes(o, "item_got", g.my.item_got);
-  json_bytes(o, "job_lv", g.my.job_lv);
-  json_bytes(o, "job_exp", g.my.job_exp);
-  json_bytes(o, "extra", g.my.extra);
+  json_my(o, g.my);
   o << "},\"d\":";
   json_record(o, d_fields, g.d);
   o << "},\"w\":";
@@ -271,7 +264,13 @@ std::string dump_json(Game& g) {
     json_string(o, vcl::sjis_to_utf8(c->caption));
     o << '}';
   }
-  o << "]}";
+  o << "],\"focus\":";
+  if (const vcl::Control* f = g.form.focus()) {
+    json_string(o, f->name);
+  } else {
+    o << "null";
+  }
+  o << '}';
   return o.str();
 }
 
@@ -310,6 +309,90 @@ int parse_int(const std::string& s) {
   if (err != std::errc() || p != s.data() + s.size() || s.empty())
     throw ScriptError("not a number: " + s);
   return v;
+}
+
+// The keys `key` presses, by the names a script writes (any case).
+constexpr struct {
+  const char* name;
+  vcl::Key key;
+} key_names[] = {
+    {"tab", vcl::Key::Tab},
+    {"space", vcl::Key::Space},
+    {"return", vcl::Key::Enter},
+    {"enter", vcl::Key::Enter},
+    {"escape", vcl::Key::Escape},
+    {"esc", vcl::Key::Escape},
+    {"y", vcl::Key::Y},
+    {"n", vcl::Key::N},
+    {"up", vcl::Key::Up},
+    {"down", vcl::Key::Down},
+    {"left", vcl::Key::Left},
+    {"right", vcl::Key::Right},
+    {"backspace", vcl::Key::Backspace},
+    {"home", vcl::Key::Home},
+    {"end", vcl::Key::End},
+    {"f11", vcl::Key::F11},
+};
+
+constexpr struct {
+  const char* name;
+  vcl::Pad pad;
+} pad_names[] = {
+    {"a", vcl::Pad::A},
+    {"b", vcl::Pad::B},
+    {"x", vcl::Pad::X},
+    {"y", vcl::Pad::Y},
+    {"back", vcl::Pad::Back},
+    {"start", vcl::Pad::Start},
+    {"up", vcl::Pad::Up},
+    {"down", vcl::Pad::Down},
+    {"left", vcl::Pad::Left},
+    {"right", vcl::Pad::Right},
+    {"lb", vcl::Pad::LeftShoulder},
+    {"rb", vcl::Pad::RightShoulder},
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A `key` argument: a key's name, shift+ before it for Shift held.
+vcl::InputEvent key_event(const std::string& word) {
+  std::string name = lower(word);
+  vcl::InputEvent ev;
+  ev.type = vcl::InputEvent::Type::KeyDown;
+  if (name.starts_with("shift+")) {
+    ev.shift = true;
+    name = name.substr(6);
+  }
+  for (const auto& k : key_names) {
+    if (name == k.name) {
+      ev.key = k.key;
+      return ev;
+    }
+  }
+  // Other F-keys reach the game as keys it does not know, as on the window.
+  if (name.size() >= 2 && name[0] == 'f' &&
+      name.find_first_not_of("0123456789", 1) == std::string::npos) {
+    ev.key = vcl::Key::Other;
+    return ev;
+  }
+  throw ScriptError("unknown key: " + word);
+}
+
+vcl::InputEvent pad_event(const std::string& word) {
+  const std::string name = lower(word);
+  for (const auto& p : pad_names) {
+    if (name == p.name) {
+      vcl::InputEvent ev;
+      ev.type = vcl::InputEvent::Type::PadButton;
+      ev.pad = p.pad;
+      return ev;
+    }
+  }
+  throw ScriptError("unknown pad button: " + word +
+                    " (a b x y back start up down left right lb rb)");
 }
 
 class Runner {
@@ -365,6 +448,16 @@ class Runner {
       if (cmd == "move") h_->move(args[0], x, y);
       if (cmd == "down") h_->down(args[0], x, y);
       if (cmd == "up") h_->up(args[0], x, y);
+    } else if (cmd == "key" || cmd == "pad") {
+      if (args.empty())
+        throw ScriptError(cmd + " takes at least one " + (cmd == "key" ? "key" : "button"));
+      // All are checked before any is pressed.
+      std::vector<vcl::InputEvent> events;
+      for (const auto& a : args) events.push_back(cmd == "key" ? key_event(a) : pad_event(a));
+      for (const auto& ev : events) {
+        h_->input(ev);
+        if (h_->closed) break;
+      }
     } else if (cmd == "pick") {
       if (args.size() < 2) throw ScriptError("pick takes a list box and the text of a line");
       std::string text = rest.substr(rest.find(args[0]) + args[0].size());

@@ -1,19 +1,39 @@
 // Where the real game finds its data and keeps the player's files: the data
-// beside the executable (a build folder) or under share/seirei (an install),
-// the save under $XDG_DATA_HOME/seirei, screenshots under the pictures folder.
+// beside the executable (a build folder), in the install's data folder (found
+// from the executable for a moved copy, else the one compiled in) or where
+// --data-dir says; the save under $XDG_DATA_HOME/seirei, screenshots under the
+// pictures folder.
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace seirei {
 
 // Looks up an environment variable; std::getenv in the game, a table in tests.
 using EnvLookup = const char* (*)(const char*);
 
-// The game folder (the one holding dat/ and cg/) for an executable in exe_dir:
-// exe_dir itself when it has them, else exe_dir/../share/seirei.
-std::filesystem::path find_game_folder(const std::filesystem::path& exe_dir);
+// The install's data folder compiled in (CMAKE_INSTALL_DATADIR/seirei under
+// the prefix), and the same folder reached from the programs' folder.
+std::filesystem::path installed_game_folder();
+std::filesystem::path moved_game_folder(const std::filesystem::path& exe_dir);
+
+// The game folder (the one holding dat/), and every place looked in.
+struct GameFolder {
+  std::filesystem::path dir;  // empty: found in none of them
+  std::vector<std::filesystem::path> looked_in;
+};
+
+// data_dir alone when given (--data-dir); else, for an executable in exe_dir,
+// exe_dir itself (a build folder), then moved_game_folder, then
+// installed_game_folder, the first that holds dat/.
+GameFolder find_game_folder(const std::filesystem::path& data_dir,
+                            const std::filesystem::path& exe_dir);
+
+// "seirei: no game data (dat/) in A, B or C" for a folder found nowhere.
+std::string missing_game_folder_text(const GameFolder& f);
 
 // The folder of the save: save_dir when given, else $XDG_DATA_HOME/seirei
 // (an absolute path only), else ~/.local/share/seirei. Empty when even HOME

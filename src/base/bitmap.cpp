@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_read.h"
+#include "base/file_write.h"
 #include "base/pixels.h"
 
 namespace base {
@@ -125,8 +126,35 @@ bool Bitmap::load_bmp_bytes(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// SDL has no memory stream that grows: this one appends to a string.
+size_t append_to_string(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  auto* out = static_cast<std::string*>(rw->hidden.unknown.data1);
+  out->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+
+}  // namespace
+
 bool Bitmap::save_png(const std::filesystem::path& path) const {
-  return surface_ && IMG_SavePNG(surface_.get(), path.c_str()) == 0;
+  if (!surface_) return false;
+  // Encoded in memory first, then written in one step: a full disk leaves
+  // no half picture behind, and a failure is a failure.
+  std::string png;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+  rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = append_to_string;
+  rw->close = [](SDL_RWops* self) {
+    SDL_FreeRW(self);
+    return 0;
+  };
+  rw->hidden.unknown.data1 = &png;
+  if (IMG_SavePNG_RW(surface_.get(), rw, 1) != 0 || png.empty()) return false;
+  return write_file_atomically(path, png).ok;
 }
 
 int Bitmap::width() const {

@@ -1,6 +1,10 @@
 #include "base/text.h"
 
+#ifdef SEIREI_CP932_TABLE
+#include "base/cp932_table.h"
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +15,17 @@
 namespace base {
 namespace {
 
+#ifdef SEIREI_CP932_TABLE
+// The web build: no CP932 in its C library, the same conversion by table.
+struct Converter {
+  bool to_cp932;
+  std::optional<std::string> convert(std::string_view in) const {
+    return to_cp932 ? cp932_table_from_utf8(in) : cp932_table_to_utf8(in);
+  }
+};
+const Converter to_sjis{true};
+const Converter to_utf8{false};
+#else
 // One iconv descriptor per direction, opened on first use. glibc's "CP932"
 // is the Windows variant (0x5C is the yen-less backslash, 0x8160 the wave dash).
 class Converter {
@@ -55,6 +70,7 @@ class Converter {
 
 thread_local Converter to_sjis("CP932", "UTF-8");
 thread_local Converter to_utf8("UTF-8", "CP932");
+#endif
 
 }  // namespace
 

@@ -95,6 +95,8 @@ struct tmy {
   bool owns(int row) const { return flag[flag_items + row] == 1; }
   void give(int row) { flag[flag_items + row] = 1; }
   void take(int row) { flag[flag_items + row] = 0; }
+
+  bool operator==(const tmy&) const = default;
 };
 
 // The expedition in progress; filled on each entry, never saved.

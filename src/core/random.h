@@ -16,13 +16,10 @@ class Rng {
   // Results for the next calls, in order (tests and scripts).
   void queue(int value) { queued_.push_back(value); }
   std::size_t queued() const { return queued_.size(); }
-  // Calls of Random so far (the loop's idle test sees a timer that drew).
-  std::uint64_t draws() const { return draws_; }
   void clear_queue() { queued_.clear(); }
 
   // A uniform integer 0 .. n-1; Random(0) (or below) is 0.
   int Random(int n) {
-    ++draws_;
     if (!queued_.empty()) {
       int v = queued_.front();
       queued_.pop_front();
@@ -38,7 +35,6 @@ class Rng {
  private:
   std::mt19937 engine_{12345};
   std::deque<int> queued_;
-  std::uint64_t draws_ = 0;
 };
 
 }  // namespace seirei

@@ -1,12 +1,8 @@
 #include "core/save_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "base/file_write.h"
 #include "core/game.h"
 #include "core/tables.h"
 
@@ -18,33 +14,27 @@ namespace {
 // the two can never disagree on the order.
 template <class Io>
 void walk(tmy& my, Io& io) {
-  io.text(my.name, max_name_bytes);
-  io.text(my.seirei_name, max_saved_text_bytes);
-  for (int* v : {&my.hp, &my.mp, &my.max_hp, &my.max_mp, &my.seirei, &my.money, &my.lv, &my.exp,
-                 &my.star, &my.jumyou, &my.luck})
-    io.num(*v);
-  for (byte& b : my.flag) io.byte_(b);
-  for (int* v : {&my.z_sun, &my.z_water, &my.z_ma, &my.z_ten, &my.atk, &my.mag, &my.def,
-                 &my.max_def, &my.max_jumyou})
-    io.num(*v);
-  for (byte& b : my.item_flag) io.byte_(b);
-  io.text(my.pet_name, max_saved_text_bytes);
-  for (int* v : {&my.pet_str, &my.pet_wis, &my.pet_life, &my.pet_love, &my.plant}) io.num(*v);
-  for (byte& b : my.item_got) io.byte_(b);
-  io.num(my.speed);
-  io.num(my.escape);
-  io.num(my.die);
-  io.byte_(my.bgm_on);
-  io.num(my.play_time);
-  io.num(my.dekopin);  // the file keeps dekopin before point
-  io.num(my.point);
-  io.byte_(my.job);
-  for (int c = 0; c < 100; ++c) {
-    io.byte_(my.job_lv[c]);
-    io.byte_(my.job_exp[c]);
+  for (std::size_t k = 0; k < std::size(record_fields); ++k) {
+    const RecordField& f = record_fields[k];
+    if (f.saved == Saved::no) continue;
+    const RecordRef at = f.at(my);
+    if (f.saved == Saved::woven) {
+      std::span<byte> a = std::get<std::span<byte>>(at);
+      std::span<byte> b = std::get<std::span<byte>>(record_fields[++k].at(my));
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        io.byte_(a[i]);
+        io.byte_(b[i]);
+      }
+    } else if (auto* s = std::get_if<std::string*>(&at)) {
+      io.text(**s, f.max_bytes);
+    } else if (auto* v = std::get_if<int*>(&at)) {
+      io.num(**v);
+    } else if (auto* b = std::get_if<byte*>(&at)) {
+      io.byte_(**b);
+    } else {
+      for (byte& e : std::get<std::span<byte>>(at)) io.byte_(e);
+    }
   }
-  for (byte& b : my.extra) io.byte_(b);
-  io.num(my.combo);
 }
 
 struct Writer {
@@ -65,19 +55,27 @@ struct Writer {
   void byte_(byte& b) { line(std::to_string(b)); }
 };
 
+// The name box takes no control character, so a save holding one was not
+// written by the game: refused by file and line, before it reaches a label or
+// the terminal. CP932 never has a byte below 0x40 as a trail byte, so the
+// bytes can be looked at one by one.
+void refuse_control_characters(std::string_view s, const LineReader& r, int line) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F)
+      throw GameFileError(r.name() + " line " + std::to_string(line) +
+                          ": a control character in a text: " + quote_word(s));
+}
+
 struct Reader {
   LineReader r;
-  void text(std::string& s, std::size_t max_bytes) { s = r.text_cut(max_bytes); }
+  void text(std::string& s, std::size_t max_bytes) {
+    const int line = r.line();
+    s = r.text_cut(max_bytes);
+    refuse_control_characters(s, r, line);
+  }
   void num(int& v) { v = r.number(); }
   void byte_(byte& b) { b = r.byte_value(); }
 };
-
-[[noreturn]] void fail(const std::filesystem::path& path, std::string_view shown_name,
-                       std::string_view what) {
-  const std::string name =
-      shown_name.empty() ? "dat/" + path.filename().string() : std::string(shown_name);
-  throw GameFileError(name + ": " + std::string(what) + " (" + std::strerror(errno) + ")");
-}
 
 // The save as the error box names it: dat/my.dat in the game folder, else its
 // whole path (the user's data folder), so the player is sent to the right file.
@@ -117,48 +115,26 @@ void data_load(Game& g) {
 
 void write_file_atomically(const std::filesystem::path& path, const std::string& bytes,
                            std::string_view shown_name) {
-  std::filesystem::path tmp = path;
-  tmp += ".new";
-  // A private save stays private: the new file gets the old one's permissions.
-  mode_t mode = 0644;
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 0777;
-  // A new file left by a save that was killed before its rename is stale;
-  // whatever lies there (even a link) goes, and the new one is made afresh.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) fail(path, shown_name, "cannot be written");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) fail(path, shown_name, "cannot be written");
-  // Any failure from here on removes the new file; the old one is untouched.
-  auto give_up = [&](std::string_view what, bool close_fd) {
-    int saved = errno;
-    if (close_fd) ::close(fd);
-    ::unlink(tmp.c_str());
-    errno = saved;
-    fail(path, shown_name, what);
-  };
-  if (::fchmod(fd, mode) != 0) give_up("cannot be written", true);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) give_up("cannot be written", true);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) give_up("cannot be written", true);
-  if (::close(fd) != 0) give_up("cannot be written", false);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) give_up("cannot be replaced", false);
-  // The rename itself must reach the disk too.
-  int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const base::FileWrite w = base::write_file_atomically(path, bytes);
+  if (w.ok) return;
+  // The error names what failed: the save, its new file beside it, or its folder.
+  std::string name =
+      shown_name.empty() ? "dat/" + path.filename().string() : std::string(shown_name);
+  const std::filesystem::path target = base::link_target(path);
+  if (w.failed == target.parent_path())
+    name = w.failed.string();
+  else if (w.failed != target)
+    name += ".new";
+  throw GameFileError(name + ": " + w.what + " (" + std::strerror(w.error) + ")");
 }
 
 void data_save(Game& g) {
   // The user's save folder is made on the first save.
   std::error_code ec;
-  std::filesystem::create_directories(g.save_path().parent_path(), ec);
+  const std::filesystem::path folder = g.save_path().parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec) &&
+      !std::filesystem::create_directories(folder, ec) && ec)
+    throw GameFileError(folder.string() + ": cannot be made (" + ec.message() + ")");
   write_file_atomically(g.save_path(), save_text(g.my), shown_save(g));
 }
 

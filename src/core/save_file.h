@@ -1,10 +1,12 @@
-// The one save slot, dat/my.dat: 2185 lines, one value a line, in a fixed order.
+// The one save slot, dat/my.dat: 2185 lines, one value a line, in the order
+// of record_fields.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "core/game_state.h"
+#include "core/record_fields.h"
 #include "core/tables.h"
 
 namespace seirei {
@@ -12,13 +14,6 @@ class Game;
 
 inline constexpr int save_file_lines = 2185;
 
-// What the game can write into the save's texts, and so what a save may
-// hold: the name box takes 10 bytes; the spirit's and the pet's names come
-// from fixed names or from table lines, which are at most
-// max_table_text_bytes. A longer text in a save is cut to its bound (at a
-// whole character) when it loads.
-inline constexpr std::size_t max_name_bytes = 10;
-inline constexpr std::size_t max_saved_text_bytes = max_table_text_bytes;
 // No save the game writes comes near this (about 12 KB with every number at
 // its longest): a larger my.dat is refused with the error box, not loaded.
 inline constexpr std::size_t max_save_bytes = 16 * 1024;

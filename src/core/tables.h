@@ -34,6 +34,8 @@ class LineReader {
   std::string text_cut(std::size_t max_bytes);
   int number();
   bool at_end() const { return pos_ >= data_.size(); }
+  int line() const { return line_; }  // of the next value (a text's is exact)
+  const std::string& name() const { return name_; }
   // A byte field keeps the low 8 bits of the number (300 reads as 44).
   byte byte_value() { return static_cast<byte>(static_cast<unsigned>(number()) & 0xFF); }
 

@@ -22,10 +22,11 @@ struct Inputs {
 };
 
 // Compares the current inputs with the remembered ones, storing them as it
-// goes. changed() is true when any differed (or on first use).
+// goes. changed() is true when any differed (or on first use), and then also
+// sets the flag it was given (the refresh's "this run changed something").
 class Probe {
  public:
-  explicit Probe(Inputs& in) : in_(in), dirty_(!in.valid) {}
+  Probe(Inputs& in, bool& any_changed) : in_(in), any_(any_changed), dirty_(!in.valid) {}
   Probe& operator()(long long v) {
     if (i_ < in_.nums.size() && (i_ >= in_.n_nums || in_.nums[i_] != v)) {
       in_.nums[i_] = v;
@@ -47,11 +48,13 @@ class Probe {
     in_.n_nums = i_;
     in_.n_texts = t_;
     in_.valid = true;
+    if (dirty_) any_ = true;
     return dirty_;
   }
 
  private:
   Inputs& in_;
+  bool& any_;
   bool dirty_;
   std::size_t i_ = 0, t_ = 0;
 };
@@ -79,7 +82,7 @@ struct UiState {
   vcl::Control* moji_l = nullptr;       // the message line, looked up once
   vcl::Control* point_add_l = nullptr;  // the points label
   bool refreshing = false;              // state_refresh is running (it can type messages)
-  unsigned long long sounds = 0;        // sounds and music asked for (the idle test reads it)
+  bool refresh_changed = false;         // its run changed something (what it tells the loop)
   PanelControls panel;
 
   // Last inputs of each caption the refresh writes.

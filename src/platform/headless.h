@@ -42,6 +42,9 @@ class HeadlessPlatform : public Platform {
   // finds it when it waits for input then, or after a handler's wait.
   void queue_input(std::uint64_t at_ms, base::InputEvent ev);
   bool input_queued() const { return !input_.empty(); }
+  // Input is queued for the virtual time now (or before): the loop's next
+  // wait takes it at once.
+  bool input_due() const { return !input_.empty() && input_.front().first <= clock_; }
 
   // Keeps every presented frame's copy in last_frame (golden pictures).
   void set_wants_frames(bool on) { frames_ = on; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 
 namespace platform {
 namespace {
@@ -19,6 +20,29 @@ constexpr std::uint64_t pump_every_ms = 100;
 // (quiet_wait).
 std::atomic<Uint32> wake_event{static_cast<Uint32>(-1)};
 std::atomic<int> wake_fd{-1};
+
+// Set by the signal handler; a write to the eventfd wakes the X wait (both
+// are safe in a handler, which SDL's event queue is not).
+volatile std::sig_atomic_t end_signal = 0;
+
+void note_end_signal(int sig) {
+  end_signal = sig;
+  if (int fd = wake_fd.load(); fd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+  }
+}
+
+std::atomic<void (*)(void*)> display_lost_save{nullptr};
+std::atomic<void*> display_lost_data{nullptr};
+
+// Xlib ends the process after this returns; nothing of X may be used here.
+int display_lost(Display*) {
+  static const char line[] = "seirei: the display is gone\n";
+  [[maybe_unused]] auto n = ::write(2, line, sizeof line - 1);
+  if (auto save = display_lost_save.exchange(nullptr)) save(display_lost_data);
+  ::_exit(1);
+}
 
 base::Key key_of(SDL_Keycode k) {
   switch (k) {
@@ -104,6 +128,15 @@ int stick_state(int was, int value) {
 
 }  // namespace
 
+int ending_signal() {
+  return end_signal;
+}
+
+void on_display_lost(void (*save)(void*), void* data) {
+  display_lost_data = data;
+  display_lost_save = save;
+}
+
 void wake_loop() {
   if (wake_event == static_cast<Uint32>(-1)) return;
   SDL_Event e{};
@@ -121,10 +154,21 @@ SdlInput::SdlInput(const SdlVideo& video) : video_(video) {
   wake_event_ = SDL_RegisterEvents(1);
   wake_event = wake_event_;
   wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // In place of SDL's own quit on SIGTERM and SIGINT (which the game cannot
+  // tell from a closed window), and for SIGHUP, which SDL leaves to kill us.
+  struct sigaction sa {};
+  sa.sa_handler = note_end_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  if (video_.x_display()) XSetIOErrorHandler(display_lost);
 }
 
 SdlInput::~SdlInput() {
   wake_event = static_cast<Uint32>(-1);
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
   if (int fd = wake_fd.exchange(-1); fd >= 0) ::close(fd);
 }
 
@@ -157,6 +201,7 @@ bool SdlInput::quiet_wait(int timeout_ms) {
 
 std::optional<SDL_Event> SdlInput::wait(std::uint64_t end) {
   while (true) {
+    if (end_signal && !ending_told_) return std::nullopt;  // the caller makes it the quit
     const std::uint64_t now = SDL_GetTicks64();
     const int left = now < end ? static_cast<int>(end - now) : 0;
     if (!quiet_wait(left)) {

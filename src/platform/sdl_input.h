@@ -22,6 +22,14 @@ namespace platform {
 // SdlInput exists.
 void wake_loop();
 
+// The session ends without a player: SIGTERM, SIGINT or SIGHUP came (a
+// stop, Ctrl+C, a logout or a closed terminal). The signal's number, 0 for none.
+int ending_signal();
+
+// Called, on the main thread, when the X connection is lost (the display
+// server gone), just before the process ends: the last moment to save.
+void on_display_lost(void (*save)(void*), void* data);
+
 class SdlInput {
  public:
   // Mouse positions are mapped through the video's view; its X connection,
@@ -33,7 +41,9 @@ class SdlInput {
 
   // The next SDL event, waiting in the OS until `end` (SDL_GetTicks64's
   // clock) at the latest; nullopt when none came by then.
+  // A signal that ends the session cuts the wait short until ending_told().
   std::optional<SDL_Event> wait(std::uint64_t end);
+  void ending_told() { ending_told_ = true; }
   // Pumps SDL's events and hands over, one a call, those that belong to the
   // backend itself (window events, wake-ups) while input stays queued: for
   // waits that dispatch no input.
@@ -60,6 +70,7 @@ class SdlInput {
 
   const SdlVideo& video_;
   Uint32 wake_event_ = static_cast<Uint32>(-1);
+  bool ending_told_ = false;
   bool composing_ = false;  // the input method holds a composition
   int mouse_x_ = 0, mouse_y_ = 0;
   base::Rect text_rect_{};

@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "base/file_read.h"
 #include "platform/sdl_handles.h"
 
 namespace platform {
@@ -237,12 +236,11 @@ void MusicRenderer::work() {
     const std::vector<std::string> fonts = find_soundfonts();
     bool no_font = fonts.empty();
     if (!no_font) {
-      std::ifstream in(file, std::ios::binary);
-      std::vector<unsigned char> midi;
-      if (in) {
-        midi.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      }
-      if (!midi.empty() && midi.size() <= largest_midi) {
+      // Through the guard the tables use: a FIFO or a device at the music's
+      // path is refused at once, and a file past the cap is never read whole.
+      const base::FileRead read = base::read_regular_file(file, largest_midi);
+      const std::vector<unsigned char> midi(read.bytes.begin(), read.bytes.end());
+      if (read.status == base::ReadStatus::ok && !midi.empty()) {
         piece = render_midi(midi, fonts, rate_, &why, &cancel_);
       }
       // The synthesiser's memory goes back to the system, not to this thread's heap.

@@ -91,6 +91,16 @@ void SdlPlatform::delay_ms(int ms) {
 
 std::optional<base::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
   const std::uint64_t end = now_ms() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
+  // A signal ends the session once: its quit goes to the game at once.
+  auto signal_quit = [this]() -> std::optional<base::InputEvent> {
+    if (!session_ending() || told_ending_) return std::nullopt;
+    told_ending_ = true;
+    input_.ending_told();
+    base::InputEvent ev;
+    ev.type = base::InputEvent::Type::Quit;
+    return ev;
+  };
+  if (auto q = signal_quit()) return q;
   while (true) {
     if (auto ev = input_.take_pending()) return ev;
     expire_note();
@@ -98,9 +108,9 @@ std::optional<base::InputEvent> SdlPlatform::wait_event(int timeout_ms) {
     const std::uint64_t until = video_.note_shown() ? std::min(end, note_until_) : end;
     auto e = input_.wait(until);
     if (!e) {
-      if (now_ms() < end) continue;
+      if (now_ms() < end && !(session_ending() && !told_ending_)) continue;
       expire_note();
-      return std::nullopt;
+      return signal_quit();
     }
     if (handle_own(*e)) continue;
     if (auto ev = input_.translate(*e)) return ev;

@@ -60,6 +60,9 @@ class SdlPlatform : public Platform {
   void start_text_input(base::Rect where) override;
   void stop_text_input() override;
 
+  // The quit asked for by a signal rather than a player (see ending_signal).
+  bool session_ending() const { return ending_signal() != 0; }
+
   void wave_play(int channel, const std::filesystem::path& file) override;
   void music_play(const std::filesystem::path& file) override;
   void music_stop() override;
@@ -72,7 +75,8 @@ class SdlPlatform : public Platform {
   void step_volume(int by);
   void note(std::string text);  // the sound keys' note, for about a second
   void expire_note();
-  void changed();  // tells on_change
+  void changed();             // tells on_change
+  bool told_ending_ = false;  // the signal's quit has been handed to the game
 
   // In this order, so that they go in reverse: the screenshot's writer is
   // waited for first, the sound (whose threads wake the loop) goes before the

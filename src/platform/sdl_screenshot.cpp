@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -50,11 +51,16 @@ void SdlScreenshot::take(const std::uint32_t* pixels, int width, int height) {
           second = dir / (name + "_2x.png");
           if (!std::filesystem::exists(first, ec) && !std::filesystem::exists(second, ec)) break;
         }
-        if (one.save_png(first) && two.save_png(second)) {
+        // Each picture appears whole or not at all; the pair goes together.
+        const bool saved = one.save_png(first) && two.save_png(second);
+        const int why = errno;
+        if (saved) {
           std::fprintf(stderr, "seirei: screenshot saved as %s (and %s)\n", first.c_str(),
                        second.filename().c_str());
         } else {
-          std::fprintf(stderr, "seirei: cannot save a screenshot in %s\n", dir.c_str());
+          std::filesystem::remove(first, ec);
+          std::fprintf(stderr, "seirei: the screenshot could not be saved in %s (%s)\n",
+                       dir.c_str(), std::strerror(why));
         }
         busy_ = false;
       });

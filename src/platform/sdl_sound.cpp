@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base/file_read.h"
+
 namespace platform {
 namespace {
 
@@ -16,6 +18,8 @@ constexpr int audio_rate = 22050;
 constexpr int audio_chunk = 1024;
 // The rendered pieces kept at once (a minute of stereo is 5 MB at 22 050 Hz).
 constexpr std::size_t music_budget = 24u << 20;
+// The game's sound effects are a few seconds each; 16 MB is minutes of CD sound.
+constexpr std::size_t largest_wave = 16u << 20;
 
 // The mixer's callback runs on the audio thread with the mixer locked: it
 // only wakes the main loop, which plays the next wave. The mixer hands it no
@@ -30,6 +34,15 @@ void say_once(bool& told, const std::string& line) {
   if (told) return;
   told = true;
   std::fprintf(stderr, "seirei: %s\n", line.c_str());
+}
+
+// A wave is read whole through the game's file guard (a FIFO or a device at
+// its path is refused without opening it for the mixer) and decoded from memory.
+ChunkPtr load_wave(const std::filesystem::path& file) {
+  const base::FileRead read = base::read_regular_file(file, largest_wave);
+  if (read.status != base::ReadStatus::ok) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(read.bytes.data(), static_cast<int>(read.bytes.size()));
+  return ChunkPtr(rw ? Mix_LoadWAV_RW(rw, 1) : nullptr);  // the chunk keeps its own samples
 }
 
 }  // namespace
@@ -116,7 +129,7 @@ void SdlSound::wave_play(int channel, const std::filesystem::path& file) {
   if (it == chunks_.end()) {
     // A wave that cannot be loaded is remembered as such: silent, and not
     // read again on every play.
-    it = chunks_.emplace(key, ChunkPtr(Mix_LoadWAV(key.c_str()))).first;
+    it = chunks_.emplace(key, load_wave(file)).first;
   }
   Mix_Chunk* chunk = it->second.get();
   if (!chunk) return;

@@ -64,7 +64,7 @@ void build_allocation(Game& g) {
       spend_point(g, field, amount);
     };
   g.c("Button79").on_click = [&g] { Button79Click(g); };
-  g.timer(names::Timer4).on_timer = [&g] { Timer4Timer(g); };
+  g.timer(names::Timer4).on_quiet_timer = [&g] { return Timer4Timer(g); };
 }
 
 void Button79Click(Game& g) {
@@ -78,7 +78,7 @@ void Button79Click(Game& g) {
   g.w.param_points = 5;
 }
 
-void Timer4Timer(Game& g) {
+bool Timer4Timer(Game& g) {
   const tmy& my = g.my;
   auto n = [](int v) { return std::to_string(v); };
   std::string text = sj("▼パラメーターの振り分け＞") + n(g.w.param_points) + "\r\r" +
@@ -88,7 +88,9 @@ void Timer4Timer(Game& g) {
                      sj("　水：") + n(my.z_water) + sj("　魔：") + n(my.z_ma) + sj("　天使：") +
                      n(my.z_ten);
   vcl::Control& label = g.c("state_up");
-  if (label.caption != text) label.caption = std::move(text);
+  if (label.caption == text) return false;
+  label.caption = std::move(text);
+  return true;
 }
 
 }  // namespace seirei

@@ -22,11 +22,12 @@ constexpr Look gallery_line{.text = vcl::colors::white, .back = vcl::colors::bla
 // my_box (705 x 377): the figures on the left under the button row, the
 // memorial pictures below them and the gallery line at the bottom left; the
 // paintings, the plant and the record card on the right. The enlarged
-// painting lies over the figures. bokujyo_b (8, 8) is declared with the shops.
+// painting lies over the figures. The button row starts right of the box's
+// caption "わがや", which it would cover; bokujyo_b (56, 8) is declared with the shops.
 // clang-format off
 constexpr ControlRow home_rows[] = {
-    {Kind::Button, "Button24", names::my_box, {88, 8, 75, 25}, "出る", {}},
-    {Kind::Label, "my_toy_l", names::my_box, {168, 14, 250, 13}, "▼ここには、きみの買ったおもちゃが並ぶよ",
+    {Kind::Button, "Button24", names::my_box, {136, 8, 75, 25}, "出る", {}},
+    {Kind::Label, "my_toy_l", names::my_box, {216, 14, 250, 13}, "▼ここには、きみの買ったおもちゃが並ぶよ",
      {.transparent = true}},
     // The ten SR figures of the toy shop, then the six boss figures of the star store.
     {Kind::Image, "Image1", names::my_box, {8, 40, 64, 64}, "", hidden},

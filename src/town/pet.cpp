@@ -51,7 +51,7 @@ void build_pet(Game& g) {
   g.c("bokujyo_b").on_click = [&g] { bokujyo_bClick(g); };
   g.c("BitBtn5").on_click = [&g] { BitBtn5Click(g); };
   g.c("BitBtn6").on_click = [&g] { BitBtn5Click(g); };
-  g.timer(names::Timer3).on_timer = [&g] { Timer3Timer(g); };
+  g.timer(names::Timer3).on_quiet_timer = [&g] { return Timer3Timer(g); };
 }
 
 void bokujyo_bClick(Game& g) {
@@ -71,7 +71,7 @@ void bokujyo_bClick(Game& g) {
   my.pet_life = g.Random(5) + 8;
 }
 
-void Timer3Timer(Game& g) {
+bool Timer3Timer(Game& g) {
   tmy& my = g.my;
   // The text first, then the bounds: a value raised past its bound shows for one tick.
   std::string text = sj("▼") + my.pet_name + sj("ちゃん-----------------") + "\r" + sj("友情：") +
@@ -80,11 +80,14 @@ void Timer3Timer(Game& g) {
                      "\r" + sj("生命：") + std::to_string(my.pet_life) + "\r\r" +
                      sj(mood(my.pet_love));
   vcl::Control& label = g.c("p_state_l");
+  const bool changed =
+      label.caption != text || my.pet_wis > 10 || my.pet_love > 30 || my.pet_life > 20;
   if (label.caption != text) label.caption = std::move(text);
   if (my.pet_wis >= 10) my.pet_wis = 10;
   if (my.pet_love >= 30) my.pet_love = 30;
   if (my.pet_life >= 20) my.pet_life = 20;
   // Strength has no bound: the items and cards that raise it saturate their sums.
+  return changed;
 }
 
 void BitBtn5Click(Game& g) {

@@ -8,7 +8,7 @@ class Game;
 void build_pet(Game& g);
 
 void bokujyo_bClick(Game& g);  // obtain a pet at home
-void Timer3Timer(Game& g);     // every 50 ms: the status text, then the bounds
+bool Timer3Timer(Game& g);     // every 50 ms: the status text, then the bounds; true on a change
 void BitBtn5Click(Game& g);    // ペット and 閉じる: open or close the panel
 
 }  // namespace seirei

@@ -134,7 +134,7 @@ constexpr ControlRow shop_rows[] = {
     {Kind::Button, "Button30", names::card_box, {120, 180, 73, 21}, "出る", shown},
 
     // The home's pet door is the home's to bind.
-    {Kind::Button, "bokujyo_b", names::my_box, {8, 8, 75, 25}, "ペット", hidden},
+    {Kind::Button, "bokujyo_b", names::my_box, {56, 8, 75, 25}, "ペット", hidden},
 };
 // clang-format on
 

@@ -87,11 +87,12 @@ void point_add(Game& g, int n, std::string_view label) {
   g.w.point_show = 60;
 }
 
-void Timer7Timer(Game& g) {
+bool Timer7Timer(Game& g) {
   std::string& text = points_label(g).caption;
   if (g.w.point_show < 0) {
+    if (text.empty()) return false;
     text.clear();
-    return;
+    return true;
   }
   --g.w.point_show;
   switch (g.w.point_show) {
@@ -107,6 +108,7 @@ void Timer7Timer(Game& g) {
     default:
       break;
   }
+  return true;  // the count went down
 }
 
 }  // namespace seirei

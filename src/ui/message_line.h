@@ -28,6 +28,7 @@ class SpeedFor {
   int saved_;
 };
 
-void Timer7Timer(Game& g);
+// The points label sliding away (every 10 ms): true when the run changed anything.
+bool Timer7Timer(Game& g);
 
 }  // namespace seirei

@@ -7,7 +7,6 @@ namespace seirei {
 namespace {
 // Sound never stops the game: a missing file or a silent device is ignored.
 void play_on(Game& g, int channel, std::string_view name) {
-  ++g.ui.sounds;
   try {
     g.sys.wave_play(channel, g.dat_path(name));
   } catch (...) {
@@ -24,7 +23,6 @@ void se_play2(Game& g, std::string_view name) {
 }
 
 void bgm_play(Game& g, std::string_view name) {
-  ++g.ui.sounds;
   try {
     if (name == "not")
       g.sys.music_stop();

@@ -88,12 +88,25 @@ const ControlRow kAboutRows[] = {
 };
 // clang-format on
 
-void show(vcl::Control* c) {
-  if (c) c->visible = true;
+// Every write of the refresh goes through put (or a Probe): a run that
+// changed nothing lets the loop sleep through the next ones.
+template <typename T, typename V>
+void put(Game& g, T& field, const V& value) {
+  if (field == value) return;
+  field = value;
+  g.ui.refresh_changed = true;
 }
 
-void set_text(vcl::Control* c, const std::string& text) {
-  if (c && c->caption != text) c->caption = text;
+Probe probe(Game& g, Inputs& in) {
+  return Probe(in, g.ui.refresh_changed);
+}
+
+void show(Game& g, vcl::Control* c) {
+  if (c) put(g, c->visible, true);
+}
+
+void set_text(Game& g, vcl::Control* c, const std::string& text) {
+  if (c) put(g, c->caption, text);
 }
 
 vcl::Control* find(Game& g, std::string_view name) {
@@ -183,6 +196,7 @@ std::string_view class_name(int c) {
 
 // "なんと・・・・", the emblem, its points; then a pause to read it.
 void award_emblem(Game& g, int e, int points) {
+  g.ui.refresh_changed = true;
   msg(g, sj("なんと・・・・"));
   g.my.give(e);
   msg(g, sj("【") + g.tab.item[e].name + sj("】を入手した！"));
@@ -195,32 +209,33 @@ void unlocks(Game& g) {
   tmy& my = g.my;
   PanelControls& p = g.ui.panel;
   if (my.star >= 100 && my.flag[44] == 0) {
+    g.ui.refresh_changed = true;
     my.flag[44] = 1;
     msg(g, sj("【カード化】の技を修得した！"));
     point_add(g, 1000);
   }
-  if (my.star >= 80 && my.flag[200] == 1) show(p.map[1]);
-  if (my.star >= 70) show(p.yado_b);
+  if (my.star >= 80 && my.flag[200] == 1) show(g, p.map[1]);
+  if (my.star >= 70) show(g, p.yado_b);
   if (my.star >= 60) {
-    show(p.map_spacial);
-    show(p.map[8]);
+    show(g, p.map_spacial);
+    show(g, p.map[8]);
   }
-  if (my.star >= 50) show(p.dougu_b);
+  if (my.star >= 50) show(g, p.dougu_b);
   if (my.star >= 45) {
     static const std::string& f_text = sj("9000円／ｵｸﾀﾋﾞｱﾝの別ver.");
     static const std::string& f_text2 = sj("1000円／ロラン");
-    show(p.f_b);
-    set_text(p.f_l, f_text);
-    show(p.f_b2);
-    set_text(p.f_l2, f_text2);
+    show(g, p.f_b);
+    set_text(g, p.f_l, f_text);
+    show(g, p.f_b2);
+    set_text(g, p.f_l2, f_text2);
   }
-  if (my.star >= 30 && my.lv >= 15) show(p.wat_b);
-  if (my.star >= 20) show(p.bokujyo_b);
-  if (my.star >= 12) show(p.toy_b);
-  if (my.star >= 6) show(p.ken_b);
-  if (my.star >= 2) show(p.card_b);
-  if (my.lv > 100 && my.flag[204] == 1) my.flag[210] = 1;
-  if (my.star >= 200 && my.flag[205] == 1) my.flag[211] = 1;
+  if (my.star >= 30 && my.lv >= 15) show(g, p.wat_b);
+  if (my.star >= 20) show(g, p.bokujyo_b);
+  if (my.star >= 12) show(g, p.toy_b);
+  if (my.star >= 6) show(g, p.ken_b);
+  if (my.star >= 2) show(g, p.card_b);
+  if (my.lv > 100 && my.flag[204] == 1) put(g, my.flag[210], 1);
+  if (my.star >= 200 && my.flag[205] == 1) put(g, my.flag[211], 1);
 }
 
 // Progress flags open the destinations of the map.
@@ -228,18 +243,18 @@ void map_buttons(Game& g) {
   tmy& my = g.my;
   PanelControls& p = g.ui.panel;
   auto set = [&](int i) { return my.flag[i] == 1; };
-  if (set(200)) show(p.map[0]);
+  if (set(200)) show(g, p.map[0]);
   for (int n : {3, 4, 5, 6, 7})
-    if (set(200 + n)) show(p.map[n]);
-  if (set(209) && set(203)) show(p.map[9]);
-  if (set(210)) show(p.map[10]);
-  if (set(211)) show(p.map[11]);
-  if (set(212) && set(207)) show(p.map[12]);
+    if (set(200 + n)) show(g, p.map[n]);
+  if (set(209) && set(203)) show(g, p.map[9]);
+  if (set(210)) show(g, p.map[10]);
+  if (set(211)) show(g, p.map[11]);
+  if (set(212) && set(207)) show(g, p.map[12]);
   for (int n : {19, 20, 21})
-    if (set(200 + n)) show(p.map[n]);
+    if (set(200 + n)) show(g, p.map[n]);
   if (std::all_of(my.item_flag.begin() + 20, my.item_flag.begin() + 26,
                   [](byte b) { return b == 1; }))
-    my.flag[219] = 1;
+    put(g, my.flag[219], 1);
 }
 
 // The four enemy labels.
@@ -250,13 +265,13 @@ void enemy_labels(Game& g) {
     vcl::Control* label = p.e_state[k];
     if (e.state != status::dead && !e.name.empty()) {
       if (label) {
-        label->visible = true;
+        put(g, label->visible, true);
         static const std::string& remnant = sj("戦士の名残");
         const std::string_view job =
             e.job >= 34  ? std::string_view(remnant)
             : e.job >= 0 ? std::string_view(g.tab.e_job[static_cast<std::size_t>(e.job)])
                          : std::string_view{};
-        if (Probe(g.ui.e_state[k])(e.name)(job)(e.seirei_name)(e.lv)(e.hp)(e.max_hp)(e.mp)(
+        if (probe(g, g.ui.e_state[k])(e.name)(job)(e.seirei_name)(e.lv)(e.hp)(e.max_hp)(e.mp)(
                 e.max_mp)(e.seirei)(e.zokusei)(e.state)
                 .changed())
           Cap(*label) << sj("▼:") << e.name << sj("／") << job << '\r' << sj("Lv:") << e.lv << '\r'
@@ -265,10 +280,10 @@ void enemy_labels(Game& g) {
                       << e.seirei << '\r' << sj("属性 ") << attribute_tag(e.zokusei)
                       << status_tag(e.state);
       }
-      e.hp = std::min(e.hp, e.max_hp);
-      e.mp = std::min(e.mp, e.max_mp);
+      put(g, e.hp, std::min(e.hp, e.max_hp));
+      put(g, e.mp, std::min(e.mp, e.max_mp));
     } else if (label) {
-      label->visible = false;
+      put(g, label->visible, false);
     }
   }
 }
@@ -278,9 +293,9 @@ void hero_labels(Game& g) {
   tmy& my = g.my;
   UiState& ui = g.ui;
   PanelControls& p = ui.panel;
-  if (p.state_state && Probe(ui.state_state)(my.state).changed())
+  if (p.state_state && probe(g, ui.state_state)(my.state).changed())
     Cap(*p.state_state) << status_tag(my.state);
-  if (p.state_l && Probe(ui.state_l)(my.name)(my.seirei_name)(my.lv)(my.exp)(my.hp)(my.max_hp)(
+  if (p.state_l && probe(g, ui.state_l)(my.name)(my.seirei_name)(my.lv)(my.exp)(my.hp)(my.max_hp)(
                        my.mp)(my.max_mp)(my.atk)(my.mag)(my.def)(my.luck)(my.jumyou)(my.seirei)
                        .changed())
     Cap(*p.state_l) << my.name << '\r' << sj("Lv：") << my.lv << sj("　exp：") << my.exp
@@ -289,19 +304,20 @@ void hero_labels(Game& g) {
                     << sj("攻撃：") << my.atk << sj(" 魔力：") << my.mag << '\r' << sj("防御：")
                     << my.def << sj(" 　運：") << my.luck << '\r' << sj("寿命：") << my.jumyou
                     << '\r' << '\r' << sj("精霊【") << my.seirei_name << sj("】△") << my.seirei;
-  if (p.state_l2 && Probe(ui.state_l2)(my.money).changed())
+  if (p.state_l2 && probe(g, ui.state_l2)(my.money).changed())
     Cap(*p.state_l2) << my.money << sj("円");
-  if (p.point_l && Probe(ui.point_l)(my.point).changed()) Cap(*p.point_l) << my.point << sj("点");
-  if (my.combo > 999) my.combo = 999;
-  if (p.combo_l && Probe(ui.combo_l)(my.combo).changed()) {
+  if (p.point_l && probe(g, ui.point_l)(my.point).changed())
+    Cap(*p.point_l) << my.point << sj("点");
+  if (my.combo > 999) put(g, my.combo, 999);
+  if (p.combo_l && probe(g, ui.combo_l)(my.combo).changed()) {
     Cap text(*p.combo_l);
     if (my.combo >= 1) text << my.combo << sj("combo");
   }
-  if (p.die_l && Probe(ui.die_l)(my.die)(my.max_def)(my.max_jumyou)(g.w.extra_rate).changed())
+  if (p.die_l && probe(g, ui.die_l)(my.die)(my.max_def)(my.max_jumyou)(g.w.extra_rate).changed())
     Cap(*p.die_l) << sj("死んだ回数：") << my.die << '\r' << sj("最大防御値：") << my.max_def
                   << '\r' << sj("最大寿命値：") << my.max_jumyou << '\r' << sj("EXTRA敵出現確率")
                   << g.w.extra_rate;
-  if (p.sp_l_l && Probe(ui.sp_l_l)(my.speed).changed())
+  if (p.sp_l_l && probe(g, ui.sp_l_l)(my.speed).changed())
     Cap(*p.sp_l_l) << sj("スピード：") << my.speed;
 }
 
@@ -313,34 +329,34 @@ void clamps(Game& g) {
   vcl::Color hp_color = p.state_l ? p.state_l->font.color : col::white;
   if (my.max_hp / 10 >= my.hp && my.hp > 0) hp_color = col::red;
   if (my.hp <= 0) {
-    my.hp = 0;
+    put(g, my.hp, 0);
     hp_color = col::maroon;
   }
   if (my.max_hp / 10 < my.hp) hp_color = col::white;
-  if (p.state_l) p.state_l->font.color = hp_color;
+  if (p.state_l) put(g, p.state_l->font.color, hp_color);
 
-  if (my.seirei >= 2000000000) my.seirei = 2000000000;
-  if (my.seirei <= 0) my.seirei = 1;
-  my.hp = std::min(my.hp, my.max_hp);
-  my.mp = std::min(my.mp, my.max_mp);
-  if (my.mp < 0) my.mp = 0;
-  my.jumyou = std::min(my.jumyou, my.max_jumyou);
-  my.def = std::min(my.def, my.max_def);
+  if (my.seirei >= 2000000000) put(g, my.seirei, 2000000000);
+  if (my.seirei <= 0) put(g, my.seirei, 1);
+  put(g, my.hp, std::min(my.hp, my.max_hp));
+  put(g, my.mp, std::min(my.mp, my.max_mp));
+  if (my.mp < 0) put(g, my.mp, 0);
+  put(g, my.jumyou, std::min(my.jumyou, my.max_jumyou));
+  put(g, my.def, std::min(my.def, my.max_def));
   for (int* v : {&my.atk, &my.mag, &my.luck, &my.z_sun, &my.z_ten, &my.z_water, &my.z_ma})
-    *v = std::min(*v, 99);
-  my.lv = std::min(my.lv, 999);
-  my.star = std::min(my.star, 9999);
-  my.money = std::min(my.money, 2000000000);
-  my.point = std::min(my.point, 999999999);
-  my.plant = std::min(my.plant, 40);
+    put(g, *v, std::min(*v, 99));
+  put(g, my.lv, std::min(my.lv, 999));
+  put(g, my.star, std::min(my.star, 9999));
+  put(g, my.money, std::min(my.money, 2000000000));
+  put(g, my.point, std::min(my.point, 999999999));
+  put(g, my.plant, std::min(my.plant, 40));
 
   if (p.hp_l) {
-    p.hp_l->max = my.max_hp;
-    p.hp_l->progress = my.hp;
+    put(g, p.hp_l->max, my.max_hp);
+    put(g, p.hp_l->progress, my.hp);
   }
   if (p.mp_l) {
-    p.mp_l->max = my.max_mp;
-    p.mp_l->progress = my.mp;
+    put(g, p.mp_l->max, my.max_mp);
+    put(g, p.mp_l->progress, my.mp);
   }
 }
 
@@ -353,37 +369,37 @@ void proficiency_panel(Game& g) {
   // play) shows nothing rather than reading progress or item flags as a level.
   if (t == 0 || t >= kTechniqueSlots) {
     for (vcl::Control* c : {p.w_lv, p.w_exp, p.w_about, p.w_about2, p.w_name})
-      if (c) c->caption.clear();
-    if (p.w_exp2) p.w_exp2->visible = false;
-    g.ui.about.valid = false;
+      if (c) put(g, c->caption, std::string_view{});
+    if (p.w_exp2) put(g, p.w_exp2->visible, false);
+    put(g, g.ui.about.valid, false);
     return;
   }
   byte& lv = g.my.flag[2 * t];
   byte& exp = g.my.flag[2 * t + 1];
   if (lv >= 10) {
     // A level past 10 (a level-up from 10) is put back here.
-    exp = 0;
-    lv = 10;
+    put(g, exp, 0);
+    put(g, lv, 10);
     if (p.w_exp2) {
-      p.w_exp2->fore_color = gauge_max;
-      p.w_exp2->visible = true;
-      p.w_exp2->progress = 10;
+      put(g, p.w_exp2->fore_color, gauge_max);
+      put(g, p.w_exp2->visible, true);
+      put(g, p.w_exp2->progress, 10);
     }
   } else if (p.w_exp2) {
-    p.w_exp2->fore_color = gauge_exp;
-    p.w_exp2->visible = true;
-    p.w_exp2->progress = exp;
+    put(g, p.w_exp2->fore_color, gauge_exp);
+    put(g, p.w_exp2->visible, true);
+    put(g, p.w_exp2->progress, exp);
   }
   const long long first = (t - 1) * 10LL;
   tmagic* base = magic_row(g, first);
-  if (base && base->about == "0") base->about.clear();
+  if (base && base->about == "0") put(g, base->about, std::string_view{});
   const std::string_view name = magic_name(g, first + lv - 1);
   const std::string_view kind =
       t < static_cast<int>(g.tab.magic_n.size()) ? std::string_view(g.tab.magic_n[t]) : "";
   const int power = base ? base->power : 0;
   const int mp = base ? base->mp : 0;
   const std::string_view about = base ? std::string_view(base->about) : "";
-  if (!Probe(g.ui.about)(t)(lv)(exp)(power)(mp)(name)(kind)(about).changed()) return;
+  if (!probe(g, g.ui.about)(t)(lv)(exp)(power)(mp)(name)(kind)(about).changed()) return;
   if (p.w_lv) {
     Cap text(*p.w_lv);
     if (lv >= 10)
@@ -434,6 +450,7 @@ void level_ups(Game& g) {
   tmy& my = g.my;
   for (int t = 1; t <= 50; ++t) {
     if (my.flag[2 * t + 1] < 10) continue;
+    g.ui.refresh_changed = true;
     const int old = my.flag[2 * t];
     if (old < 255) my.flag[2 * t] = static_cast<byte>(old + 1);
     const long long first = (t - 1) * 10LL;
@@ -476,7 +493,7 @@ void class_and_destination(Game& g) {
   const int c = my.job;
   const int rank = c < static_cast<int>(my.job_lv.size()) ? my.job_lv[c] : 0;
   const int cexp = c < static_cast<int>(my.job_exp.size()) ? my.job_exp[c] : 0;
-  if (Probe(ui.job)(c)(rank)(cexp).changed()) {
+  if (probe(g, ui.job)(c)(rank)(cexp).changed()) {
     const std::string_view name = class_name(c);
     if (p.job_n_l) {
       Cap text(*p.job_n_l);
@@ -497,7 +514,7 @@ void class_and_destination(Game& g) {
     }
   }
   const long long left = static_cast<long long>(g.d.distance) - g.d.pos;
-  if (p.d_state && Probe(ui.d_state)(g.d.name)(left).changed())
+  if (p.d_state && probe(g, ui.d_state)(g.d.name)(left).changed())
     Cap(*p.d_state) << g.d.name << '\r' << sj("残り距離：") << left << sj("km");
 }
 
@@ -534,9 +551,11 @@ void job_n_lMouseUp(Game& g) {
   g.c("job_l").visible = false;
 }
 
-void state_refresh(Game& g) {
-  if (g.ui.refreshing) return;  // a message typed by the refresh repaints, never re-enters
+bool state_refresh(Game& g) {
+  // A message typed by the refresh repaints, never re-enters.
+  if (g.ui.refreshing) return false;
   RefreshGuard guard(g.ui.refreshing);
+  g.ui.refresh_changed = false;
   // Look the controls up once all screens are built; again only if some
   // screen added controls since.
   if (g.ui.panel.form_size != g.form.all().size()) look_up_controls(g);
@@ -547,12 +566,12 @@ void state_refresh(Game& g) {
   {
     tmy& my = g.my;
     PanelControls& p = g.ui.panel;
-    if (p.z_l && Probe(g.ui.z_l)(my.z_sun)(my.z_water)(my.z_ma)(my.z_ten).changed())
+    if (p.z_l && probe(g, g.ui.z_l)(my.z_sun)(my.z_water)(my.z_ma)(my.z_ten).changed())
       Cap(*p.z_l) << sj("属性：陽") << my.z_sun << sj(" 水") << my.z_water << sj(" 魔") << my.z_ma
                   << sj(" 天") << my.z_ten;
-    if (p.star_l && Probe(g.ui.star_l)(my.star).changed())
+    if (p.star_l && probe(g, g.ui.star_l)(my.star).changed())
       Cap(*p.star_l) << sj("Star ") << my.star << sj("個");
-    if (p.star_cl && Probe(g.ui.star_cl)(my.star).changed())
+    if (p.star_cl && probe(g, g.ui.star_cl)(my.star).changed())
       Cap(*p.star_cl) << my.star << sj("個の星が天へ昇った････");
   }
   enemy_labels(g);
@@ -562,6 +581,7 @@ void state_refresh(Game& g) {
   level_ups(g);
   total_emblems(g);
   class_and_destination(g);
+  return g.ui.refresh_changed;
 }
 
 }  // namespace seirei

@@ -11,7 +11,8 @@ class Game;
 void build_status_panel(Game& g);
 // The contents of about_box (called once the screens exist).
 void build_proficiency_panel(Game& g);
-void state_refresh(Game& g);
+// The status refresh (Timer2, every 10 ms): true when the run changed anything.
+bool state_refresh(Game& g);
 // The class experience (job_l) shows only while the button is held on job_n_l.
 void job_n_lMouseDown(Game& g);
 void job_n_lMouseUp(Game& g);

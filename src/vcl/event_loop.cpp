@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "vcl/digest.h"
 #include "vcl/render.h"
 
 namespace vcl {
@@ -10,11 +9,8 @@ namespace {
 
 // Timers with no interval never fire, as on the platform they stand in for.
 bool can_fire(const Timer& t) {
-  return t.enabled && t.interval > 0 && t.on_timer;
+  return t.enabled && t.interval > 0 && t.bound();
 }
-
-// How the loop sleeps through a timer (Timer::dozing).
-enum Doze : std::uint8_t { awake = 0, skips = 1, owes = 2 };
 
 bool is_mouse_press(const InputEvent& ev) {
   return ev.type == InputEvent::Type::MouseDown;
@@ -39,11 +35,11 @@ void EventLoop::arm_timers() {
   for (Timer& t : form_.timers()) {
     if (!t.enabled || t.interval <= 0) {
       t.running = false;
-      t.quiet_at.reset();
+      t.quiet_since.reset();
     } else if (!t.running) {
       t.running = true;  // counts from the moment it is seen enabled
       t.next_due = now + static_cast<std::uint64_t>(t.interval);
-      t.quiet_at.reset();
+      t.quiet_since.reset();
     }
   }
 }
@@ -66,11 +62,11 @@ void EventLoop::idle_repaint() {
   // Between handlers the tree changes only when a handler ran or input was
   // routed; inside a handler or a box, game code may have written anything.
   if (painted_ && depth_ == 0 && form_.handlers_running() == 0 &&
-      form_.activity() == painted_activity_)
+      form_.touches() == painted_touches_)
     return;
   repaint();
   painted_ = true;
-  painted_activity_ = form_.activity();
+  painted_touches_ = form_.touches();
 }
 
 void EventLoop::sleep_ms(int ms) {
@@ -86,25 +82,17 @@ void EventLoop::sleep_ms(int ms) {
   }
 }
 
-std::uint64_t EventLoop::digest() {
-  ++stats_.digests;
-  Digest d;
-  d.mix(form_.content_digest());
-  if (state_digest) d.mix(state_digest());
-  return d.value();
+EventLoop::Doze EventLoop::doze(const Timer& t) const {
+  if (!skip_idle_runs || !t.running) return Doze::awake;
+  if (t.unseen && t.unseen()) return Doze::owes;
+  if (t.on_quiet_timer && t.quiet_since == form_.touches()) return Doze::skips;
+  return Doze::awake;
 }
 
 void EventLoop::fire_due_timers() {
   arm_timers();
   const std::uint64_t now = sys_.now_ms();
   auto& timers = form_.timers();
-  const bool skip = skipping();
-  std::optional<std::uint64_t> d;  // the state's digest, while it is known
-  // Right after input (or a change made outside the loop) more tends to
-  // follow: until three passes have gone by with nothing but timers running,
-  // the runs are made without the digests it would take to skip them.
-  calm_passes_ = form_.activity() == timer_activity_ ? calm_passes_ + 1 : 0;
-  const bool calm = calm_passes_ > 2;
   // By index: a handler may add timers, which may move the vector.
   for (std::size_t i = 0; i < timers.size(); ++i) {
     Timer& t = timers[i];
@@ -112,61 +100,47 @@ void EventLoop::fire_due_timers() {
     const auto interval = static_cast<std::uint64_t>(t.interval);
     // Ticks missed while the loop was blocked are dropped, not caught up.
     t.next_due = now - t.next_due >= interval ? now + interval : t.next_due + interval;
-    if (skip && t.unseen && t.unseen()) {
+    const Doze how = doze(t);
+    if (how == Doze::owes) {
       ++t.owed;  // runs, with the others owed, before anything else does
       owed_ = true;
       continue;
     }
-    const bool pure = skip && t.pure;
-    const bool check = pure && calm;
-    if (check) {
-      if (!d) d = digest();
-      if (t.quiet_at == *d) {
-        ++stats_.skipped;  // nothing it reads changed since it last changed nothing
-        continue;
-      }
+    if (how == Doze::skips) {
+      ++stats_.skipped;  // nothing changed since its last run changed nothing
+      continue;
     }
-    if (owed_) {
-      pay_owed();  // ticks slept through run first, in their order
-      d.reset();
-    }
-    if (check && !d) d = digest();
-    const std::uint64_t clock = sys_.now_ms();
-    const std::uint64_t activity = form_.activity();
+    if (owed_) pay_owed();  // ticks slept through run first, in their order
     t.firing = true;
-    auto handler = t.on_timer;
     ++stats_.runs;
-    form_.invoke(handler);
-    Timer& after = form_.timers()[i];
-    after.firing = false;
-    if (check) {
-      const std::uint64_t d2 = digest();
-      // A run that waited (a message typed, a box) did something even if it left no trace.
-      const bool quiet = d2 == *d && sys_.now_ms() == clock;
-      after.quiet_at = quiet ? std::optional(d2) : std::nullopt;
-      d = d2;
-      // A run that changed nothing leaves nothing to repaint either.
-      if (quiet && painted_ && painted_activity_ == activity) painted_activity_ = form_.activity();
+    if (t.on_quiet_timer) {
+      auto handler = t.on_quiet_timer;
+      const std::uint64_t clock = sys_.now_ms();
+      bool changed = form_.invoke_quiet(handler);
+      // A run that waited (a message typed, a box) did something even if it says not.
+      if (!changed && sys_.now_ms() != clock) {
+        form_.touch();
+        changed = true;
+      }
+      Timer& after = form_.timers()[i];
+      after.firing = false;
+      after.quiet_since = changed ? std::nullopt : std::optional(form_.touches());
     } else {
-      after.quiet_at.reset();
-      d.reset();
+      auto handler = t.on_timer;
+      form_.invoke(handler);
+      form_.timers()[i].firing = false;
     }
-    timer_activity_ = form_.activity();
   }
-  // The wait that follows needs the same digest, unless something moved since.
-  known_ = d;
-  known_activity_ = form_.activity();
 }
 
 void EventLoop::pay_owed() {
   owed_ = false;
-  const bool ours = form_.activity() == timer_activity_;
   auto& timers = form_.timers();
   for (std::size_t i = 0; i < timers.size(); ++i) {
     while (timers[i].owed > 0) {
       Timer& t = timers[i];
       --t.owed;
-      if (!can_fire(t) || t.firing) {
+      if (!can_fire(t) || t.firing || !t.on_timer) {
         t.owed = 0;
         break;
       }
@@ -177,33 +151,13 @@ void EventLoop::pay_owed() {
       form_.timers()[i].firing = false;
     }
   }
-  // The loop's own runs are no sign of the player being busy.
-  if (ours) timer_activity_ = form_.activity();
 }
 
-int EventLoop::plan_wait(int cap_ms) {
+int EventLoop::plan_wait(int cap_ms) const {
   const std::uint64_t now = sys_.now_ms();
   std::uint64_t best = static_cast<std::uint64_t>(std::max(cap_ms, 0));
-  const bool skip = skipping();
-  std::optional<std::uint64_t> d;
-  if (known_ && known_activity_ == form_.activity()) d = known_;
-  known_.reset();
-  for (Timer& t : form_.timers()) {
-    t.dozing = awake;
-    if (!can_fire(t) || t.firing) continue;
-    if (skip && t.running) {
-      if (t.unseen && t.unseen()) {
-        t.dozing = owes;
-        continue;
-      }
-      if (t.pure && t.quiet_at) {
-        if (!d) d = digest();
-        if (*t.quiet_at == *d) {
-          t.dozing = skips;
-          continue;
-        }
-      }
-    }
+  for (const Timer& t : form_.timers()) {
+    if (!can_fire(t) || t.firing || doze(t) != Doze::awake) continue;
     std::uint64_t due = t.running ? t.next_due : now + static_cast<std::uint64_t>(t.interval);
     best = std::min(best, due > now ? due - now : 0);
   }
@@ -211,16 +165,17 @@ int EventLoop::plan_wait(int cap_ms) {
 }
 
 void EventLoop::wake(std::uint64_t now) {
+  // Nothing ran during the wait, so each timer dozes as plan_wait saw it.
   for (Timer& t : form_.timers()) {
-    const auto how = t.dozing;
-    t.dozing = awake;
-    if (how == awake || !t.running || t.next_due >= now) continue;
+    if (!can_fire(t) || t.firing || t.next_due >= now) continue;
+    const Doze how = doze(t);
+    if (how == Doze::awake) continue;
     // Every tick before now would have run on its grid; one due right now
     // runs (or is skipped) in its turn among the others.
     const auto interval = static_cast<std::uint64_t>(t.interval);
     const std::uint64_t ticks = (now - t.next_due + interval - 1) / interval;
     t.next_due += ticks * interval;
-    if (how == owes) {
+    if (how == Doze::owes) {
       t.owed += ticks;
       owed_ = true;
     } else {
@@ -263,13 +218,14 @@ bool EventLoop::handle_held() {
   return true;
 }
 
-void EventLoop::step(int max_wait_ms) {
+bool EventLoop::step(int max_wait_ms) {
   fire_due_timers();
-  if (quit_) return;
+  if (quit_) return false;
   idle_repaint();
-  if (handle_held()) return;
+  if (handle_held()) return true;
   auto ev = wait(max_wait_ms, 0);
   if (ev) handle(*ev, nullptr);
+  return ev.has_value();
 }
 
 void EventLoop::handle_quit() {
@@ -286,16 +242,19 @@ void EventLoop::handle_quit() {
 }
 
 void EventLoop::run() {
-  while (!quit_) {
-    if (pending_quit_) {
-      handle_quit();
-      continue;
-    }
-    step(1000);
+  while (!quit_) turn(1000);
+}
+
+bool EventLoop::turn(int max_wait_ms) {
+  if (pending_quit_) {
+    handle_quit();
+    return true;
   }
+  return step(max_wait_ms);
 }
 
 void EventLoop::run_until(const std::function<bool()>& done) {
+  form_.touch();
   ++depth_;
   while (!done() && !quit_) step(1000);
   --depth_;
@@ -303,6 +262,7 @@ void EventLoop::run_until(const std::function<bool()>& done) {
 
 void EventLoop::advance(int ms) {
   if (ms <= 0) return;
+  form_.touch();
   const std::uint64_t end = sys_.now_ms() + static_cast<std::uint64_t>(ms);
   // Each turn moves the clock, fires a timer whose next tick lies ahead or
   // handles one input event, so the loop ends.

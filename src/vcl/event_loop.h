@@ -2,10 +2,11 @@
 // inside one (sleep_ms) repaints and blocks, and timer ticks missed meanwhile
 // are dropped rather than caught up.
 //
-// An idle window costs next to nothing: a pure timer (see Timer::pure) whose
-// last run changed nothing is skipped, and the loop sleeps until a timer that
-// can change something is due or input comes. Every timer stays on its own
-// grid while skipped, so the next run that matters falls when it would have.
+// An idle window costs next to nothing: a quiet timer (see
+// Timer::on_quiet_timer) whose last run changed nothing is skipped while the
+// form is not touched, and the loop sleeps until a timer that can change
+// something is due or input comes. Every timer stays on its own grid while
+// skipped, so the next run that matters falls when it would have.
 #pragma once
 
 #include <cstdint>
@@ -39,32 +40,36 @@ class EventLoop {
   // The real loop: timers, repaint when the tree changed, input; returns when
   // a quit event was accepted by on_quit (true closes).
   void run();
+  // One turn of run(): a quit waiting for a box to close, or the timers due,
+  // a repaint and one input event (waiting at most max_wait_ms for it). True
+  // when it handled input. Every input, the window's or the headless game's,
+  // goes through here.
+  bool turn(int max_wait_ms);
+  // Input taken while a handler waited, not yet handled.
+  bool holds_input() const { return !held_.empty(); }
   // A nested loop for modal boxes: runs timers and input until done() is true.
+  // The handler that opened the box may have changed anything: the form
+  // counts as touched.
   void run_until(const std::function<bool()>& done);
 
   // Virtual clock (headless): advances ms, firing timers and handling the
-  // platform's input as they fall due.
+  // platform's input as they fall due. The caller (a test, a script) may have
+  // changed anything since the loop last ran: the form counts as touched.
   void advance(int ms);
 
   std::function<bool()> on_quit;  // FormClose; true lets the window close
 
-  // The game's records outside the controls (everything a pure timer reads or
-  // writes, and counters of the sounds, messages and random draws it made) as
-  // one number. Pure timers are skipped only when it is set.
-  std::function<std::uint64_t()> state_digest;
   // Off: every timer runs at every tick, as on the form (tests compare both).
   bool skip_idle_runs = true;
 
   struct Stats {
     std::uint64_t runs = 0;     // timer handlers run
-    std::uint64_t skipped = 0;  // ticks of pure timers skipped
+    std::uint64_t skipped = 0;  // ticks of quiet timers skipped
     std::uint64_t waits = 0;    // times the loop waited on the platform
-    std::uint64_t digests = 0;  // state digests taken
   };
   const Stats& stats() const { return stats_; }
 
   Bitmap& frame() { return frame_; }
-  std::uint64_t last_signature() const { return drawn_signature_; }
   // How many times the tree was actually rendered (repaints of an unchanged tree skip it).
   std::uint64_t renders() const { return renders_; }
   // True once a quit was accepted: run() and every nested loop return.
@@ -80,17 +85,17 @@ class EventLoop {
     const Control* under = nullptr;
   };
 
-  void step(int max_wait_ms);  // one turn of the loop
+  bool step(int max_wait_ms);  // timers, repaint, one input event; true when it handled one
   void arm_timers();           // starts the count of timers that became enabled
   void handle_quit();
   void handle(const InputEvent& ev, const Held* held);
   bool handle_held();   // handles the oldest held input; false when none is held
   void idle_repaint();  // repaint() unless nothing ran since the last one
-  bool skipping() const { return skip_idle_runs && static_cast<bool>(state_digest); }
-  std::uint64_t digest();
-  // Milliseconds until the next timer the loop must wake for (at most cap_ms);
-  // marks the timers it sleeps through.
-  int plan_wait(int cap_ms);
+  // How the loop sleeps through a timer, if it does.
+  enum class Doze { awake, skips, owes };
+  Doze doze(const Timer& t) const;
+  // Milliseconds until the next timer the loop must wake for (at most cap_ms).
+  int plan_wait(int cap_ms) const;
   // After a wait: the ticks of the timers slept through move on their grid.
   void wake(std::uint64_t now);
   void pay_owed();  // runs the unseen ticks slept through
@@ -106,13 +111,8 @@ class EventLoop {
   int depth_ = 0;              // nested loops (modal boxes) running
   std::deque<Held> held_;
   bool owed_ = false;  // some timer has unseen ticks to run
-  // The digest fire_due_timers ended with, for the wait right after it.
-  std::optional<std::uint64_t> known_;
-  std::uint64_t known_activity_ = 0;
-  std::uint64_t timer_activity_ = 0;  // the form's activity after the loop's last timer run
-  int calm_passes_ = 0;               // timer passes since input or an outside change
   bool painted_ = false;
-  std::uint64_t painted_activity_ = 0;  // the form's activity at the last idle repaint
+  std::uint64_t painted_touches_ = 0;  // the form's touches() at the last idle repaint
   Stats stats_;
 };
 

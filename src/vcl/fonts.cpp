@@ -134,8 +134,16 @@ void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<s
     auto word_char = [](char c) { return c != ' ' && static_cast<unsigned char>(c) < 0x80; };
     std::size_t line_end = cut, next = cut;
     if (word_char(para[cut - 1]) && word_char(para[cut])) {
-      std::size_t space = para.rfind(' ', cut - 1);
-      if (space != std::string_view::npos && space > 0) line_end = space, next = space + 1;
+      // An ASCII word goes down whole: the break falls at the space before
+      // it, or after the Japanese character it follows (any two of those
+      // may part). A word wider than the line itself is cut where it fills it.
+      std::size_t start = cut - 1;
+      while (start > 0 && word_char(para[start - 1])) --start;
+      if (start > 0 && para[start - 1] == ' ') {
+        if (start > 1) line_end = start - 1, next = start;
+      } else if (start > 0) {
+        line_end = next = start;
+      }
     } else if (para[cut] == ' ') {
       next = cut + 1;  // the space at the break is not carried to the next line
     } else {
@@ -150,42 +158,177 @@ void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<s
   }
 }
 
-// The middle dot of the Gothic faces is one pixel high under full hinting,
-// and the synthetic bold widens it into a dash. Where a line holds one, the
-// dot is drawn from a lightly hinted face, centred in the cell the full
-// hinting gives it, so the text keeps its width.
-constexpr std::string_view middle_dot = "\xE3\x83\xBB";
+// Copies the ink of an ARGB piece onto an ARGB line or block at x, y,
+// keeping the stronger coverage where two overlap: every piece of a block
+// has one colour, so a descender reaching into the next line, or a bold
+// glyph's last column into its neighbour's cell, is never cleared by it.
+void merge_ink(SDL_Surface* piece, SDL_Surface* dst, int x, int y) {
+  for (int py = 0; py < piece->h; ++py) {
+    const int dy = y + py;
+    if (dy < 0 || dy >= dst->h) continue;
+    const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(piece->pixels) +
+                                                      py * piece->pitch);
+    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + dy * dst->pitch);
+    for (int px = 0; px < piece->w; ++px) {
+      const int dx = x + px;
+      if (dx >= 0 && dx < dst->w && (src[px] >> 24) > (out[dx] >> 24)) out[dx] = src[px];
+    }
+  }
+}
 
+SDL_Surface* render_piece(TTF_Font* f, const std::string& text, SDL_Color color) {
+  SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), color);
+  if (!s || s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(s);
+  return argb;
+}
+
+// The first and one past the last inked column of a surface (0, 0 when blank).
+std::pair<int, int> ink_columns(SDL_Surface* s) {
+  int x0 = s->w, x1 = 0;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+  }
+  return x0 < x1 ? std::pair{x0, x1} : std::pair{0, 0};
+}
+
+// Rows of a surface holding a pixel at least half covered.
+int ink_rows(SDL_Surface* s) {
+  int rows = 0;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    bool inked = false;
+    for (int x = 0; x < s->w && !inked; ++x) inked = (row[x] >> 24) >= 128;
+    rows += inked;
+  }
+  return rows;
+}
+
+// Redraws a dot that no hinting keeps two rows high (the small sizes) as a
+// solid square where its ink was centred, a sixth of the line high and at
+// least two pixels, as the bitmap faces of the design draw it.
+void square_dot(SDL_Surface* s, int line_height, SDL_Color color) {
+  int x0 = s->w, y0 = s->h, x1 = 0, y1 = 0;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0)
+        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y),
+        y1 = std::max(y1, y + 1);
+  }
+  if (x0 >= x1) return;
+  const int side = std::max(2, (line_height + 3) / 6);
+  SDL_FillRect(s, nullptr, 0);
+  SDL_Rect dot{(x0 + x1 - side) / 2, (y0 + y1 - side) / 2, side, side};
+  SDL_FillRect(s, &dot, SDL_MapRGBA(s->format, color.r, color.g, color.b, 255));
+}
+
+// Characters drawn as a unit centred in their own cells instead of at the
+// pen: a middle dot that full hinting flattens into a one-pixel dash (and the
+// synthetic bold widens) comes from the lightly hinted face instead; a
+// half-width kana and the voiced mark after it are one cell pair, so the
+// blank the mark's narrow glyph leaves at its right falls half on each side
+// instead of opening a gap before the next character.
+constexpr char32_t full_dot = U'\u30FB', half_dot = U'\uFF65';
+bool is_dot(char32_t c) {
+  return c == full_dot || c == half_dot;
+}
+bool is_half_kana(char32_t c) {
+  return c >= U'\uFF66' && c <= U'\uFF9D';
+}
+bool is_voiced_mark(char32_t c) {
+  return c == U'\uFF9E' || c == U'\uFF9F';
+}
+
+// Bytes of the unit that starts at line[i]: 0 when the character there is
+// drawn at the pen with its neighbours.
+std::size_t unit_at(std::string_view line, std::size_t i) {
+  std::size_t len = 0, next = 0;
+  char32_t c = decode_at(line, i, len);
+  if (is_dot(c)) return len;
+  if (is_half_kana(c) && i + len < line.size() && is_voiced_mark(decode_at(line, i + len, next)))
+    return len + next;
+  return 0;
+}
+
+bool has_units(std::string_view line) {
+  for (std::size_t i = 0, len = 0; i < line.size(); i += len) {
+    decode_at(line, i, len);
+    if (unit_at(line, i) != 0) return true;
+  }
+  return false;
+}
+
+// Where the pen stands after the first `bytes` of a line, as the font
+// engine places the glyphs: the sum of their advances. A glyph's reported
+// advance counts the synthetic bold's overhang, which the engine adds only
+// once at the end of a text; the step between two spaces shows it.
+int pen(TTF_Font* f, std::string_view line, std::size_t bytes) {
+  int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+  TTF_GlyphMetrics32(f, U' ', &minx, &maxx, &miny, &maxy, &advance);
+  const int overhang = advance - (text_width(f, "  ") - text_width(f, " "));
+  int x = 0;
+  for (std::size_t i = 0, len = 0; i < bytes && i < line.size(); i += len) {
+    if (TTF_GlyphMetrics32(f, decode_at(line, i, len), &minx, &maxx, &miny, &maxy, &advance) == 0)
+      x += advance - overhang;
+  }
+  return x;
+}
+
+// One line of text as an ARGB surface at least the font's height tall (taller
+// where a glyph reaches below the descent the face declares).
 SDL_Surface* render_line(TTF_Font* f, TTF_Font* dot_font, const std::string& line, int width,
                          SDL_Color color) {
-  if (!dot_font || line.find(middle_dot) == std::string::npos)
-    return TTF_RenderUTF8_Blended(f, line.c_str(), color);
+  if (!has_units(line)) return render_piece(f, line, color);
+  struct Piece {
+    SDL_Surface* s;
+    int x;
+  };
+  std::vector<Piece> pieces;
+  int height = TTF_FontHeight(f);
+  auto add = [&](SDL_Surface* s, int x) {
+    if (!s) return;
+    pieces.push_back({s, x});
+    height = std::max(height, s->h);
+  };
+  std::size_t run = 0, i = 0, len = 0;
+  while (i < line.size()) {
+    std::size_t unit = unit_at(line, i);
+    if (unit == 0) {
+      decode_at(line, i, len);
+      i += len;
+      continue;
+    }
+    if (i > run) add(render_piece(f, line.substr(run, i - run), color), pen(f, line, run));
+    const std::string text = line.substr(i, unit);
+    std::size_t first = 0;
+    SDL_Surface* s = render_piece(f, text, color);
+    if (s && dot_font && is_dot(decode_at(line, i, first)) && ink_rows(s) < 2) {
+      SDL_FreeSurface(s);
+      s = render_piece(dot_font, text, color);
+      if (s && ink_rows(s) < 2) square_dot(s, TTF_FontHeight(f), color);
+    }
+    if (s) {
+      auto [x0, x1] = ink_columns(s);
+      const int cell = pen(f, line, i + unit) - pen(f, line, i);
+      add(s, pen(f, line, i) + (cell - (x1 - x0) + 1) / 2 - x0);
+    }
+    i += unit;
+    run = i;
+  }
+  if (run < line.size()) add(render_piece(f, line.substr(run), color), pen(f, line, run));
   SDL_Surface* s =
-      SDL_CreateRGBSurfaceWithFormat(0, width, TTF_FontHeight(f), 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return nullptr;
-  SDL_FillRect(s, nullptr, 0);
-  const int cell = text_width(f, std::string(middle_dot));
-  std::size_t start = 0;
-  while (start <= line.size()) {
-    std::size_t dot = line.find(middle_dot, start);
-    std::string piece = line.substr(start, dot == std::string::npos ? dot : dot - start);
-    int x = text_width(f, line.substr(0, start));
-    if (!piece.empty()) {
-      if (SDL_Surface* part = TTF_RenderUTF8_Blended(f, piece.c_str(), color)) {
-        SDL_Rect at{x, 0, part->w, part->h};
-        SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(part, nullptr, s, &at);
-        SDL_FreeSurface(part);
-      }
-    }
-    if (dot == std::string::npos) break;
-    if (SDL_Surface* d = TTF_RenderUTF8_Blended(dot_font, std::string(middle_dot).c_str(), color)) {
-      SDL_Rect at{text_width(f, line.substr(0, dot)) + (cell - d->w) / 2, 0, d->w, d->h};
-      SDL_SetSurfaceBlendMode(d, SDL_BLENDMODE_NONE);
-      SDL_BlitSurface(d, nullptr, s, &at);
-      SDL_FreeSurface(d);
-    }
-    start = dot + middle_dot.size();
+      SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (s) SDL_FillRect(s, nullptr, 0);
+  for (Piece& p : pieces) {
+    if (s) merge_ink(p.s, s, p.x, 0);
+    SDL_FreeSurface(p.s);
   }
   return s;
 }
@@ -303,7 +446,8 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   TTF_Font* f = get(font.face, font.size, font.bold);
   if (!f) return b;
   ++renders_;
-  const bool dots = font.face != Face::Mincho && utf8.find(middle_dot) != std::string_view::npos;
+  const bool dots = utf8.find("\xE3\x83\xBB") != std::string_view::npos ||
+                    utf8.find("\xEF\xBD\xA5") != std::string_view::npos;
   TTF_Font* dot_font = dots ? get(font.face, font.size, font.bold, true) : nullptr;
   std::vector<std::string> lines = layout_lines(f, utf8, wrap_width);
   const int lh = TTF_FontHeight(f);
@@ -312,22 +456,27 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   b.w = *std::max_element(widths.begin(), widths.end());
   b.h = lh * static_cast<int>(lines.size());
   if (b.w == 0) return b;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, b.w, b.h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return b;
-  SDL_FillRect(s, nullptr, 0);
   const SDL_Color color{font.color.r, font.color.g, font.color.b, 255};
+  std::vector<SDL_Surface*> rendered;
+  int surface_h = b.h;  // the last line's descenders may reach below the laid-out height
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (widths[i] == 0) continue;
-    SDL_Surface* line = render_line(f, dot_font, lines[i], widths[i], color);
+    SDL_Surface* line =
+        widths[i] == 0 ? nullptr : render_line(f, dot_font, lines[i], widths[i], color);
+    if (line) surface_h = std::max(surface_h, lh * static_cast<int>(i) + line->h);
+    rendered.push_back(line);
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, b.w, surface_h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (s) SDL_FillRect(s, nullptr, 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SDL_Surface* line = rendered[i];
     if (!line) continue;
     int x = align == Align::Left    ? 0
             : align == Align::Right ? b.w - widths[i]
                                     : (b.w - widths[i]) / 2;
-    SDL_Rect dst{x, lh * static_cast<int>(i), line->w, line->h};
-    SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(line, nullptr, s, &dst);
+    if (s) merge_ink(line, s, x, lh * static_cast<int>(i));
     SDL_FreeSurface(line);
   }
+  if (!s) return b;
   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
   b.right_bearing = b.w;
   for (int y = 0; y < s->h; ++y) {

@@ -22,8 +22,10 @@ typedef struct _TTF_Font TTF_Font;
 namespace vcl {
 
 struct TextBlock {
-  std::shared_ptr<SDL_Surface> surface;  // ARGB, transparent around the glyphs; null when blank
-  int w = 0, h = 0;                      // laid-out size (h counts blank lines)
+  // ARGB, transparent around the glyphs; null when blank. It may be taller
+  // than h: a descender below the face's declared descent is kept, not cut.
+  std::shared_ptr<SDL_Surface> surface;
+  int w = 0, h = 0;  // laid-out size (h counts blank lines)
   // Columns at the right edge with no ink: the Windows faces keep at least
   // one, the stand-in faces often none (a right-aligned label makes up for it).
   int right_bearing = 0;
@@ -37,7 +39,7 @@ class Fonts {
   Fonts& operator=(const Fonts&) = delete;
 
   // The face for a font; null when no face could be found (text is then not drawn).
-  // light_hinting: the same face hinted only vertically (the Gothic middle dot).
+  // light_hinting: the same face hinted only vertically (the middle dots).
   TTF_Font* get(Face face, int size, bool bold, bool light_hinting = false);
   int line_height(const Font& font);
 

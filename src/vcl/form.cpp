@@ -6,13 +6,43 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "vcl/digest.h"
 #include "vcl/fonts.h"
 #include "vcl/pad_focus.h"
 #include "vcl/render.h"
 
 namespace vcl {
 namespace {
+
+// A running 64-bit hash of what the renderer draws (the repaint signature)
+// and of what an auto-size label was measured with.
+class Hash {
+ public:
+  void mix(std::uint64_t v) { h_ = (h_ ^ v) * 0x100000001B3ULL ^ (h_ >> 29); }
+  // Eight bytes a value; the length goes in with the tail, so "a" + "" and "" + "a" differ.
+  void mix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, s.data() + i, 8);
+      mix(v);
+    }
+    std::uint64_t tail = s.size();
+    for (; i < s.size(); ++i) tail = (tail << 8) | static_cast<unsigned char>(s[i]);
+    mix(tail);
+  }
+  void mix(Color c) { mix((std::uint64_t{c.r} << 16) | (c.g << 8) | c.b); }
+  void mix(const Font& f) {
+    mix((static_cast<std::uint64_t>(f.face) << 56) | (std::uint64_t(f.size & 0xFFFF) << 40) |
+        (std::uint64_t{f.bold} << 32) | (std::uint64_t{f.color.r} << 16) | (f.color.g << 8) |
+        f.color.b);
+  }
+  // Two 32-bit values as one.
+  void mix2(int a, int b) { mix((std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b)); }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 1469598103934665603ULL;
+};
 
 bool contains(Rect r, int x, int y) {
   return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
@@ -188,17 +218,39 @@ Control* Form::hit_test(int x, int y) {
 
 void Form::invoke(const std::function<void()>& handler) {
   if (!handler) return;
-  ++activity_;
+  // Touched after it too: a handler goes on changing things after a box it
+  // opened (whose loop ran the timers) has closed.
+  ++touches_;
   ++handlers_running_;
   struct Done {  // counted down however the handler ends
-    int& n;
-    ~Done() { --n; }
-  } done{handlers_running_};
+    Form& f;
+    ~Done() {
+      --f.handlers_running_;
+      ++f.touches_;
+    }
+  } done{*this};
   try {
     handler();
   } catch (const HandlerError& e) {
     if (on_handler_error) on_handler_error(e);
   }
+}
+
+bool Form::invoke_quiet(const std::function<bool()>& handler) {
+  if (!handler) return false;
+  ++handlers_running_;
+  struct Done {
+    int& n;
+    ~Done() { --n; }
+  } done{handlers_running_};
+  bool changed = true;
+  try {
+    changed = handler();
+  } catch (const HandlerError& e) {
+    if (on_handler_error) on_handler_error(e);
+  }
+  if (changed) ++touches_;
+  return changed;
 }
 
 bool Form::click(Control& c) {
@@ -273,13 +325,13 @@ void Form::focus_by_keys(Control* c) {
 }
 
 void Form::apply_layout() {
-  bool changed = false;  // a size or a scroll moved: the loop's digests must see it
+  bool changed = false;  // a size or a scroll moved: the quiet timers must look again
   for (auto& owned : controls_) {
     Control& c = *owned;
     if (c.kind == Kind::Label && c.auto_size && c.visible) {
       // Measuring means looking the text up in the font cache: an unchanged
       // label that still has the size it was given is left alone.
-      Digest key;
+      Hash key;
       key.mix(c.caption);
       key.mix(c.font);
       key.mix2(c.word_wrap ? c.width : -1, static_cast<int>(c.alignment));
@@ -311,7 +363,7 @@ void Form::apply_layout() {
     set_focus(nullptr);
     changed = true;
   }
-  if (changed) ++activity_;
+  if (changed) ++touches_;
 }
 
 bool Form::out_of_view(const Control& c) const {
@@ -366,7 +418,7 @@ void track_to(Form& form, Control& c, int local_x) {
 
 void Form::dispatch(const InputEvent& ev) {
   using T = InputEvent::Type;
-  ++activity_;  // routing alone moves the mouse, the focus and the pressed look
+  ++touches_;  // routing alone moves the mouse, the focus and the pressed look
   // A box that opened in front takes the mouse from whatever was pressed behind it.
   if (modal_root && pressed_ && !is_inside(pressed_, modal_root)) pressed_ = nullptr;
   switch (ev.type) {
@@ -543,7 +595,7 @@ void Form::dispatch(const InputEvent& ev) {
 }
 
 std::uint64_t Form::signature() const {
-  Digest s;
+  Hash s;
   // Walks the tree: what lies inside a hidden control, or wholly outside the
   // rows the window shows (a marker parked at -100, -100), costs nothing and
   // changes nothing.
@@ -595,47 +647,6 @@ std::uint64_t Form::signature() const {
   bool pressed_look =
       pressed_ && pressed_ != root_ && contains(screen_rect(*pressed_), mouse_x, mouse_y);
   s.mix(reinterpret_cast<std::uintptr_t>(pressed_look ? pressed_ : nullptr));
-  return s.value();
-}
-
-std::uint64_t Form::content_digest() const {
-  Digest s;
-  // Few words a control: this runs over every control, shown or not.
-  auto one = [&s](const Control& c) {
-    const std::uint64_t flags =
-        std::uint64_t{c.visible} | (std::uint64_t{c.enabled} << 1) |
-        (std::uint64_t{c.transparent} << 2) | (std::uint64_t{c.word_wrap} << 3) |
-        (std::uint64_t{c.auto_size} << 4) | (std::uint64_t{c.stretch} << 5) |
-        (std::uint64_t{c.show_text} << 6) | (static_cast<std::uint64_t>(c.alignment) << 8) |
-        (std::uint64_t{c.items.empty()} << 12) | (std::uint64_t{c.composition.empty()} << 13) |
-        (std::uint64_t(c.children.size() & 0xFFFF) << 16) |
-        (std::uint64_t(std::uint32_t(c.max_length)) << 32);
-    s.mix(flags);
-    s.mix2(c.left, c.top);
-    s.mix2(c.width, c.height);
-    s.mix(c.font);
-    s.mix((std::uint64_t{c.color.r} << 16 | std::uint64_t{c.color.g} << 8 | c.color.b) |
-          (std::uint64_t{c.fore_color.r} << 40 | std::uint64_t{c.fore_color.g} << 32 |
-           std::uint64_t{c.fore_color.b} << 24));
-    s.mix(c.picture.generation());
-    s.mix2(c.min, c.max);
-    s.mix2(c.progress, c.position);
-    s.mix2(c.item_index, c.top_index);
-    s.mix(c.caption);
-    if (!c.items.empty()) {
-      s.mix(c.items.size());
-      for (const auto& item : c.items) s.mix(item);
-    }
-    if (!c.composition.empty()) s.mix(c.composition);
-  };
-  one(*root_);
-  for (const auto& c : controls_) one(*c);
-  s.mix(controls_.size());
-  for (const Timer& t : timers_) s.mix2(t.enabled, t.interval);
-  s.all(reinterpret_cast<std::uintptr_t>(focus_), reinterpret_cast<std::uintptr_t>(modal_root),
-        reinterpret_cast<std::uintptr_t>(pressed_), list_scrolling_);
-  s.mix2(mouse_x, mouse_y);
-  s.mix(view_height);
   return s.value();
 }
 

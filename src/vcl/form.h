@@ -28,24 +28,26 @@ struct Timer {
   int interval = 1000;  // ms
   bool enabled = true;
   std::function<void()> on_timer;
-  // Its handler is a function of the game's state alone (no clock, no input):
-  // after a run that changed nothing, the next one cannot change anything
-  // either until something else does, so the loop skips it and does not
-  // wake up for it.
-  bool pure = false;
-  // True while what the handler changes shows nowhere and nothing else reads
-  // it (a marker blinking out of sight): the loop does not wake up for it and
-  // runs the ticks it slept through when it next has something to do.
+  // Set instead of on_timer on a quiet timer: a handler that reads only the
+  // game's state (no clock, no input) and says whether its run changed
+  // anything. After a run that changed nothing the loop sleeps through its
+  // runs until something else runs or the form is touched.
+  std::function<bool()> on_quiet_timer;
+  // For an on_timer timer: true while what the handler changes shows nowhere
+  // and nothing else reads it (a marker blinking out of sight): the loop does
+  // not wake up for it and runs the ticks it slept through when it next has
+  // something to do.
   std::function<bool()> unseen;
+
+  bool bound() const { return on_timer || on_quiet_timer; }
 
   // Kept by the event loop.
   std::uint64_t next_due = 0;
   bool running = false;  // counting since it was seen enabled
   bool firing = false;   // its handler is running
-  // Pure: its last run changed nothing and left the state with this digest.
-  std::optional<std::uint64_t> quiet_at;
-  std::uint8_t dozing = 0;  // the loop sleeps without waking for it (how: event_loop.cpp)
-  std::uint64_t owed = 0;   // unseen ticks slept through, still to run
+  // Quiet: its last run changed nothing, and the form's touches() then.
+  std::optional<std::uint64_t> quiet_since;
+  std::uint64_t owed = 0;  // unseen ticks slept through, still to run
 };
 
 class Form {
@@ -89,13 +91,18 @@ class Form {
   void dispatch(const InputEvent& ev);
 
   // Runs a handler; a HandlerError ends it and goes to on_handler_error.
+  // The form counts as touched before and after it.
   void invoke(const std::function<void()>& handler);
-  // Counts the handlers run and the events routed so far (and touch()es):
-  // the tree can have changed only when it moved or a handler is running.
-  std::uint64_t activity() const { return activity_; }
+  // Runs a quiet timer's handler: the form counts as touched only when it
+  // says it changed something (or ends with an error). Returns that.
+  bool invoke_quiet(const std::function<bool()>& handler);
+  // Counts the times the game's state may have changed: handlers run, events
+  // routed, layout moved and touch()es. A quiet timer that changed nothing
+  // sleeps while it stays the same.
+  std::uint64_t touches() const { return touches_; }
   int handlers_running() const { return handlers_running_; }
-  // Code outside any handler changed the tree.
-  void touch() { ++activity_; }
+  // Code outside any handler changed the tree or the records.
+  void touch() { ++touches_; }
   std::function<void(const HandlerError&)> on_handler_error;
 
   // Clicks a control as the player would: runs its on_click when it is showing
@@ -146,10 +153,6 @@ class Form {
   // A number that changes whenever anything the renderer draws may have changed;
   // the event loop repaints only when it differs from the last one drawn.
   std::uint64_t signature() const;
-  // Every field of every control, shown or not, the timers' switches, the
-  // focus, the mouse and the box in front: equal digests, equal trees (as far
-  // as handlers can read them).
-  std::uint64_t content_digest() const;
 
  private:
   std::unique_ptr<Control> root_holder_;
@@ -162,7 +165,7 @@ class Form {
   std::string late_commit_;      // a composition committed at focus loss (UTF-8)
   Control* pressed_ = nullptr;   // control under the last mouse-down
   bool list_scrolling_ = false;  // that mouse-down was on a list's scroll bar
-  std::uint64_t activity_ = 0;
+  std::uint64_t touches_ = 0;
   int handlers_running_ = 0;
 
  public:

@@ -61,7 +61,7 @@ Control* cancel_button(const std::vector<Control*>& order) {
 }
 
 void Form::dispatch_pad(Pad button) {
-  ++activity_;
+  touch();
   focus_cues_ = true;  // the dotted focus shows as soon as the pad is used
   auto key = [&](Key k) {
     InputEvent ev;

@@ -1,6 +1,7 @@
 // The save loader on any bytes: what loads saves back as 2185 CR LF lines
 // within the largest save, and that file loads back into the same record.
 #include "core/game.h"
+#include "core/record_fields.h"
 #include "core/save_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -32,19 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(fuzz::readable_cp932(e.what()), "error readable");
     return 0;
   }
-  fuzz::check(my.name.size() <= max_name_bytes, "name bounded");
-  fuzz::check(my.seirei_name.size() <= max_saved_text_bytes, "spirit name bounded");
-  fuzz::check(my.pet_name.size() <= max_saved_text_bytes, "pet name bounded");
+  for (const RecordField& f : record_fields) {
+    const RecordRef at = f.at(my);
+    if (auto* text = std::get_if<std::string*>(&at))
+      fuzz::check((*text)->size() <= f.max_bytes, "text within its bound");
+  }
   const std::string saved = save_text(my);
   fuzz::check(crlf_lines(saved) == save_file_lines, "2185 lines");
   fuzz::check(saved.ends_with("\r\n"), "last line ended");
   fuzz::check(saved.size() <= max_save_bytes, "within the largest save");
   tmy back;
   load_save_text(back, saved);  // a save the game wrote always loads
-  fuzz::check(back.name == my.name && back.seirei_name == my.seirei_name &&
-                  back.pet_name == my.pet_name && back.flag == my.flag &&
-                  back.item_got == my.item_got && back.combo == my.combo,
-              "same record");
+  fuzz::check(back == my, "same record");
   fuzz::check(save_text(back) == saved, "same file");
   return 0;
 }

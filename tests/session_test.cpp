@@ -1,0 +1,280 @@
+// Nothing lost, whatever happens around the save: the one-time copy on a
+// full disk, two games on one save, a text hook whose reader went away, a
+// save holding a terminal's escape sequence, a save through a link, a
+// screenshot on a full disk.
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
+#include <functional>
+#include <sstream>
+
+#include "app/headless_game.h"
+#include "app/texthook.h"
+#include "app/user_dirs.h"
+#include "base/bitmap.h"
+#include "base/modal.h"
+#include "core/save_file.h"
+#include "test_files.h"
+
+namespace seirei {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_files::read_file;
+using testing_files::write_file;
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("seirei-session-" + std::to_string(::getpid()));
+  TempDir() {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// Runs body in a child process; its exit status (a signal shows as 128 + n).
+int in_child(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs body in a child with a tmpfs of `bytes` at dir, in a mount namespace of
+// its own. 77: cannot (not root).
+int on_small_disk(const fs::path& dir, std::size_t bytes, const std::function<int()>& body) {
+  return in_child([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    const std::string size = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) return 77;
+    return body();
+  });
+}
+
+TEST(OneTimeCopy, AFullDiskLeavesNoPartialSaveAndTheOldOneIsPlayed) {
+  TempDir t;
+  const fs::path game = t.path / "game", disk = t.path / "disk";
+  fs::create_directories(game / "dat");
+  fs::create_directories(disk);
+  // A save of about 12 KB: every number at its longest.
+  tmy my;
+  my.name = "hero";
+  for (auto& b : my.flag) b = 255;
+  for (auto& b : my.item_got) b = 255;
+  my.hp = -2000000000;
+  const std::string old = save_text(my);
+  ASSERT_GT(old.size(), 8000u);
+  write_file(game / "dat" / "my.dat", old);
+  const int rc = on_small_disk(disk, 8192, [&] {
+    // Fill the disk but a page: the copy cannot fit.
+    write_file(disk / "filler", std::string(4096, 'x'));
+    std::ostringstream note;
+    const fs::path save = disk / "seirei" / "my.dat";
+    const fs::path used = carry_old_save(game, save, note);
+    if (used != game / "dat" / "my.dat") return 1;
+    if (fs::exists(save) || fs::exists(save.string() + ".new")) return 2;
+    if (note.str().find("could not copy") == std::string::npos) return 3;
+    return 0;
+  });
+  if (rc == 77) GTEST_SKIP() << "a small tmpfs needs root";
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(read_file(game / "dat" / "my.dat"), old);
+}
+
+TEST(OneTimeCopy, AnOldSaveThatDoesNotLoadIsNotCopied) {
+  TempDir t;
+  const fs::path game = t.path / "game", save = t.path / "data" / "my.dat";
+  fs::create_directories(game / "dat");
+  write_file(game / "dat" / "my.dat", "hero\r\nspirit\r\nnot a number\r\n");
+  std::ostringstream note;
+  EXPECT_EQ(carry_old_save(game, save, note), game / "dat" / "my.dat");
+  EXPECT_FALSE(fs::exists(save));
+}
+
+TEST(SaveLock, ASecondGameOnTheSameSaveIsTurnedAwayUntilTheFirstEnds) {
+  TempDir t;
+  const fs::path folder = t.path / "seirei";
+  {
+    SaveLock first(folder);
+    EXPECT_TRUE(first.held());
+    SaveLock second(folder);  // another open of the folder: as another process
+    EXPECT_FALSE(second.held());
+    SaveLock elsewhere(t.path / "other");
+    EXPECT_TRUE(elsewhere.held());
+  }
+  EXPECT_TRUE(SaveLock(folder).held());
+  // A game killed while it holds the lock leaves the save free.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    SaveLock held(folder);
+    [[maybe_unused]] auto n = ::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_FALSE(SaveLock(folder).held());
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(SaveLock(folder).held());
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+struct NoBoxes : base::Modal {
+  void message(std::string_view) override {}
+  bool confirm(std::string_view) override { return true; }
+  void error(std::string_view) override {}
+};
+
+TEST(TextHook, AClosedPipeStopsTheHookNotTheGame) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);  // `| head -1` gone before the second message
+  const int rc = in_child([&] {
+    ignore_broken_pipes();
+    __gnu_cxx::stdio_filebuf<char> buf(fds[1], std::ios::out);
+    std::ostream out(&buf);
+    std::ostringstream err;
+    NoBoxes inner;
+    TextHookModal hook(inner, out, err);
+    hook.print("first");
+    hook.print("second");
+    hook.message("third");
+    if (!hook.stopped()) return 1;
+    // One line on standard error, however many texts follow.
+    if (err.str().find("text hook stopped") == std::string::npos ||
+        err.str().find('\n') != err.str().size() - 1)
+      return 2;
+    return 0;
+  });
+  ::close(fds[1]);
+  EXPECT_EQ(rc, 0) << "128 + 13 is SIGPIPE";
+}
+
+TEST(TextHook, ControlCharactersAreWrittenOutNeverSent) {
+  EXPECT_EQ(texthook_line("\x1b]0;owned\x07"), "\\x1B]0;owned\\x07");
+  EXPECT_EQ(texthook_line("a\tb\x7f"), "a\\x09b\\x7F");
+  EXPECT_EQ(texthook_line("line\rbreak"), "line break");
+}
+
+TEST(SaveLoad, AControlCharacterInASavedTextIsRefusedByFileAndLine) {
+  struct Case {
+    int line;  // the text line that holds it
+    std::string text;
+  };
+  const Case cases[] = {
+      {1, "\x1b]0;title\x07"},
+      {2, "spirit\x1b[2J"},
+      {1192, "pet\x07"},
+  };
+  for (const Case& c : cases) {
+    tmy my;
+    my.name = "hero";
+    my.seirei_name = "spirit";
+    my.pet_name = "pet";
+    std::string text = save_text(my);
+    // Put the hostile text on its line.
+    std::size_t at = 0;
+    for (int l = 1; l < c.line; ++l) at = text.find("\r\n", at) + 2;
+    text.replace(at, text.find("\r\n", at) - at, c.text);
+    tmy loaded;
+    try {
+      load_save_text(loaded, text, "my.dat");
+      ADD_FAILURE() << "line " << c.line << " loaded";
+    } catch (const GameFileError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("my.dat line " + std::to_string(c.line) + ": a control character", 0),
+                0u)
+          << what;
+      EXPECT_EQ(what.find('\x1b'), std::string::npos) << "the box quotes it escaped";
+    }
+  }
+}
+
+TEST(SessionEnd, ASignalSavesAtOnceWithoutTheFarewellBox) {
+  HeadlessGame h;
+  std::ostringstream err;
+  // On the start screen nothing is saved, as closing the window saves nothing.
+  EXPECT_TRUE(save_at_session_end(h.g, err));
+  EXPECT_FALSE(fs::exists(h.g.save_path()));
+  h.g.c("start_box").visible = false;
+  h.g.my.name = "hero";
+  const int boxes = h.modal.boxes;
+  EXPECT_TRUE(save_at_session_end(h.g, err));
+  EXPECT_EQ(read_file(h.g.save_path()).rfind("hero\r\n", 0), 0u);
+  EXPECT_EQ(h.modal.boxes, boxes) << "no one is there to press OK";
+  EXPECT_NE(err.str().find("saved"), std::string::npos);
+}
+
+TEST(SaveThroughALink, TheLinkStaysAndItsTargetIsReplaced) {
+  HeadlessGame h;
+  const fs::path real = h.dir() / "elsewhere" / "real.dat";
+  fs::create_directories(real.parent_path());
+  write_file(real, "old\r\n");
+  const fs::path link = h.dir() / "home" / "my.dat";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink("../elsewhere/real.dat", link);
+  h.g.save_file = link;
+  h.g.my.name = "hero";
+  data_save(h.g);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(real).rfind("hero\r\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(real.string() + ".new"));
+}
+
+TEST(SaveErrors, AnUnwritableFolderSaysPermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  HeadlessGame h;
+  const fs::path locked = h.dir() / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  h.g.save_file = locked / "seirei" / "my.dat";
+  try {
+    data_save(h.g);
+    ADD_FAILURE() << "saved into a read-only folder";
+  } catch (const GameFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST(Screenshot, AFullDiskIsAFailureAndLeavesNoFile) {
+  TempDir t;
+  const fs::path disk = t.path / "disk";
+  fs::create_directories(disk);
+  const int rc = on_small_disk(disk, 16384, [&] {
+    // Noise does not compress: far larger than the disk.
+    base::Bitmap noisy(200, 200);
+    std::uint32_t x = 1;
+    for (int y = 0; y < 200; ++y)
+      for (int i = 0; i < 200; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noisy.set_pixel(
+            i, y,
+            base::Color{static_cast<std::uint8_t>(x >> 24), static_cast<std::uint8_t>(x >> 16),
+                        static_cast<std::uint8_t>(x >> 8)});
+      }
+    if (noisy.save_png(disk / "shot.png")) return 1;
+    for (const auto& entry : fs::directory_iterator(disk)) {
+      (void)entry;
+      return 2;  // something was left
+    }
+    return 0;
+  });
+  if (rc == 77) GTEST_SKIP() << "a small tmpfs needs root";
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+}  // namespace seirei

@@ -1,0 +1,13 @@
+// The web build has no SDL2_image: its one use, writing PNG screenshots, has
+// no place in a page (see fonts.cpp here).
+#pragma once
+
+#include <SDL.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+int IMG_SavePNG(SDL_Surface* surface, const char* file);
+#ifdef __cplusplus
+}
+#endif
