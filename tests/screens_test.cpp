@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 #include "app/headless_game.h"
@@ -30,6 +31,12 @@ const fs::path golden_dir = fs::path(SEIREI_SOURCE_DIR) / "tests" / "golden";
 // Pixels that differ at all, and the rectangle around them. The fonts and
 // libraries are Debian's pinned packages, so a frame is the same to the bit
 // wherever the tests run: any difference is a real one (a digit, a place).
+// A surface freed when it goes, so a failing assertion leaks nothing.
+struct FreeSurface {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, FreeSurface>;
+
 struct Difference {
   long pixels = 0;
   int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
@@ -41,8 +48,12 @@ Difference difference(SDL_Surface* a, SDL_Surface* b) {
     d.pixels = -1;
     return d;
   }
-  SDL_Surface* ca = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_RGB888, 0);
-  SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_RGB888, 0);
+  const Surface ca(SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_RGB888, 0));
+  const Surface cb(SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_RGB888, 0));
+  if (!ca || !cb) {
+    d.pixels = -1;
+    return d;
+  }
   for (int y = 0; y < a->h; ++y) {
     auto* ra =
         reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(ca->pixels) + y * ca->pitch);
@@ -57,8 +68,6 @@ Difference difference(SDL_Surface* a, SDL_Surface* b) {
         d.y1 = std::max(d.y1, y);
       }
   }
-  SDL_FreeSurface(ca);
-  SDL_FreeSurface(cb);
   return d;
 }
 
@@ -90,13 +99,11 @@ TEST_P(Screens, MatchTheirGoldenPicture) {
     return;
   }
   ASSERT_TRUE(h.sys.last_frame.save_png(actual));
-  SDL_Surface* want = IMG_Load(expected.c_str());
-  SDL_Surface* got = IMG_Load(actual.c_str());
+  const Surface want(IMG_Load(expected.c_str()));
+  const Surface got(IMG_Load(actual.c_str()));
   ASSERT_NE(want, nullptr) << expected << " is missing: run with SEIREI_UPDATE_GOLDEN=1";
   ASSERT_NE(got, nullptr);
-  Difference d = difference(want, got);
-  SDL_FreeSurface(want);
-  SDL_FreeSurface(got);
+  Difference d = difference(want.get(), got.get());
   EXPECT_EQ(d.pixels, 0) << "pixels differ within (" << d.x0 << ", " << d.y0 << ")-(" << d.x1
                          << ", " << d.y1 << "); see " << actual;
 }

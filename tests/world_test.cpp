@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/headless_game.h"
+#include "test_files.h"
 #include "test_text.h"
 #include "ui/start_screen.h"
 #include "world/dungeon_events.h"
@@ -21,6 +25,7 @@ std::string utf8(const std::string& sjis) {
 }
 
 using testing_text::m;
+namespace fs = std::filesystem;
 
 struct World : ::testing::Test {
   HeadlessGame h;
@@ -190,201 +195,54 @@ TEST_F(World, EachDestinationButtonEntersItsOwnDestination) {
 
 // ------------------------------------------------------- the destinations
 
-struct ExpectedFoe {
-  const char* name = nullptr;  // null: the row has none
-  const char* seirei_name = nullptr;
-  const char* line = nullptr;
-  std::array<int, 6> nums{};  // lv, max Hp, max Mp, attribute, job, spirits
-};
-struct ExpectedDestination {
-  int n;
-  const char* name;
-  int distance, rank;
-  ExpectedFoe boss, extra;
-};
-
-const ExpectedDestination destination_table[] = {
-    {2,
-     "ダンジョン・ミサ",
-     30,
-     0,
-     {"カルロ", "鬼の棒", "この丘に何用だ・・・・", {10, 180, 10, 4, 6, 44}},
-     {"聖戦士・祖国", "祖国", "Ｍ様は私達の希望だよ。", {20, 250, 20, 4, 12, 88}}},
-    {3,
-     "木星収容所",
-     60,
-     1,
-     {"ガニュメート",
-      "牢",
-      "ここはゴート管理下の収容所だ、立ち去れ・・・・",
-      {20, 400, 13, 3, 3, 55}},
-     {"聖戦士・月光", "月光", "僕らはＭ様に仕える聖なる騎士・・・・", {40, 600, 120, 4, 16, 110}}},
-    {4,
-     "ゴート機構",
-     40,
-     2,
-     {"バンバ・エンヤ", "七賢者", "あなた、何者？・・・・", {30, 600, 20, 0, 11, 66}},
-     {"聖戦士・滅びの人",
-      "滅びの人",
-      "真実はＭ様と共にだ。永遠に・・・・",
-      {60, 800, 40, 1, 22, 110}}},
-    {5,
-     "魔王星",
-     50,
-     2,
-     {"魔王", "魔王", "来たか。天界の使者！！！", {40, 800, 24, 3, 13, 77}},
-     {"聖戦士・魔王", "魔王", "俺はＭ様に救われた・・・・", {80, 900, 24, 3, 13, 100}}},
-    {6,
-     "天界",
-     40,
-     3,
-     {"ジレンマ", "虎", "同じ天界使者として、おまえを殺す・・・・！", {50, 1000, 30, 2, 19, 99}},
-     {"聖戦士・別れの曲",
-      "別れの曲",
-      "私の本当の姿は、今の姿ではない・・・・",
-      {100, 1500, 30, 2, 19, 120}}},
-    {7,
-     "地球塔パゴダ",
-     50,
-     3,
-     {"メフィスト",
-      "パイプ",
-      "全生命を星に変えればどうなるか知っているのか・・・！",
-      {60, 2999, 40, 3, 20, 150}},
-     {"ロマンシア",
-      "ﾛﾏﾝｼｱの傷",
-      "おまえがスターダンスの末裔とは・・・天界に味方するなどと！",
-      {120, 2999, 20, 2, 20, 150}}},
-    {8,
-     "地球塔地下",
-     199,
-     4,
-     {"ビンタ・キング", "Mの形見", "力を求める者よ、ならば戦え！", {99, 9999, 999, 0, 24, 199}},
-     {"レフト・キング",
-      "左右伝説",
-      "なぜ天界を支持する？宇宙が滅んでもいいのか！！",
-      {199, 9999, 40, 2, 24, 200}}},
-    {9,
-     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ1",
-     2,
-     4,
-     {"スターダスト",
-      "星屑",
-      "我が名はスターダスト、３３人いると言うのスペシャリストの１人なり",
-      {100, 3000, 999, 1, 20, 199}},
-     {}},
-    {10,
-     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ2",
-     2,
-     4,
-     {"ｳﾞｧﾝﾊﾟｲｱ･ｳﾞﾗｯﾃﾞｨ･ｽﾀｰ",
-      "白血文書",
-      "我が名はｳﾞｧﾝﾊﾟｲｱ･ｳﾞﾗｯﾃﾞｨ･ｽﾀｰ、３３人いると言うのスペシャリストの１人なり",
-      {150, 6000, 999, 2, 20, 199}},
-     {}},
-    {11,
-     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ3",
-     2,
-     4,
-     {"ｼｭｰﾃｨﾝｸﾞ･ﾌﾗﾜｰ",
-      "白き花弁",
-      "我が名はｼｭｰﾃｨﾝｸﾞ･ﾌﾗﾜｰ、３３人いると言うのスペシャリストの１人なり",
-      {200, 9000, 999, 3, 20, 199}},
-     {}},
-    {12,
-     "幻の試合場・ｽﾍﾟｼｬﾘｽﾄ4",
-     2,
-     4,
-     {"スターダンス",
-      "鳥使い",
-      "我が名はスターダンス、３３人いると言うのスペシャリストの１人なり",
-      {300, 15000, 999, 4, 20, 199}},
-     {}},
-    {13,
-     "ヂャウとの戦い",
-     2,
-     4,
-     {"ヂャウ最終形態", "ﾁﾞｬｳﾁﾞｬｳ", "ヂャーヂャーヂャウヂャウ！！！", {150, 5000, 444, 4, 23, 99}},
-     {}},
-    {14,
-     "ビクトリーとの戦い",
-     2,
-     4,
-     {"ビクトリー", "ﾋﾞｸﾄﾘｰ", "にゃあああーーーんんんん！！！！！", {200, 7777, 100, 1, 23, 150}},
-     {}},
-    {15,
-     "オーロラとの戦い",
-     2,
-     4,
-     {"オーロラ", "アサシン", "俺たち兄妹をなめると恐いぜ？？？", {200, 5000, 300, 0, 16, 300}},
-     {}},
-    {16,
-     "ｵｸﾀﾋﾞｱﾝとの戦い",
-     2,
-     4,
-     {"ｵｸﾀﾋﾞｱﾝ", "愛する人", "フフフ・・・・", {400, 9999, 999, 4, 20, 300}},
-     {}},
-    {17,
-     "Ｍとの戦い",
-     2,
-     4,
-     {"Ｍ", "悪魔のﾐｻｲﾙ", "これがノーストリリアの力！！！！", {999, 15000, 999, 0, 24, 300}},
-     {}},
-    {18,
-     "ハジメロボットとの戦い",
-     2,
-     4,
-     {"ﾊｼﾞﾒﾛﾎﾞｯﾄ",
-      "竹原剣",
-      "わおおおおおおおおおおおおおおお！！！",
-      {9999, 99999, 9999, 1, 26, 500}},
-     {}},
-    {19,
-     "グーグーの島",
-     22,
-     4,
-     {"グーグーチャイルド",
-      "月ベッド",
-      "ふわふわベッドが欲しいよね",
-      {999, 99999, 9999, 1, 25, 999}},
-     {"アリラン", "ヒルダ", "・・・・・・・・・", {1999, 9999, 20, 1, 24, 300}}},
-    {20,
-     " 最果て400光年",
-     400,
-     4,
-     {"ネフティロ", "ｱﾝﾄﾞﾛｲﾄﾞ", "我は読心ロボット、思うが侭なり", {9999, 999999, 9999, 2, 20, 999}},
-     {"ｽﾃﾌｧﾆｱ", "万古", "私の力であなたをとめて見せる！", {19999, 99999, 30, 2, 24, 499}}},
-};
-
-void expect_foe(const ExpectedFoe& e, const std::string& name, const std::string& seirei_name,
-                const std::string& line, std::array<int, 6> nums) {
-  EXPECT_EQ(utf8(name), e.name);
-  EXPECT_EQ(utf8(seirei_name), e.seirei_name);
-  EXPECT_EQ(utf8(line), e.line);
-  EXPECT_EQ(nums, e.nums);
+// One line for the walk, its boss and its Extra enemy as entering a
+// destination fills them in the record: tab-separated, texts as UTF-8.
+std::string filled_line(const td& d) {
+  std::string out;
+  auto add = [&out](const std::string& field) { out += (out.empty() ? "" : "\t") + field; };
+  auto add_foe = [&](const std::string& name, const std::string& seirei_name,
+                     const std::string& line, std::array<int, 6> nums) {
+    add(utf8(name)), add(utf8(seirei_name)), add(utf8(line));
+    for (int v : nums) add(std::to_string(v));
+  };
+  add(std::to_string(d.dest)), add(utf8(d.name));
+  add(std::to_string(d.distance)), add(std::to_string(d.rank));
+  add_foe(d.boss_name, d.boss_seirei_name, d.boss_line,
+          {d.boss_lv, d.boss_max_hp, d.boss_max_mp, d.boss_zokusei, d.boss_job, d.boss_seirei});
+  add_foe(d.ex_name, d.ex_seirei_name, d.ex_line,
+          {d.ex_lv, d.ex_max_hp, d.ex_max_mp, d.ex_zokusei, d.ex_job, d.ex_seirei});
+  return out;
 }
 
-TEST_F(World, EveryDestinationFillsItsRecord) {
-  const ExpectedFoe* extra = nullptr;  // the last Extra enemy entered
-  for (const ExpectedDestination& row : destination_table) {
-    SCOPED_TRACE(row.n);
+// Every destination entered in turn, pinned in tests/golden/destinations.txt
+// (a line each: number, name, distance, rank, then the boss's and the Extra
+// enemy's name, spirit name, line, level, Hp, Mp, attribute, job, spirits).
+// A destination without an Extra enemy keeps the one entered before it, so
+// its line repeats that one. A changed text or figure shows as the line that
+// differs; SEIREI_UPDATE_GOLDEN=1 re-blesses the file after a deliberate change.
+TEST_F(World, EveryDestinationFillsItsRecordAsPinned) {
+  std::vector<std::string> lines;
+  for (int n = 2; n <= 20; ++n) {
     g.d.pos = 77;
-    enter(row.n);
-    const td& d = g.d;
-    EXPECT_EQ(d.dest, row.n);
-    EXPECT_EQ(d.pos, 1);
-    EXPECT_EQ(utf8(d.name), row.name);
-    EXPECT_EQ(d.distance, row.distance);
-    EXPECT_EQ(d.rank, row.rank);
-    expect_foe(
-        row.boss, d.boss_name, d.boss_seirei_name, d.boss_line,
-        {d.boss_lv, d.boss_max_hp, d.boss_max_mp, d.boss_zokusei, d.boss_job, d.boss_seirei});
-    // Rows without an Extra enemy keep the one of the destination before.
-    if (row.extra.name) extra = &row.extra;
-    ASSERT_NE(extra, nullptr);
-    expect_foe(*extra, d.ex_name, d.ex_seirei_name, d.ex_line,
-               {d.ex_lv, d.ex_max_hp, d.ex_max_mp, d.ex_zokusei, d.ex_job, d.ex_seirei});
+    enter(n);
+    EXPECT_EQ(g.d.dest, n);
+    EXPECT_EQ(g.d.pos, 1) << n;
+    lines.push_back(filled_line(g.d));
   }
+  const fs::path golden = fs::path(SEIREI_SOURCE_DIR) / "tests" / "golden" / "destinations.txt";
+  const char* update = std::getenv("SEIREI_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    std::string text;
+    for (const std::string& l : lines) text += l + '\n';
+    testing_files::write_file(golden, text);
+  }
+  std::istringstream pinned(testing_files::read_file(golden));
+  std::vector<std::string> want;
+  for (std::string l; std::getline(pinned, l);) want.push_back(l);
+  ASSERT_FALSE(want.empty()) << golden << " is missing: run with SEIREI_UPDATE_GOLDEN=1";
+  ASSERT_EQ(lines.size(), want.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], want[i]) << "destination " << i + 2;
 }
 
 TEST_F(World, ArenaAfterTheFirstDungeonKeepsItsExtraEnemy) {

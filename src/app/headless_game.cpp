@@ -184,7 +184,7 @@ void HeadlessGame::pick(std::string_view list_name, std::string_view line_utf8) 
   // The player scrolls the line into view with the scroll bar's arrows,
   // then presses on it.
   const int lh = vcl::fonts().line_height(list.font);
-  const int rows = lh > 0 ? std::max(1, (list.height - 4) / lh) : 1;
+  const int rows = vcl::list_row_count(list);
   const int arrow_x = list.width - 4;
   while (line < list.top_index || line >= list.top_index + rows) {
     const int top = list.top_index;

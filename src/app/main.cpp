@@ -97,18 +97,14 @@ int main(int argc, char** argv) {
   constexpr const char* caption = "ミルフィオ４　　seirei — a small spirit RPG for Linux";
   try {
     platform::SdlPlatform sys(caption, so);
-    vcl::WindowModal window_modal(vcl::sj("ミルフィオ５"));  // the boxes' title bar
-    seirei::TextHookModal hooked(window_modal, std::cout);
-    base::Modal& modal = opt.texthook ? static_cast<base::Modal&>(hooked) : window_modal;
-    seirei::Game g(sys, modal, game_dir);
+    seirei::WindowBoxes boxes(opt.texthook);
+    seirei::Game g(sys, boxes.modal(), game_dir);
     g.save_file = save_file;
-    if (opt.texthook) g.text_hook = [&hooked](std::string_view sjis) { hooked.print(sjis); };
-    window_modal.attach(g.form, g.loop);
-    window_modal.set_visible_height(380);
+    boxes.attach(g);
     if (!save_lock.held()) {
       std::cerr << "seirei: another game is playing the save in " << save_file.parent_path()
                 << "; stopping\n";
-      modal.message(vcl::sj(seirei::another_game_text));
+      boxes.modal().message(vcl::sj(seirei::another_game_text));
       return 1;
     }
     seirei::start_game(g, {.form_create = true, .debug = opt.debug});

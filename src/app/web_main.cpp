@@ -9,11 +9,9 @@
 
 #include "app/main_window.h"
 #include "app/options.h"
-#include "app/texthook.h"
+#include "app/start_up.h"
 #include "core/game.h"
-#include "debug/debug_panel.h"
 #include "platform/web_platform.h"
-#include "vcl/window_modal.h"
 
 int main(int argc, char** argv) {
   const seirei::ParsedOptions parsed =
@@ -23,21 +21,11 @@ int main(int argc, char** argv) {
 
   constexpr const char* caption = "ミルフィオ４　　seirei — a small spirit RPG";
   platform::WebPlatform sys(caption);
-  vcl::WindowModal window_modal(vcl::sj("ミルフィオ５"));  // the boxes' title bar
-  seirei::TextHookModal hooked(window_modal, std::cout);
-  base::Modal& modal = opt.texthook ? static_cast<base::Modal&>(hooked) : window_modal;
-  seirei::Game g(sys, modal, "/game");
+  seirei::WindowBoxes boxes(opt.texthook);
+  seirei::Game g(sys, boxes.modal(), "/game");
   g.save_file = "/save/my.dat";
-  if (opt.texthook)
-    g.text_hook = [](std::string_view sjis) {
-      std::cout << seirei::texthook_line(sjis) << std::endl;
-    };
-  window_modal.attach(g.form, g.loop);
-  window_modal.set_visible_height(380);
-  seirei::build_window(g);
-  g.loop.on_quit = [&g] { return seirei::FormClose(g); };
-  seirei::FormCreate(g);
-  if (opt.debug) seirei::debug_mode(g);
+  boxes.attach(g);
+  seirei::start_game(g, {.form_create = true, .debug = opt.debug});
   g.loop.run();
   seirei::FormDestroy(g);
   sys.closed();

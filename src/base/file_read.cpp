@@ -7,16 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/fd.h"
+
 namespace base {
 
 namespace {
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 ReadStatus open_failure(int err) {
   return err == ENOENT || err == ENOTDIR ? ReadStatus::missing : ReadStatus::failed;
@@ -38,12 +33,12 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
   }
   // The path may have changed since the look: the open never waits for a
   // writer, and what was opened is looked at again.
-  Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-  if (f.fd < 0) {
+  const Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!f.valid()) {
     result.status = open_failure(errno);
     return result;
   }
-  if (::fstat(f.fd, &st) != 0) return result;
+  if (::fstat(f.get(), &st) != 0) return result;
   if (!S_ISREG(st.st_mode)) {
     result.status = ReadStatus::not_regular;
     return result;
@@ -65,7 +60,7 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
       }
       out.resize(std::min(max_bytes + 1, out.size() * 2 + 4096));
     }
-    ssize_t n = ::read(f.fd, out.data() + done, out.size() - done);
+    ssize_t n = ::read(f.get(), out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.clear();

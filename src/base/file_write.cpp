@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "base/fd.h"
+
 namespace base {
 
 namespace fs = std::filesystem;
@@ -41,34 +43,30 @@ FileWrite write_file_atomically(const fs::path& path, const std::string& bytes) 
   // A new file left by a write that was killed before its rename is stale;
   // whatever lies there (even a link) goes, and the new one is made afresh.
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return fail(tmp, "cannot be written");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(errno == ENOENT ? target.parent_path() : tmp, "cannot be written");
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return fail(errno == ENOENT ? target.parent_path() : tmp, "cannot be written");
   // Any failure from here on removes the new file; the old one is untouched.
-  auto give_up = [&](const fs::path& where, const char* what, bool close_fd) {
+  auto give_up = [&](const fs::path& where, const char* what) {
     const int saved = errno;
-    if (close_fd) ::close(fd);
+    if (fd.valid()) fd.close();
     ::unlink(tmp.c_str());
     errno = saved;
     return fail(where, what);
   };
-  if (::fchmod(fd, mode) != 0) return give_up(target, "cannot be written", true);
+  if (::fchmod(fd.get(), mode) != 0) return give_up(target, "cannot be written");
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return give_up(target, "cannot be written", true);
+    if (n < 0) return give_up(target, "cannot be written");
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return give_up(target, "cannot be written", true);
-  if (::close(fd) != 0) return give_up(target, "cannot be written", false);
-  if (::rename(tmp.c_str(), target.c_str()) != 0)
-    return give_up(target, "cannot be replaced", false);
+  if (::fsync(fd.get()) != 0) return give_up(target, "cannot be written");
+  if (!fd.close()) return give_up(target, "cannot be written");
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(target, "cannot be replaced");
   // The rename itself must reach the disk too.
-  int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
   r.ok = true;
   return r;
 }

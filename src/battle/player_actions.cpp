@@ -16,6 +16,20 @@ namespace seirei {
 
 namespace {
 
+// The target's attribute resists the attack: a third of it.
+void resisted(Game& g, long long& u) {
+  effect_down(g);
+  msg(g, sj("あまり効かない"));
+  u /= 3;
+}
+
+// The target's attribute is weak to the attack: three times it.
+void weak_to(Game& g, long long& u) {
+  effect_up(g);
+  msg(g, sj("効果増大"));
+  u *= 3;
+}
+
 // The opening line's ending by menu: attack, magic, special and the secrets.
 const std::string& opening_end(int t) {
   if ((t >= 8 && t <= 14) || t == 33) return sj("】を唱えた");
@@ -54,13 +68,9 @@ bool attack_act(Game& g, int t, int L, int S) {
     case 3: {  // 弓矢狼
       long long u = S / 20 + 1;
       if (target_enemy(g).zokusei == 3) {
-        effect_down(g);
-        msg(g, sj("あまり効かない"));
-        u /= 3;
+        resisted(g, u);
       } else if (target_enemy(g).zokusei == 4) {
-        effect_up(g);
-        msg(g, sj("効果増大"));
-        u *= 3;
+        weak_to(g, u);
       }
       enemy_damage(g, sat32(u * L + 1));
       return false;
@@ -68,9 +78,7 @@ bool attack_act(Game& g, int t, int L, int S) {
     case 4: {  // 機械: no attribute or attack bonus
       long long u = my.lv / 3;
       if (target_enemy(g).zokusei == 0) {
-        effect_down(g);
-        msg(g, sj("あまり効かない"));
-        u /= 3;
+        resisted(g, u);
       }
       const int amount = sat32(u * L + 5);
       hit_flash(g, g.w.target);
@@ -82,13 +90,9 @@ bool attack_act(Game& g, int t, int L, int S) {
     case 5: {  // けもの
       long long u = S / 15 + 1;
       if (target_enemy(g).zokusei == 3) {
-        effect_up(g);
-        msg(g, sj("効果増大"));
-        u *= 3;
+        weak_to(g, u);
       } else if (target_enemy(g).zokusei == 4) {
-        effect_down(g);
-        msg(g, sj("あまり効かない"));
-        u /= 3;
+        resisted(g, u);
       }
       enemy_damage(g, sat32(u * L + 1));
       if (g.Random(3) == 0) {
@@ -152,9 +156,7 @@ bool attack_act(Game& g, int t, int L, int S) {
     case 31: {  // 暗黒弓矢狼: the hero pays with Hp
       long long u = S / 5 + 1;
       if (target_enemy(g).zokusei == 4) {
-        effect_up(g);
-        msg(g, sj("効果増大"));
-        u *= 3;
+        weak_to(g, u);
       }
       const int o = sat32(u * L + 5);
       enemy_damage(g, o);

@@ -19,9 +19,7 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/settle_state.h"
-#include "core/town_state.h"
 #include "core/ui_state.h"
-#include "core/world_state.h"
 #include "platform/platform.h"
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
@@ -60,10 +58,8 @@ class Game {
   Tables tab;
   World w;
   UiState ui;
-  WorldState world;
   BattleState battle;
   SettleState settle;
-  TownState town;
 
   // --- what every screen uses ---
   vcl::Control& c(std::string_view name) { return form[name]; }

@@ -69,11 +69,6 @@ Control* hit_in(Control& c, int x, int y, const Control* skip) {
 
 constexpr int list_scroll_width = 16;
 
-int list_rows(const Control& c) {
-  int lh = fonts().line_height(c.font);
-  return lh > 0 ? std::max(1, (c.height - 4) / lh) : 1;
-}
-
 // Bytes of the last whole character of CP932 text (0 when empty).
 std::size_t last_char_bytes(std::string_view s) {
   std::size_t i = 0, last = 0;
@@ -348,7 +343,7 @@ void Form::apply_layout() {
       m = {k, w, h};
       changed = true;
     } else if (c.kind == Kind::ListBox) {
-      const int n = static_cast<int>(c.items.size()), rows = list_rows(c);
+      const int n = static_cast<int>(c.items.size()), rows = list_row_count(c);
       const int index = c.item_index, top = c.top_index;
       if (c.item_index >= n) c.item_index = n - 1;
       if (c.item_index >= 0) {
@@ -377,10 +372,8 @@ bool Form::out_of_view(const Control& c) const {
     const Control& k = *chain[i];
     if (i > 0 && !k.visible) return true;
     const Rect r{ox + k.left, oy + k.top, k.width, k.height};
-    const int x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
-    const int x1 = std::min(r.x + r.w, clip.x + clip.w), y1 = std::min(r.y + r.h, clip.y + clip.h);
-    if (x0 >= x1 || y0 >= y1) return true;
-    clip = {x0, y0, x1 - x0, y1 - y0};
+    clip = intersect(r, clip);
+    if (clip.w == 0 || clip.h == 0) return true;
     ox = r.x, oy = r.y;
   }
   return false;
@@ -397,7 +390,7 @@ int list_line_at(const Control& c, int y) {
 }
 
 bool list_scrolls(const Control& c) {
-  return static_cast<int>(c.items.size()) > list_rows(c);
+  return static_cast<int>(c.items.size()) > list_row_count(c);
 }
 
 void track_to(Form& form, Control& c, int local_x) {
@@ -432,7 +425,7 @@ void Form::dispatch(const InputEvent& ev) {
       if (pressed_ && pressed_->kind == Kind::ListBox && !list_scrolling_) {
         Control& list = *pressed_;
         const int lh = fonts().line_height(list.font);
-        const int ly = std::clamp(ev.y - screen_rect(list).y, 2, 2 + list_rows(list) * lh - 1);
+        const int ly = std::clamp(ev.y - screen_rect(list).y, 2, 2 + list_row_count(list) * lh - 1);
         int line = list_line_at(list, ly);
         if (line >= 0 && line != list.item_index) {
           list.item_index = line;
@@ -501,7 +494,7 @@ void Form::dispatch(const InputEvent& ev) {
       if (c->kind == Kind::ListBox) {
         c->top_index -= 3 * ev.wheel;
         const int n = static_cast<int>(c->items.size());
-        c->top_index = std::clamp(c->top_index, 0, std::max(0, n - list_rows(*c)));
+        c->top_index = std::clamp(c->top_index, 0, std::max(0, n - list_row_count(*c)));
       }
       break;
     }
@@ -601,9 +594,8 @@ std::uint64_t Form::signature() const {
   // changes nothing.
   auto one = [&s](const Control& c, int ox, int oy, Rect clip, auto& self) -> void {
     const Rect r{ox + c.left, oy + c.top, c.width, c.height};
-    const int x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
-    const int x1 = std::min(r.x + r.w, clip.x + clip.w), y1 = std::min(r.y + r.h, clip.y + clip.h);
-    if (x0 >= x1 || y0 >= y1) return;
+    const Rect inside = intersect(r, clip);
+    if (inside.w == 0 || inside.h == 0) return;
     std::uint64_t flags = c.visible | (c.enabled << 1) | (c.transparent << 2) | (c.word_wrap << 3) |
                           (c.stretch << 4) | (c.show_text << 5) |
                           (static_cast<std::uint64_t>(c.alignment) << 6);
@@ -636,7 +628,6 @@ std::uint64_t Form::signature() const {
         break;
     }
     s.mix(c.children.size());
-    const Rect inside{x0, y0, x1 - x0, y1 - y0};
     for (const Control* child : c.children) self(*child, r.x, r.y, inside, self);
   };
   const int rows = std::clamp(view_height, 0, design_height);

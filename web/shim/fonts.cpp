@@ -87,4 +87,11 @@ int IMG_SavePNG(SDL_Surface*, const char*) {
   return -1;
 }
 
+// As the library does, the stream is closed on every path when asked to.
+int IMG_SavePNG_RW(SDL_Surface*, SDL_RWops* dst, int freedst) {
+  if (dst && freedst) SDL_RWclose(dst);
+  SDL_SetError("no PNG writer in the web build");
+  return -1;
+}
+
 }  // extern "C"
