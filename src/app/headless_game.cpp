@@ -75,9 +75,52 @@ fs::path HeadlessGame::built_game_dir() {
   return installed_game_folder();
 }
 
+namespace {
+platform::Platform& front(platform::HeadlessPlatform& sys, std::unique_ptr<InputTap>& tap,
+                          const HeadlessOptions& o) {
+  sys.seed = o.clock_seed;
+  if (!o.record) return sys;
+  tap = std::make_unique<InputTap>(sys, *o.record);
+  return *tap;
+}
+base::Modal& boxes(platform::ScriptModal& modal, std::unique_ptr<TracedBoxes>& boxes, Trace* trace,
+                   const HeadlessOptions& o) {
+  if (o.record)
+    modal.on_answer = [r = o.record](bool yes) { r->line(yes ? "answer yes" : "answer no"); };
+  if (!o.window_boxes) return modal;
+  boxes = std::make_unique<TracedBoxes>(trace);
+  return *boxes;
+}
+}  // namespace
+
+TracedBoxes::TracedBoxes(Trace* trace) : window(vcl::sj("ミルフィオ５")), trace_(trace) {}
+
+void TracedBoxes::message(std::string_view sjis) {
+  if (trace_) trace_->add("box: " + trace_text(sjis) + " -> OK");
+  window.message(sjis);
+}
+
+bool TracedBoxes::confirm(std::string_view sjis) {
+  const bool yes = window.confirm(sjis);
+  if (trace_) trace_->add("box: " + trace_text(sjis) + (yes ? " -> yes" : " -> no"));
+  return yes;
+}
+
+void TracedBoxes::error(std::string_view sjis) {
+  if (trace_) trace_->add("error: " + trace_text(sjis));
+  window.error(sjis);
+}
+
 HeadlessGame::HeadlessGame(const HeadlessOptions& options)
-    : sys(&trace), modal(&trace), g(sys, modal, prepare(options, own_dir_), &trace) {
+    : sys(&trace),
+      modal(&trace),
+      g(front(sys, tap_, options), boxes(modal, boxes_, &trace, options),
+        prepare(options, own_dir_), &trace) {
   trace.on = true;
+  if (boxes_) {
+    boxes_->window.attach(g.form, g.loop);
+    boxes_->window.set_visible_height(380);
+  }
   start_game(g, {.form_create = options.run_form_create});
 }
 
