@@ -13,6 +13,7 @@
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
+#include "app/monkey.h"
 #include "app/script.h"
 #include "app/start_up.h"
 #include "core/save_file.h"
@@ -255,6 +256,31 @@ TEST(Recording, NoQuietSaveBeforePlay) {
   EXPECT_ANY_THROW(s.play());
   EXPECT_EQ(s.quiet.saves, 0);
   EXPECT_FALSE(fs::exists(s.folder.save()));
+}
+
+// The monkey's sessions, each written as it plays, replay to the save it left.
+TEST(Recording, TheMonkeysSessionsReplayToTheirSaves) {
+  int sessions = 0;
+  for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    MonkeyOptions o;
+    o.seed = seed;
+    o.events = 4000;
+    o.game_dir = HeadlessGame::built_game_dir();
+    o.on_session = [&](const std::string& rec, const std::string& start, const std::string& end) {
+      ++sessions;
+      Folder f;
+      if (!start.empty()) write_file(f.save(), start);
+      std::string err;
+      const std::string out = replay(rec, f.dir, err);
+      EXPECT_EQ(err, "") << rec.substr(0, 2000);
+      EXPECT_EQ(out.rfind("status", 0), std::string::npos);
+      EXPECT_EQ(read_file(f.save()), end) << rec.size() << " bytes of recording";
+    };
+    const MonkeyResult r = run_monkey(o);
+    EXPECT_TRUE(r.ok) << r.failure;
+  }
+  EXPECT_GE(sessions, 4);
 }
 
 }  // namespace

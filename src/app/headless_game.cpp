@@ -132,11 +132,17 @@ HeadlessGame::~HeadlessGame() {
 }
 
 void HeadlessGame::input(const vcl::InputEvent& ev) {
-  sys.queue_input(sys.now_ms(), ev);
+  // Recorded, input comes after the last look that found none, as on the
+  // window on loop time (recording.h): a millisecond later when that look
+  // ended now.
+  const std::uint64_t at = sys.now_ms() + (tap_ && sys.empty_at() == sys.now_ms() ? 1 : 0);
+  sys.queue_input(at, ev);
   // The window's loop, turn by turn, while input waits for it. Timers that
   // fall due after the last event run at the next wait or before the next
   // input, as they would on the window.
-  while (!g.loop.quitting() && (sys.input_due() || g.loop.holds_input())) g.loop.turn(0);
+  while (!g.loop.quitting() &&
+         (sys.input_due() || g.loop.holds_input() || (sys.input_queued() && sys.now_ms() < at)))
+    g.loop.turn(sys.now_ms() < at ? 1 : 0);
 }
 
 void HeadlessGame::settle() {

@@ -308,6 +308,15 @@ int parse_int(const std::string& s) {
   return v;
 }
 
+// A seed: any 32-bit value, as the clock gives them.
+std::uint32_t parse_seed(const std::string& s) {
+  std::uint32_t v = 0;
+  auto [p, err] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (err != std::errc() || p != s.data() + s.size() || s.empty())
+    throw ScriptError("not a seed (0 to 4294967295): " + s);
+  return v;
+}
+
 class Runner {
  public:
   Runner(std::ostream& out, std::filesystem::path folder = {})
@@ -348,7 +357,7 @@ class Runner {
     if (replay_line(cmd, args, rest)) return;
     if (cmd == "seed") {
       need(1);
-      seed_ = static_cast<std::uint32_t>(parse_int(args[0]));
+      seed_ = parse_seed(args[0]);
       if (h_) h_->g.rng.seed(*seed_);
       return;
     }
@@ -461,7 +470,7 @@ class Runner {
     if (cmd == "recording") {
       before_start();
       need(1, 1);
-      clock_seed_ = static_cast<std::uint32_t>(parse_int(args[0]));
+      clock_seed_ = parse_seed(args[0]);
       window_boxes_ = true;
       return true;
     }

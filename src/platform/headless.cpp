@@ -26,6 +26,7 @@ std::optional<base::InputEvent> HeadlessPlatform::wait_event(int timeout_ms) {
   }
   if (input_.empty() && timeout_ms > 0 && on_dry_wait) on_dry_wait();
   clock_ = until;
+  empty_at_ = until;
   return std::nullopt;
 }
 

@@ -46,6 +46,8 @@ class HeadlessPlatform : public Platform {
   // Input is queued for the virtual time now (or before): the loop's next
   // wait takes it at once.
   bool input_due() const { return !input_.empty() && input_.front().first <= clock_; }
+  // Where the last wait that found nothing ended (a recording's input comes after it).
+  std::optional<std::uint64_t> empty_at() const { return empty_at_; }
 
   // Keeps every presented frame's copy in last_frame (golden pictures).
   void set_wants_frames(bool on) { frames_ = on; }
@@ -65,6 +67,7 @@ class HeadlessPlatform : public Platform {
  private:
   seirei::Trace* trace_;
   std::uint64_t clock_ = 0;
+  std::optional<std::uint64_t> empty_at_;
   bool frames_ = false;
   std::deque<std::pair<std::uint64_t, base::InputEvent>> input_;
 };
