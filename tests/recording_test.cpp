@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/monkey.h"
 #include "app/script.h"
+#include "app/session.h"
 #include "app/start_up.h"
 #include "core/save_file.h"
 #include "test_files.h"
@@ -154,6 +155,31 @@ TEST(Recording, AWindowSessionReplaysToTheSameSaveAndTrace) {
     EXPECT_EQ(out, joined(s.trace.lines));
     EXPECT_EQ(read_file(again.save()), save);
   }
+}
+
+// A session a signal ends saves without the farewell box; so does its replay.
+TEST(Recording, ASessionEndedByASignalReplaysToItsSave) {
+  WindowSession s(21);
+  std::ostringstream said;
+  s.clock.quit_is_signal = [] { return true; };
+  s.g->loop.on_quit = [&] { return save_at_session_end(*s.g, said); };
+  s.click(800, "Button1");
+  s.key(400, vcl::Key::Y);
+  s.click(700, "name_e");
+  s.text_in(500, "ミオ");
+  s.click(600, "Button63");
+  s.key(300, vcl::Key::Y);
+  s.click(3000, "map2");
+  for (int i = 0; i < 4; ++i) s.click(900, "Button27");
+  s.put(1000, Type::Quit);
+  ASSERT_NO_THROW(s.play());
+  EXPECT_NE(s.text.str().find(" end\n"), std::string::npos);
+  Folder again;
+  std::string err;
+  const std::string out = replay(s.text.str(), again.dir, err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, joined(s.trace.lines));
+  EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
 }
 
 TEST(Recording, EveryInputReadsBackAsItWasWritten) {

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     if (!opt.record.empty()) {
       recorder.header(sys.clock_seed(), content, start_save, save_copy);
       sys.record_to(&recorder);
+      sys.quit_is_signal = [&real] { return real.session_ending(); };
     }
     if (!opt.replay.empty()) {
       sys.set_seed(replay.seed);

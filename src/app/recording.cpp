@@ -150,7 +150,7 @@ std::string event_text(const InputEvent& ev) {
 
 bool is_event_command(std::string_view c) {
   return c == "mouse" || c == "wheel" || c == "press" || c == "text" || c == "compose" ||
-         c == "close";
+         c == "close" || c == "end";
 }
 
 InputEvent parse_event(const std::string& cmd, const std::vector<std::string>& args,
@@ -197,7 +197,7 @@ InputEvent parse_event(const std::string& cmd, const std::vector<std::string>& a
   } else if (cmd == "text" || cmd == "compose") {
     ev.type = cmd == "text" ? Type::TextInput : Type::TextEditing;
     ev.text = rest;
-  } else if (cmd == "close") {
+  } else if (cmd == "close" || cmd == "end") {
     need(cmd, args, 0);
     ev.type = Type::Quit;
   } else {
@@ -356,7 +356,10 @@ std::uint32_t LoopClock::clock_seed() {
 
 std::optional<InputEvent> LoopClock::deliver(InputEvent ev, std::uint64_t at) {
   clock_ = std::max(clock_, at);
-  if (recorder_) recorder_->event(clock_, ev);
+  if (recorder_ && ev.type == Type::Quit && quit_is_signal && quit_is_signal())
+    recorder_->line("at " + std::to_string(clock_) + " end");
+  else if (recorder_)
+    recorder_->event(clock_, ev);
   catch_up();
   return ev;
 }

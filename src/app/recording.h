@@ -93,6 +93,9 @@ class LoopClock : public platform::Platform {
   explicit LoopClock(platform::Platform& real) : real_(real) { base_ = real.now_ms(); }
 
   void record_to(Recorder* r) { recorder_ = r; }
+  // True when a quit comes from a signal, not the player: it is recorded as
+  // "end" (the save without the farewell box), not "close".
+  std::function<bool()> quit_is_signal;
   // Plays inputs instead of the real ones, speed times faster than real time.
   void replay(std::vector<TimedInput> inputs, int speed);
   // The seed the game starts from: the real clock's, asked once (so the

@@ -16,6 +16,7 @@
 #include "app/headless_game.h"
 #include "app/main_window.h"
 #include "app/recording.h"
+#include "app/session.h"
 #include "core/record_fields.h"
 
 namespace seirei {
@@ -504,6 +505,10 @@ class Runner {
       std::string what = rest.substr(rest.find(args[1], args[0].size()));
       std::string text = what.substr(args[1].size());
       if (!text.empty()) text.erase(0, 1);
+      if (args[1] == "end") {
+        // A signal's quit: the save without the farewell box, as the window makes it.
+        h_->g.loop.on_quit = [this] { return save_at_session_end(h_->g, said_); };
+      }
       h_->sys.queue_input(at, parse_event(args[1], {args.begin() + 2, args.end()}, text));
       return true;
     }
@@ -576,6 +581,7 @@ class Runner {
   bool window_boxes_ = false;
   std::filesystem::path save_from_, replay_dir_;
   QuietSave quiet_;
+  std::ostringstream said_;  // what the session's end says on standard error
 };
 
 }  // namespace
