@@ -182,6 +182,31 @@ TEST(Recording, ASessionEndedByASignalReplaysToItsSave) {
   EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
 }
 
+// A scenario sees what the player sees: the developers' panel, and the picture.
+TEST(Script, DebugShowsThePanelAndShotWritesTheWindowsPicture) {
+  Folder f;
+  const fs::path png = f.dir / "start.png";
+  std::istringstream in("shot " + png.string() + "\ncontrols\ndebug\ncontrols\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(run_script(in, "t", out, err), 0) << err.str();
+  const std::string printed = out.str();
+  const std::size_t second = printed.find("\ncg ", printed.find("\ncg ") + 1);
+  ASSERT_NE(second, std::string::npos) << printed;
+  EXPECT_EQ(printed.substr(0, second).find("GroupBox1"), std::string::npos);
+  EXPECT_NE(printed.find("GroupBox1", second), std::string::npos) << printed;
+  // The PNG's own header gives its size.
+  const std::string bytes = read_file(png);
+  ASSERT_GE(bytes.size(), 24u);
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+           (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
+  };
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  EXPECT_EQ(be32(16), 709u);
+  EXPECT_EQ(be32(20), 380u);
+}
+
 TEST(Recording, EveryInputReadsBackAsItWasWritten) {
   std::vector<vcl::InputEvent> events(9);
   events[0].type = Type::MouseMove, events[0].x = 3, events[0].y = -4;

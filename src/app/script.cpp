@@ -18,6 +18,8 @@
 #include "app/recording.h"
 #include "app/session.h"
 #include "core/record_fields.h"
+#include "debug/debug_panel.h"
+#include "vcl/render.h"
 
 namespace seirei {
 
@@ -495,6 +497,23 @@ class Runner {
         throw ScriptError("the save is not the recording's (" + here + " here, " + args[0] +
                           " recorded): not played");
       if (args.size() == 2) save_from_ = file;
+      return true;
+    }
+    if (cmd == "debug" || cmd == "shot") {
+      play_queued();
+      Game& g = game();
+      if (cmd == "debug") {
+        need(0, 0);
+        debug_mode(g);  // the developers' panel, as seirei --debug shows it
+        return true;
+      }
+      if (args.empty()) throw ScriptError("shot takes a file");
+      // The picture the window shows now: the headless frame, unscaled.
+      vcl::Bitmap frame;
+      g.form.apply_layout();
+      vcl::render(g.form, frame);
+      if (frame.height() != g.form.view_height) frame.resize(frame.width(), g.form.view_height);
+      if (!frame.save_png(rest)) throw ScriptError("shot: cannot write " + rest);
       return true;
     }
     if (cmd == "at") {
