@@ -75,9 +75,52 @@ fs::path HeadlessGame::built_game_dir() {
   return installed_game_folder();
 }
 
+namespace {
+platform::Platform& front(platform::HeadlessPlatform& sys, std::unique_ptr<InputTap>& tap,
+                          const HeadlessOptions& o) {
+  sys.seed = o.clock_seed;
+  if (!o.record) return sys;
+  tap = std::make_unique<InputTap>(sys, *o.record);
+  return *tap;
+}
+base::Modal& boxes(platform::ScriptModal& modal, std::unique_ptr<TracedBoxes>& boxes, Trace* trace,
+                   const HeadlessOptions& o) {
+  if (o.record)
+    modal.on_answer = [r = o.record](bool yes) { r->line(yes ? "answer yes" : "answer no"); };
+  if (!o.window_boxes) return modal;
+  boxes = std::make_unique<TracedBoxes>(trace);
+  return *boxes;
+}
+}  // namespace
+
+TracedBoxes::TracedBoxes(Trace* trace) : window(vcl::sj("ミルフィオ５")), trace_(trace) {}
+
+void TracedBoxes::message(std::string_view sjis) {
+  if (trace_) trace_->add("box: " + trace_text(sjis) + " -> OK");
+  window.message(sjis);
+}
+
+bool TracedBoxes::confirm(std::string_view sjis) {
+  const bool yes = window.confirm(sjis);
+  if (trace_) trace_->add("box: " + trace_text(sjis) + (yes ? " -> yes" : " -> no"));
+  return yes;
+}
+
+void TracedBoxes::error(std::string_view sjis) {
+  if (trace_) trace_->add("error: " + trace_text(sjis));
+  window.error(sjis);
+}
+
 HeadlessGame::HeadlessGame(const HeadlessOptions& options)
-    : sys(&trace), modal(&trace), g(sys, modal, prepare(options, own_dir_), &trace) {
+    : sys(&trace),
+      modal(&trace),
+      g(front(sys, tap_, options), boxes(modal, boxes_, &trace, options),
+        prepare(options, own_dir_), &trace) {
   trace.on = true;
+  if (boxes_) {
+    boxes_->window.attach(g.form, g.loop);
+    boxes_->window.set_visible_height(380);
+  }
   start_game(g, {.form_create = options.run_form_create});
 }
 
@@ -89,11 +132,17 @@ HeadlessGame::~HeadlessGame() {
 }
 
 void HeadlessGame::input(const vcl::InputEvent& ev) {
-  sys.queue_input(sys.now_ms(), ev);
+  // Recorded, input comes after the last look that found none, as on the
+  // window on loop time (recording.h): a millisecond later when that look
+  // ended now.
+  const std::uint64_t at = sys.now_ms() + (tap_ && sys.empty_at() == sys.now_ms() ? 1 : 0);
+  sys.queue_input(at, ev);
   // The window's loop, turn by turn, while input waits for it. Timers that
   // fall due after the last event run at the next wait or before the next
   // input, as they would on the window.
-  while (!g.loop.quitting() && (sys.input_due() || g.loop.holds_input())) g.loop.turn(0);
+  while (!g.loop.quitting() &&
+         (sys.input_due() || g.loop.holds_input() || (sys.input_queued() && sys.now_ms() < at)))
+    g.loop.turn(sys.now_ms() < at ? 1 : 0);
 }
 
 void HeadlessGame::settle() {

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
+#include "app/recording.h"
 #include "core/game.h"
 #include "platform/headless.h"
+#include "vcl/window_modal.h"
 
 namespace seirei {
 
@@ -19,6 +22,27 @@ struct HeadlessOptions {
   // Use this folder itself instead of a temporary one.
   std::filesystem::path use_dir;
   bool run_form_create = true;
+  // What the platform's clock gives the random generator at start-up.
+  std::uint32_t clock_seed = 1;
+  // The window's own boxes, answered by input as on the window (a replay),
+  // in place of the queued answers; each box is written to the trace.
+  bool window_boxes = false;
+  // Writes every input the loop takes, and every queued answer a box takes.
+  Recorder* record = nullptr;
+};
+
+// The window's boxes on the headless game, each written to the trace with
+// its answer as the script's boxes are.
+class TracedBoxes : public base::Modal {
+ public:
+  explicit TracedBoxes(Trace* trace);
+  void message(std::string_view sjis) override;
+  bool confirm(std::string_view sjis) override;
+  void error(std::string_view sjis) override;
+  vcl::WindowModal window;
+
+ private:
+  Trace* trace_;
 };
 
 class HeadlessGame {
@@ -35,6 +59,12 @@ class HeadlessGame {
   Trace trace;
   platform::HeadlessPlatform sys;
   platform::ScriptModal modal;
+
+ private:
+  std::unique_ptr<InputTap> tap_;       // in front of sys when recording
+  std::unique_ptr<TracedBoxes> boxes_;  // in place of modal with window boxes
+
+ public:
   Game g;
 
   // Player actions. Each queues its input events on the headless platform

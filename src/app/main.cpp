@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/recording.h"
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/start_up.h"
@@ -68,6 +70,19 @@ int main(int argc, char** argv) {
   fs::path save_file = seirei::save_folder(opt.save_dir, env) / "my.dat";
   if (save_file == "my.dat") save_file = game_dir / "dat" / "my.dat";  // no HOME at all
   save_file = seirei::carry_old_save(game_dir, save_file, std::cerr);
+  // A recording, or a replay (checked before anything is played, its save in a folder of its own).
+  std::ofstream record_file;
+  std::string content, start_save, save_copy;
+  seirei::ReadRecording replay;
+  const std::string session_error =
+      !opt.record.empty()   ? seirei::open_recording(opt.record, game_dir, save_file, record_file,
+                                                     content, start_save, save_copy)
+      : !opt.replay.empty() ? seirei::open_replay(opt.replay, game_dir, replay, save_file)
+                            : "";
+  if (!session_error.empty()) {
+    std::cerr << "seirei: " << session_error << '\n';
+    return 1;
+  }
   seirei::ignore_broken_pipes();
   const seirei::SaveLock save_lock(save_file.parent_path());
 
@@ -96,7 +111,18 @@ int main(int argc, char** argv) {
   // The window's caption: the title, two full-width spaces and our credit line.
   constexpr const char* caption = "ミルフィオ４　　seirei — a small spirit RPG for Linux";
   try {
-    platform::SdlPlatform sys(caption, so);
+    platform::SdlPlatform real(caption, so);
+    seirei::LoopClock sys(real);  // the window on loop time: a session plays the same again
+    seirei::Recorder recorder(record_file);
+    if (!opt.record.empty()) {
+      recorder.header(sys.clock_seed(), content, start_save, save_copy);
+      sys.record_to(&recorder);
+      sys.quit_is_signal = [&real] { return real.session_ending(); };
+    }
+    if (!opt.replay.empty()) {
+      sys.set_seed(replay.seed);
+      sys.replay(std::move(replay.inputs), opt.replay_speed);
+    }
     seirei::WindowBoxes boxes(opt.texthook);
     seirei::Game g(sys, boxes.modal(), game_dir);
     g.save_file = save_file;
@@ -109,17 +135,19 @@ int main(int argc, char** argv) {
     }
     seirei::start_game(g, {.form_create = true, .debug = opt.debug});
     // A signal or a lost display is no player: save and go, without the box.
-    g.loop.on_quit = [&g, &sys] {
-      return sys.session_ending() ? seirei::save_at_session_end(g, std::cerr)
-                                  : seirei::FormClose(g);
+    g.loop.on_quit = [&g, &real] {
+      return real.session_ending() ? seirei::save_at_session_end(g, std::cerr)
+                                   : seirei::FormClose(g);
     };
     platform::on_display_lost(
         [](void* game) {
           seirei::save_at_session_end(*static_cast<seirei::Game*>(game), std::cerr);
         },
         &g);
-    g.loop.run();
+    seirei::QuietSave quiet;
+    seirei::run_with_quiet_saves(g, quiet, &std::cerr);
     seirei::FormDestroy(g);
+    if (!opt.replay.empty()) std::cerr << "seirei: the replay's save is " << save_file << '\n';
   } catch (const platform::DisplayError& e) {
     std::cerr << "seirei: " << e.what() << '\n';
     return 1;

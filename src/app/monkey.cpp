@@ -12,6 +12,7 @@
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
+#include "app/recording.h"
 #include "base/file_read.h"
 #include "core/save_file.h"
 
@@ -85,8 +86,21 @@ class Monkey {
   void start() {
     HeadlessOptions ho;
     ho.use_dir = dir_;
+    if (o_.on_session) {
+      // The session as a scenario: what it starts from, its seed, then
+      // every input and answer the game takes.
+      const fs::path save = dir_ / "dat" / "my.dat";
+      start_save_ = fs::exists(save) ? base::read_regular_file(save, max_save_bytes).bytes : "";
+      recording_.str("");
+      recorder_ = std::make_unique<Recorder>(recording_);
+      recorder_->line("content " + content_hash(dir_));
+      recorder_->line("save " + file_hash(save));
+      ho.record = recorder_.get();
+    }
     game_ = std::make_unique<HeadlessGame>(ho);
-    game_->g.rng.seed(static_cast<std::uint32_t>(rng_()));
+    const auto seed = static_cast<std::uint32_t>(rng_());
+    game_->g.rng.seed(seed);
+    if (recorder_) recorder_->line("seed " + std::to_string(seed));
     started_ms_ = game_->now();
     idle_since_ = game_->now();
   }
@@ -245,6 +259,9 @@ class Monkey {
     note(std::string("close") + (saving ? " (save)" : ""));
     if (!game_->closed) return;  // the save failed: the window stays open, as it should
     if (saving) check_save(save);
+    if (saving && o_.on_session)
+      o_.on_session(recording_.str(), start_save_,
+                    base::read_regular_file(save, max_save_bytes).bytes);
     r_.game_ms += game_->now() - started_ms_;
     game_.reset();
     start();
@@ -272,7 +289,10 @@ class Monkey {
   MonkeyResult& r_;
   std::mt19937_64 rng_;
   fs::path dir_;
+  std::ostringstream recording_;
+  std::unique_ptr<Recorder> recorder_;  // before game_: the game writes to it
   std::unique_ptr<HeadlessGame> game_;
+  std::string start_save_;
   std::uint64_t started_ms_ = 0;
   std::uint64_t idle_since_ = 0;
 };

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -22,6 +23,12 @@ struct MonkeyOptions {
   // The game folder whose dat/ and cg/ are played (copied; never its my.dat).
   std::filesystem::path game_dir;
   std::ostream* log = nullptr;  // one line per event when set
+  // Each session that closed with a save, as a recording (a scenario for
+  // seirei-script), with the save it started from ("" for none) and the
+  // one it left.
+  std::function<void(const std::string& recording, const std::string& start_save,
+                     const std::string& end_save)>
+      on_session;
 };
 
 struct MonkeyResult {

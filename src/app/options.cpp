@@ -6,12 +6,16 @@ namespace seirei {
 
 namespace {
 
-bool parse_scale(const std::string& text, int& out) {
+bool parse_number(const std::string& text, int lo, int hi, int& out) {
   int n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 8) return false;
+  if (ec != std::errc() || end != text.data() + text.size() || n < lo || n > hi) return false;
   out = n;
   return true;
+}
+
+bool parse_scale(const std::string& text, int& out) {
+  return parse_number(text, 1, 8, out);
 }
 
 // The options without a value, each setting its switch.
@@ -68,6 +72,15 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       } else {
         o.scaling = value;
       }
+    } else if (name == "--replay-speed") {
+      if (!take_value() || !parse_number(value, 1, 100, o.replay_speed))
+        r.error = "--replay-speed needs a number from 1 to 100";
+    } else if (name == "--record" || name == "--replay") {
+      if (!take_value() || value.empty()) {
+        r.error = name + " needs a file";
+      } else {
+        (name == "--record" ? o.record : o.replay) = value;
+      }
     } else if (name == "--save-dir" || name == "--data-dir") {
       if (!take_value() || value.empty()) {
         r.error = name + " needs a folder";
@@ -79,11 +92,13 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     }
     if (!r.error.empty()) return r;
     if (has_value && name != "--scale" && name != "--scaling" && name != "--save-dir" &&
-        name != "--data-dir") {
+        name != "--data-dir" && name != "--record" && name != "--replay" &&
+        name != "--replay-speed") {
       r.error = "option '" + name + "' takes no value";
       return r;
     }
   }
+  if (!o.record.empty() && !o.replay.empty()) r.error = "--record and --replay cannot go together";
   return r;
 }
 
@@ -102,6 +117,10 @@ std::string usage_text() {
          "  --mute           start with all sound off (Ctrl+M toggles it)\n"
          "  --texthook       print every message and box text to standard output\n"
          "  --debug          show the developers' panel below the window\n"
+         "  --record FILE    write the session to FILE as it is played (a scenario\n"
+         "                   seirei-script plays again; attach it to a bug report)\n"
+         "  --replay FILE    play a recording in the window (its save in a new folder)\n"
+         "  --replay-speed N play it N times faster (1 to 100)\n"
          "  --help           print this and exit\n"
          "  --version        print the version and exit\n"
          "\n"

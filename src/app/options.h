@@ -18,6 +18,9 @@ struct Options {
   bool mute = false;
   bool debug = false;
   bool texthook = false;
+  std::filesystem::path record;  // --record FILE: the session written as a recording
+  std::filesystem::path replay;  // --replay FILE: a recording played in the window
+  int replay_speed = 1;          // 1..100 times real speed
 };
 
 struct ParsedOptions {

@@ -1,5 +1,7 @@
 #include "app/script.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -13,7 +15,12 @@
 #include <variant>
 
 #include "app/headless_game.h"
+#include "app/main_window.h"
+#include "app/recording.h"
+#include "app/session.h"
 #include "core/record_fields.h"
+#include "debug/debug_panel.h"
+#include "vcl/render.h"
 
 namespace seirei {
 
@@ -395,9 +402,24 @@ vcl::InputEvent pad_event(const std::string& word) {
                     " (a b x y back start up down left right lb rb)");
 }
 
+// A seed: any 32-bit value, as the clock gives them.
+std::uint32_t parse_seed(const std::string& s) {
+  std::uint32_t v = 0;
+  auto [p, err] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (err != std::errc() || p != s.data() + s.size() || s.empty())
+    throw ScriptError("not a seed (0 to 4294967295): " + s);
+  return v;
+}
+
 class Runner {
  public:
-  Runner(std::ostream& out) : out_(out) {}
+  Runner(std::ostream& out, std::filesystem::path folder = {})
+      : out_(out), folder_(std::move(folder)) {}
+  ~Runner() {
+    h_.reset();
+    std::error_code ec;
+    if (!replay_dir_.empty()) std::filesystem::remove_all(replay_dir_, ec);
+  }
 
   void run_line(const std::string& line) {
     std::istringstream in(line);
@@ -426,9 +448,10 @@ class Runner {
       game_dir_ = args[0];
       return;
     }
+    if (replay_line(cmd, args, rest)) return;
     if (cmd == "seed") {
       need(1);
-      seed_ = static_cast<std::uint32_t>(parse_int(args[0]));
+      seed_ = parse_seed(args[0]);
       if (h_) h_->g.rng.seed(*seed_);
       return;
     }
@@ -536,6 +559,102 @@ class Runner {
 
   static constexpr int max_repeat = 1000000;
 
+  // The lines of a recording: its header (before the first action) and its
+  // timed inputs, queued until a line of another kind or the end of the
+  // scenario plays them as the window's loop took them.
+  bool replay_line(const std::string& cmd, const std::vector<std::string>& args,
+                   const std::string& rest) {
+    auto need = [&](std::size_t lo, std::size_t hi) {
+      if (args.size() < lo || args.size() > hi)
+        throw ScriptError(cmd + " takes " + std::to_string(lo) + " argument(s)");
+    };
+    auto before_start = [&] {
+      if (h_) throw ScriptError(cmd + " must come before the first action");
+    };
+    if (cmd == "recording") {
+      before_start();
+      need(1, 1);
+      clock_seed_ = parse_seed(args[0]);
+      window_boxes_ = true;
+      return true;
+    }
+    if (cmd == "content") {
+      before_start();
+      need(1, 1);
+      const std::string here = content_hash(source_dir());
+      if (here != args[0])
+        throw ScriptError("the game's content is not the recording's (" + here + " here, " +
+                          args[0] + " recorded): not played");
+      return true;
+    }
+    if (cmd == "save") {
+      before_start();
+      need(1, 2);
+      std::filesystem::path file =
+          args.size() == 2 ? folder_ / args[1] : source_dir() / "dat" / "my.dat";
+      if (args.size() == 1 && game_dir_.empty()) file.clear();  // a fresh copy has no save
+      const std::string here = file.empty() ? "none" : file_hash(file);
+      if (here != args[0])
+        throw ScriptError("the save is not the recording's (" + here + " here, " + args[0] +
+                          " recorded): not played");
+      if (args.size() == 2) save_from_ = file;
+      return true;
+    }
+    if (cmd == "debug" || cmd == "shot") {
+      play_queued();
+      Game& g = game();
+      if (cmd == "debug") {
+        need(0, 0);
+        debug_mode(g);  // the developers' panel, as seirei --debug shows it
+        return true;
+      }
+      if (args.empty()) throw ScriptError("shot takes a file");
+      // The picture the window shows now: the headless frame, unscaled.
+      vcl::Bitmap frame;
+      g.form.apply_layout();
+      vcl::render(g.form, frame);
+      if (frame.height() != g.form.view_height) frame.resize(frame.width(), g.form.view_height);
+      if (!frame.save_png(rest)) throw ScriptError("shot: cannot write " + rest);
+      return true;
+    }
+    if (cmd == "at") {
+      if (args.size() < 2) throw ScriptError("at takes a time and an input");
+      game();
+      if (h_->closed) throw ScriptError("at: the window is closed");
+      const std::uint64_t at = static_cast<std::uint64_t>(parse_int(args[0]));
+      std::string what = rest.substr(rest.find(args[1], args[0].size()));
+      std::string text = what.substr(args[1].size());
+      if (!text.empty()) text.erase(0, 1);
+      if (args[1] == "end") {
+        // A signal's quit: the save without the farewell box, as the window makes it.
+        h_->g.loop.on_quit = [this] { return save_at_session_end(h_->g, said_); };
+      }
+      h_->sys.queue_input(at, parse_event(args[1], {args.begin() + 2, args.end()}, text));
+      return true;
+    }
+    if (cmd != "answer" && cmd != "game" && cmd != "seed") play_queued();
+    return false;
+  }
+
+  // The window's loop, turn by turn, until the queued input is taken, with
+  // the saves it makes at quiet points.
+  void play_queued() {
+    if (!h_ || h_->closed) return;
+    Game& g = h_->g;
+    h_->sys.on_dry_wait = [] {
+      throw ScriptError("the input ends while the game waits for it in a box");
+    };
+    while (!g.loop.quitting() && (h_->sys.input_queued() || g.loop.holds_input())) {
+      g.loop.turn(1000);
+      quiet_.after_turn(g, nullptr);
+    }
+    h_->sys.on_dry_wait = nullptr;
+    if (g.loop.quitting() && !h_->closed) {
+      FormDestroy(g);
+      h_->closed = true;
+    }
+  }
+
   void flush() {
     if (!h_) return;
     auto& lines = h_->trace.lines;
@@ -543,13 +662,29 @@ class Runner {
   }
 
  private:
+  std::filesystem::path source_dir() const {
+    return game_dir_.empty() ? HeadlessGame::built_game_dir() : std::filesystem::path(game_dir_);
+  }
+
   Game& game() {
     if (!h_) {
       HeadlessOptions o;
-      if (!game_dir_.empty())
+      o.clock_seed = clock_seed_;
+      o.window_boxes = window_boxes_;
+      if (!game_dir_.empty()) {
         o.use_dir = game_dir_;
-      else
+      } else if (!save_from_.empty()) {
+        // The recording's save goes into a copy of the game folder of our own.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "seirei-replay-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw ScriptError("cannot make a temporary folder");
+        replay_dir_ = pattern;
+        copy_game_files(HeadlessGame::built_game_dir(), replay_dir_);
+        std::filesystem::copy_file(save_from_, replay_dir_ / "dat" / "my.dat");
+        o.use_dir = replay_dir_;
+      } else {
         o.copy_from = HeadlessGame::built_game_dir();
+      }
       h_ = std::make_unique<HeadlessGame>(o);
       if (seed_) h_->g.rng.seed(*seed_);
     }
@@ -561,13 +696,20 @@ class Runner {
   std::string game_dir_;
   std::optional<std::uint32_t> seed_;
   std::size_t printed_ = 0;
+  std::filesystem::path folder_;  // the scenario's folder: a recording's save lies beside it
+  std::uint32_t clock_seed_ = 1;
+  bool window_boxes_ = false;
+  std::filesystem::path save_from_, replay_dir_;
+  QuietSave quiet_;
+  std::ostringstream said_;  // what the session's end says on standard error
 };
 
 }  // namespace
 
 int run_script(std::istream& in, const std::string& script_name, std::ostream& out,
                std::ostream& err) {
-  Runner r(out);
+  Runner r(out, script_name == "<stdin>" ? std::filesystem::path()
+                                         : std::filesystem::path(script_name).parent_path());
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -582,6 +724,14 @@ int run_script(std::istream& in, const std::string& script_name, std::ostream& o
       err << script_name << ":" << number << ": " << e.what() << '\n';
       return 2;
     }
+  }
+  try {
+    r.play_queued();  // inputs of a recording still queued at the end
+    r.flush();
+  } catch (const std::exception& e) {
+    r.flush();
+    err << script_name << ":" << number << ": " << e.what() << '\n';
+    return 2;
   }
   return 0;
 }

@@ -24,7 +24,9 @@ std::optional<base::InputEvent> HeadlessPlatform::wait_event(int timeout_ms) {
     input_.pop_front();
     return ev;
   }
+  if (input_.empty() && timeout_ms > 0 && on_dry_wait) on_dry_wait();
   clock_ = until;
+  empty_at_ = until;
   return std::nullopt;
 }
 
@@ -66,6 +68,7 @@ bool ScriptModal::confirm(std::string_view sjis) {
   }
   bool yes = answers.front();
   answers.pop_front();
+  if (on_answer) on_answer(yes);
   add(trace_, "box: " + flat(sjis) + (yes ? " -> yes" : " -> no"));
   return yes;
 }

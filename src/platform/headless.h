@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +26,7 @@ class HeadlessPlatform : public Platform {
     if (ms > 0) clock_ += static_cast<std::uint64_t>(ms);
   }
   std::optional<base::InputEvent> wait_event(int timeout_ms) override;
-  std::uint32_t clock_seed() override { return 1; }
+  std::uint32_t clock_seed() override { return seed; }
 
   bool wants_frames() const override { return frames_; }
   void present(const base::Bitmap& frame) override;
@@ -45,11 +46,18 @@ class HeadlessPlatform : public Platform {
   // Input is queued for the virtual time now (or before): the loop's next
   // wait takes it at once.
   bool input_due() const { return !input_.empty() && input_.front().first <= clock_; }
+  // Where the last wait that found nothing ended (a recording's input comes after it).
+  std::optional<std::uint64_t> empty_at() const { return empty_at_; }
 
   // Keeps every presented frame's copy in last_frame (golden pictures).
   void set_wants_frames(bool on) { frames_ = on; }
   base::Bitmap last_frame;
   int presents = 0;
+
+  std::uint32_t seed = 1;  // what clock_seed() gives (a replay sets the window's)
+  // Called when the loop waits with nothing queued at all (a replay that has
+  // run out of input inside a box); it may throw to end the run.
+  std::function<void()> on_dry_wait;
 
   std::string caption;
   int client_height = 562;
@@ -59,6 +67,7 @@ class HeadlessPlatform : public Platform {
  private:
   seirei::Trace* trace_;
   std::uint64_t clock_ = 0;
+  std::optional<std::uint64_t> empty_at_;
   bool frames_ = false;
   std::deque<std::pair<std::uint64_t, base::InputEvent>> input_;
 };
@@ -73,6 +82,7 @@ class ScriptModal : public base::Modal {
   void error(std::string_view sjis) override;
 
   std::deque<bool> answers;
+  std::function<void(bool)> on_answer;  // each answer as a box takes it (a recording)
   int boxes = 0;
   std::string last_error;  // UTF-8
 
