@@ -87,4 +87,10 @@ int IMG_SavePNG(SDL_Surface*, const char*) {
   return -1;
 }
 
+int IMG_SavePNG_RW(SDL_Surface*, SDL_RWops* dst, int freedst) {
+  if (freedst && dst) SDL_RWclose(dst);
+  SDL_SetError("no PNG writer in the web build");
+  return -1;
+}
+
 }  // extern "C"
