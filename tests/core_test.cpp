@@ -17,6 +17,7 @@
 #include "app/headless_game.h"
 #include "app/main_window.h"
 #include "app/script.h"
+#include "app/user_dirs.h"
 #include "core/record_fields.h"
 #include "core/save_file.h"
 #include "core/tables.h"
@@ -508,6 +509,26 @@ TEST(SaveFile, AWriteFailureLeavesTheOldFileWhole) {
   EXPECT_EQ(read_file(file), "old");
 }
 
+// Runs write over and over in a child killed at a random instant, 40 times;
+// check looks at what each kill left.
+void kill_mid_write(const std::function<void()>& before, const std::function<void()>& write,
+                    const std::function<void(int round)>& check) {
+  std::mt19937 rnd(7);
+  for (int round = 0; round < 40; ++round) {
+    before();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) write();
+    }
+    ::usleep(std::uniform_int_distribution<int>(0, 3000)(rnd));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    check(round);
+  }
+}
+
 // A save killed at any instant leaves the old file or the new one, whole.
 TEST(SaveFile, KilledMidWriteLeavesOldOrNew) {
   HeadlessGame h;
@@ -515,21 +536,41 @@ TEST(SaveFile, KilledMidWriteLeavesOldOrNew) {
   tmy a = sample_record(), b = sample_record();
   b.name = "NEW";
   std::string old_text = save_text(a), new_text = save_text(b);
-  std::mt19937 rnd(7);
-  for (int round = 0; round < 40; ++round) {
-    write_file(file, old_text);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (;;) write_file_atomically(file, new_text);
-    }
-    ::usleep(std::uniform_int_distribution<int>(0, 3000)(rnd));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::string now = read_file(file);
-    EXPECT_TRUE(now == old_text || now == new_text) << "round " << round << ": " << now.size();
-  }
+  kill_mid_write(
+      [&] { write_file(file, old_text); }, [&] { write_file_atomically(file, new_text); },
+      [&](int round) {
+        std::string now = read_file(file);
+        EXPECT_TRUE(now == old_text || now == new_text) << "round " << round << ": " << now.size();
+      });
+}
+
+// The one-time copy of an old save, killed at any instant, leaves no save or
+// the whole copy, never a part; the next start then copies it whole.
+TEST(SaveFile, KilledMidCopyLeavesNoSaveOrAWholeOne) {
+  HeadlessGame h;
+  const fs::path old = h.dir() / "dat" / "my.dat";
+  const fs::path save = h.dir() / "home" / "seirei" / "my.dat";
+  const std::string old_text = save_text(sample_record());
+  write_file(old, old_text);
+  int whole = 0;
+  kill_mid_write([&] { fs::remove(save); },
+                 [&] {
+                   fs::remove(save);
+                   std::ostringstream note;
+                   carry_old_save(h.dir(), save, note);
+                 },
+                 [&](int round) {
+                   std::error_code ec;
+                   if (fs::exists(save, ec)) {
+                     EXPECT_EQ(read_file(save), old_text) << "round " << round;
+                     ++whole;
+                   }
+                   EXPECT_EQ(read_file(old), old_text) << "the old save stays as it was";
+                   std::ostringstream note;
+                   EXPECT_EQ(carry_old_save(h.dir(), save, note), save) << note.str();
+                   EXPECT_EQ(read_file(save), old_text) << "round " << round;
+                 });
+  RecordProperty("whole_copies_at_the_kill", whole);
 }
 
 // While a name is entered, the name box lies over the start buttons.

@@ -2,7 +2,9 @@
 // tests/tools/with_xvfb.sh on a private Xvfb of 1920 × 1080 with no window
 // manager, and the dummy audio driver.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -635,6 +638,127 @@ std::vector<int> mix(platform::MusicVoice& v, int frames) {
   platform::mix_music_voice(&v, reinterpret_cast<std::uint8_t*>(out.data()),
                             static_cast<int>(out.size() * sizeof(std::int16_t)));
   return {out.begin(), out.end()};
+}
+
+// Starts a program with the environment given (and nothing else); its stderr
+// goes to err_file. The child's pid.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const fs::path& err_file, int keep_fd = -1) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (FILE* f = std::fopen(err_file.c_str(), "w")) ::dup2(fileno(f), 2);
+  for (int fd = 3; fd < 256; ++fd)
+    if (fd != keep_fd) ::close(fd);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  ::execve(argv[0], argv.data(), envp.data());
+  ::_exit(127);
+}
+
+// The game's window on a display of its own: the one top-level window shown
+// at the design's width or more.
+Window game_window(Display* d) {
+  Window root_back, parent, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &kids, &n)) {
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable &&
+          a.width >= base::design_width)
+        found = kids[i];
+    }
+    XFree(kids);
+  }
+  return found;
+}
+
+// Kills and reaps what a test started, however the test ends.
+struct Reaper {
+  std::vector<pid_t> pids;
+  ~Reaper() {
+    for (pid_t p : pids)
+      if (::kill(p, SIGKILL) == 0) ::waitpid(p, nullptr, 0);
+  }
+};
+
+// The display server gone under a game in play (a logout, a crash of the X
+// server): the game saves and ends at once, with no box to wait on.
+TEST(LostDisplay, AGameInPlaySavesWhenItsXServerIsKilled) {
+  if (system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path tmp = fs::temp_directory_path() / ("seirei_lost_" + std::to_string(getpid()));
+  fs::remove_all(tmp);
+  fs::create_directories(tmp / "save");
+  // A short save loads: the hero to continue with.
+  std::ofstream(tmp / "save" / "my.dat", std::ios::binary) << "hero\r\nspirit\r\n";
+  int shown[2];
+  ASSERT_EQ(::pipe(shown), 0);
+  const pid_t xvfb = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(shown[1]), "-screen", "0",
+                            "1024x768x24", "-nolisten", "tcp"},
+                           {}, tmp / "xvfb.log", shown[1]);
+  Reaper reaper{{xvfb}};
+  ::close(shown[1]);
+  char number[16] = {};
+  ASSERT_GT(::read(shown[0], number, sizeof number - 1), 0) << "Xvfb did not start";
+  ::close(shown[0]);
+  const std::string display = ":" + std::string(number, std::strcspn(number, "\n"));
+  const pid_t game = spawn({(game_dir / "seirei").string(), "--save-dir", (tmp / "save").string(),
+                            "--scale", "1", "--mute"},
+                           {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                            "HOME=" + tmp.string()},
+                           tmp / "game.log");
+  reaper.pids.push_back(game);
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr);
+  Window win = 0;
+  for (int i = 0; i < 600 && !win; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+    win = game_window(d);
+  ASSERT_NE(win, 0u) << "the game's window did not open";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // コンティニュー at (252, 184), 200 × 33: the pointer over it, then a click.
+  XWarpPointer(d, 0, win, 0, 0, 0, 0, 352, 200);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = d;
+    e.xbutton.window = win;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.x = 352;
+    e.xbutton.y = 200;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    XSendEvent(d, win, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the map shows
+  XCloseDisplay(d);
+  ::kill(xvfb, SIGKILL);
+  ::waitpid(xvfb, nullptr, 0);
+  reaper.pids.erase(reaper.pids.begin());  // reaped: its pid is no longer ours
+  // The game must end by itself, soon.
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = ::waitpid(game, &status, WNOHANG) == game;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (ended) reaper.pids.clear();
+  std::ifstream log(tmp / "game.log");
+  const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(ended) << "the game hung without its display\n" << said;
+  std::ifstream in(tmp / "save" / "my.dat", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 2185) << "a whole save\n" << said;
+  EXPECT_EQ(saved.rfind("hero\r\n", 0), 0u);
+  EXPECT_NE(said.find("saved"), std::string::npos) << said;
+  fs::remove_all(tmp);
 }
 
 TEST(MusicVoice, LoopsForeverWithTheEndingRingingIntoEachLaterPass) {

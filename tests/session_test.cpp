@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "app/headless_game.h"
+#include "app/main_window.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
 #include "base/bitmap.h"
@@ -274,6 +275,123 @@ TEST(Screenshot, AFullDiskIsAFailureAndLeavesNoFile) {
   });
   if (rc == 77) GTEST_SKIP() << "a small tmpfs needs root";
   EXPECT_EQ(rc, 0);
+}
+
+// The game's rule holds (an unreadable save stops the start-up with its
+// error box, and a new game may still be played over it), but the file the
+// new game replaces is kept beside it first, and the box says so.
+TEST(UnreadableSave, ANewGameKeepsItAsUnreadableAndSaysSo) {
+  TempDir t;
+  const fs::path save = t.path / "seirei" / "my.dat";
+  const std::string bad = "hero\r\nspirit\r\nnot a number\r\n";
+  fs::create_directories(save.parent_path());
+  write_file(save, bad);
+  HeadlessOptions o;
+  o.run_form_create = false;
+  HeadlessGame h(o);
+  h.trace.on = true;
+  h.g.save_file = save;
+  FormCreate(h.g);
+  EXPECT_NE(h.modal.last_error.find("line 3"), std::string::npos) << h.modal.last_error;
+  auto play_a_new_game = [&] {
+    h.answer(true);
+    h.click("Button1");
+    h.click("Button65");  // the default name
+    h.answer(true);
+    h.click("Button63");
+    ASSERT_FALSE(h.g.c("start_box").visible);
+  };
+  play_a_new_game();
+  h.trace.lines.clear();
+  EXPECT_TRUE(FormClose(h.g));
+  const fs::path kept = save.string() + ".unreadable";
+  EXPECT_EQ(read_file(kept), bad);
+  EXPECT_EQ(read_file(save).rfind(sj("天馬ひとみ") + "\r\n", 0), 0u);
+  ASSERT_GE(h.trace.lines.size(), 2u);
+  EXPECT_EQ(h.trace.lines[0],
+            "box: 読めないセーブデータは\\rmy.dat.unreadable として残しました -> OK");
+  EXPECT_EQ(h.trace.lines[1], "box: ＡＵＴＯセーブ完了\\r\\rまたね★ -> OK");
+
+  // A readable save is replaced as always; a second unreadable one never
+  // takes the place of the first one kept.
+  h.trace.lines.clear();
+  EXPECT_TRUE(FormClose(h.g));
+  EXPECT_EQ(h.trace.lines.size(), 1u) << "the farewell box alone";
+  write_file(save, "\x1b]0;title\x07\r\n");
+  std::ostringstream err;
+  EXPECT_TRUE(save_at_session_end(h.g, err));
+  EXPECT_EQ(read_file(kept), bad);
+  EXPECT_EQ(read_file(save.string() + ".unreadable.2"), "\x1b]0;title\x07\r\n");
+  EXPECT_NE(err.str().find("my.dat.unreadable.2"), std::string::npos) << err.str();
+}
+
+// Every picture of cg/ at the largest size must not cost gigabytes: past the
+// total, a picture is refused as a bad file is, and the start-up goes on.
+TEST(PictureTotal, PicturesPastTheTotalAreRefused) {
+  const std::size_t before = base::pictures_bytes();
+  // A BMP of the largest size, 32 bits a pixel, all white.
+  const int side = base::max_bmp_side;
+  std::string bmp(54 + std::size_t{4} * side * side, '\xff');
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(6, 0);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, side);
+  put32(22, side);
+  put32(26, 1 | 32 << 16);  // one plane, 32 bits
+  for (std::size_t at = 30; at < 54; at += 4) put32(at, 0);
+  const std::size_t one = std::size_t{4} * side * side;
+  std::vector<base::Bitmap> held;
+  for (std::size_t k = 0; k * one < 2 * base::max_pictures_bytes; ++k) {
+    base::Bitmap pic;
+    if (!pic.load_bmp_bytes(bmp)) break;
+    held.push_back(std::move(pic));
+  }
+  EXPECT_EQ(held.size(), (base::max_pictures_bytes - before) / one);
+  EXPECT_LE(base::pictures_bytes(), base::max_pictures_bytes);
+  // A picture taking the place of one held fits again.
+  ASSERT_FALSE(held.empty());
+  EXPECT_TRUE(held.back().load_bmp_bytes(bmp));
+  held.clear();
+  EXPECT_EQ(base::pictures_bytes(), before) << "every bitmap gone is counted off";
+}
+
+// A user with no HOME and no home in the password database (a service's
+// uid): the game names the problem and stops before the window, never
+// saving beside the game.
+TEST(NoHome, TheGameStopsAndSaysWhereItCannotSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as a user without a home needs root";
+  const fs::path game = HeadlessGame::built_game_dir();
+  const fs::path beside = game / "dat" / "my.dat";
+  const bool was_there = fs::exists(beside);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    if (::setgid(64999) != 0 || ::setuid(64999) != 0) ::_exit(99);  // no entry in /etc/passwd
+    const std::string exe = (game / "seirei").string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>("SDL_VIDEODRIVER=offscreen"), nullptr};
+    ::execve(exe.c_str(), argv, envp);
+    ::_exit(98);
+  }
+  ::close(out[1]);
+  std::string err;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) err.append(buf, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_EQ(err, std::string(no_save_folder_text) + "\n");
+  EXPECT_EQ(fs::exists(beside), was_there);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/user_dirs.h"
 #include "core/game.h"
 #include "platform/sdl_platform.h"
+#include "vcl/fonts.h"
 #include "vcl/window_modal.h"
 
 #ifndef SEIREI_VERSION
@@ -67,8 +68,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path& game_dir = found.dir;
-  fs::path save_file = seirei::save_folder(opt.save_dir, env) / "my.dat";
-  if (save_file == "my.dat") save_file = game_dir / "dat" / "my.dat";  // no HOME at all
+  const fs::path save_dir = seirei::save_folder(opt.save_dir, env);
+  if (save_dir.empty()) {
+    // Never beside the game, and no play that could not be kept: stop before the window.
+    std::cerr << seirei::no_save_folder_text << '\n';
+    return 1;
+  }
+  fs::path save_file = save_dir / "my.dat";
   save_file = seirei::carry_old_save(game_dir, save_file, std::cerr);
   // A recording, or a replay (checked before anything is played, its save in a folder of its own).
   std::ofstream record_file;
@@ -85,6 +91,9 @@ int main(int argc, char** argv) {
   }
   seirei::ignore_broken_pipes();
   const seirei::SaveLock save_lock(save_file.parent_path());
+
+  // A window without a single letter is no game: stop and name the package.
+  if (!vcl::japanese_font_usable()) return 1;
 
   // The settings file, with the command line on top for this run.
   const fs::path settings_file = seirei::settings_file(env);

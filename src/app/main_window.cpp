@@ -120,7 +120,9 @@ struct PictureGroup {
     if (!ok) return;
     vcl::Control* c = g.form.find(control);
     const vcl::Bitmap* pic = files.get(file);
-    if (!c || !pic) {
+    // A copy counts against the pictures' total as a file does.
+    if (!c || !pic ||
+        vcl::pictures_bytes() - c->picture.bytes() + pic->bytes() > vcl::max_pictures_bytes) {
       ok = false;
       return;
     }
@@ -307,7 +309,8 @@ void FormMouseMove(Game& g) {
 bool FormClose(Game& g) {
   if (g.c("start_box").visible || g.c("open_box").visible) return true;
   try {
-    data_save(g);
+    if (const std::filesystem::path kept = data_save(g); !kept.empty())
+      g.modal.message(kept_save_text(kept));
   } catch (const vcl::HandlerError& e) {
     g.modal.error(e.what());
     return false;

@@ -35,7 +35,8 @@ SaveLock::~SaveLock() {
 bool save_at_session_end(Game& g, std::ostream& err) {
   if (g.c("start_box").visible || g.c("open_box").visible) return true;
   try {
-    data_save(g);
+    if (const std::filesystem::path kept = data_save(g); !kept.empty())
+      err << "seirei: the save that could not be read was kept as " << kept << '\n';
     err << "seirei: the game was saved before ending\n";
   } catch (const vcl::HandlerError& e) {
     err << "seirei: the game could not be saved before ending: " << base::sjis_to_utf8(e.what())

@@ -40,6 +40,11 @@ std::string missing_game_folder_text(const GameFolder& f);
 // is unknown.
 std::filesystem::path save_folder(const std::filesystem::path& save_dir, EnvLookup env);
 
+// What the game says, and stops, when save_folder is empty.
+inline constexpr const char* no_save_folder_text =
+    "seirei: nowhere to keep the save: HOME is not set and the password database gives this user "
+    "no home; name a folder with --save-dir DIR or set XDG_DATA_HOME";
+
 // The folder of F12's screenshots: $XDG_PICTURES_DIR (or the user's
 // user-dirs.dirs) /seirei, else ~/Pictures/seirei.
 std::filesystem::path pictures_folder(EnvLookup env);

@@ -21,6 +21,19 @@ constexpr Uint32 pixel_format = SDL_PIXELFORMAT_XRGB8888;
 // picture that takes this one's place.
 std::atomic<std::uint64_t> generations{0};
 
+// The pixels of every bitmap alive: each surface a bitmap takes is counted
+// here, and its deleter counts it off.
+std::atomic<std::size_t> held_bytes{0};
+
+std::size_t bytes_of(const SDL_Surface* s) {
+  return s ? static_cast<std::size_t>(s->h) * static_cast<std::size_t>(s->pitch) : 0;
+}
+
+SDL_Surface* counted(SDL_Surface* s) {
+  held_bytes += bytes_of(s);
+  return s;
+}
+
 SDL_Surface* create_surface(int w, int h) {
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, pixel_format);
@@ -28,7 +41,7 @@ SDL_Surface* create_surface(int w, int h) {
     SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 255, 255));
   }
-  return s;
+  return counted(s);
 }
 
 Uint32* row(SDL_Surface* s, int y) {
@@ -49,19 +62,24 @@ Bitmap::Bitmap(int w, int h) : surface_(create_surface(w, h)) {
 }
 
 Bitmap::Bitmap(const Bitmap& other)
-    : surface_(other.surface_ ? SDL_DuplicateSurface(other.surface_.get()) : nullptr) {
+    : surface_(other.surface_ ? counted(SDL_DuplicateSurface(other.surface_.get())) : nullptr) {
   touch();
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {
   if (this != &other) {
-    surface_.reset(other.surface_ ? SDL_DuplicateSurface(other.surface_.get()) : nullptr);
+    surface_.reset(other.surface_ ? counted(SDL_DuplicateSurface(other.surface_.get())) : nullptr);
     touch();
   }
   return *this;
 }
 
+std::size_t pictures_bytes() {
+  return held_bytes;
+}
+
 void Bitmap::FreeSurface::operator()(SDL_Surface* s) const noexcept {
+  held_bytes -= bytes_of(s);
   SDL_FreeSurface(s);
 }
 
@@ -115,10 +133,15 @@ bool Bitmap::load_bmp_bytes(std::string_view bytes) {
   if (!bmp_acceptable(bytes)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
-  std::unique_ptr<SDL_Surface, FreeSurface> loaded(SDL_LoadBMP_RW(rw, 1));
+  std::unique_ptr<SDL_Surface, FreeSurface> loaded(counted(SDL_LoadBMP_RW(rw, 1)));
   if (!loaded) return false;
+  // This picture takes the place of the one held, in four bytes a pixel.
+  const std::size_t need =
+      std::size_t{4} * static_cast<std::size_t>(loaded->w) * static_cast<std::size_t>(loaded->h);
+  if (pictures_bytes() - bytes_of(loaded.get()) - Bitmap::bytes() + need > max_pictures_bytes)
+    return false;
   std::unique_ptr<SDL_Surface, FreeSurface> converted(
-      SDL_ConvertSurfaceFormat(loaded.get(), pixel_format, 0));
+      counted(SDL_ConvertSurfaceFormat(loaded.get(), pixel_format, 0)));
   if (!converted) return false;
   SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
   surface_ = std::move(converted);
@@ -162,6 +185,9 @@ int Bitmap::width() const {
 }
 int Bitmap::height() const {
   return surface_ ? surface_->h : 0;
+}
+std::size_t Bitmap::bytes() const {
+  return bytes_of(surface_.get());
 }
 
 void Bitmap::resize(int w, int h) {

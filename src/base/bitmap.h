@@ -75,6 +75,14 @@ inline constexpr int max_bmp_side = 4096;
 // and pixel rows all lie inside the file.
 bool bmp_acceptable(std::string_view bytes);
 
+// All pictures held at once, in bytes of pixels: a picture that would take
+// the total past it is refused as a bad file is (every picture of cg/ at the
+// largest size would otherwise ask for gigabytes at start). The game's own
+// pictures hold a few megabytes.
+inline constexpr std::size_t max_pictures_bytes = std::size_t{256} << 20;
+// The bytes of pixels every bitmap alive holds together.
+std::size_t pictures_bytes();
+
 // Owns one SDL_Surface. Empty until created or loaded.
 class Bitmap {
  public:
@@ -97,6 +105,7 @@ class Bitmap {
   bool empty() const { return surface_ == nullptr; }
   int width() const;
   int height() const;
+  std::size_t bytes() const;  // of its pixels
   void resize(int w, int h);  // keeps the top-left content, new area white
 
   // Canvas operations (coordinates in this bitmap's pixels).

@@ -1,5 +1,7 @@
 #include "core/save_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "base/file_write.h"
@@ -128,14 +130,53 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
   throw GameFileError(name + ": " + w.what + " (" + std::strerror(w.error) + ")");
 }
 
-void data_save(Game& g) {
+namespace {
+
+// A save that does not load (damaged, or not the game's) is about to be
+// replaced, by a new game over it: it is first kept beside as
+// my.dat.unreadable (then .unreadable.2, …), so the only copy is never lost.
+// Only a regular file is kept; anything else is left to the write to refuse.
+std::filesystem::path keep_unreadable_save(const std::filesystem::path& path,
+                                           const std::string& shown) {
+  namespace fs = std::filesystem;
+  const fs::path target = base::link_target(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(target, ec))) return {};
+  try {
+    tmy check;
+    load_save_text(check, read_game_file(target, shown, max_save_bytes), shown);
+    return {};
+  } catch (const GameFileError&) {
+  }
+  for (int n = 1; n < 100; ++n) {
+    fs::path kept = target;
+    kept += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+    if (fs::exists(fs::symlink_status(kept, ec))) continue;
+    if (std::rename(target.c_str(), kept.c_str()) == 0) return kept;
+    throw GameFileError(shown + ": cannot be kept as " + kept.string() + " (" +
+                        std::strerror(errno) + ")");
+  }
+  throw GameFileError(shown + ": cannot be kept (99 unreadable saves lie beside it)");
+}
+
+}  // namespace
+
+std::filesystem::path data_save(Game& g) {
   // The user's save folder is made on the first save.
   std::error_code ec;
   const std::filesystem::path folder = g.save_path().parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder, ec) &&
       !std::filesystem::create_directories(folder, ec) && ec)
     throw GameFileError(folder.string() + ": cannot be made (" + ec.message() + ")");
+  std::filesystem::path kept = keep_unreadable_save(g.save_path(), shown_save(g));
   write_file_atomically(g.save_path(), save_text(g.my), shown_save(g));
+  return kept;
+}
+
+std::string kept_save_text(const std::filesystem::path& kept) {
+  const std::string name =
+      base::utf8_to_sjis(kept.filename().string()).value_or("my.dat.unreadable");
+  return sj("読めないセーブデータは\r") + name + sj(" として残しました");
 }
 
 }  // namespace seirei

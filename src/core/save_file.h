@@ -31,8 +31,13 @@ void load_save_text(tmy& my, std::string data, std::string_view shown_name = "da
 void data_load(Game& g);
 // Writes g.my to my.dat without ever leaving a half-written save: a new file
 // beside it, flushed to disk, renamed over the old one. Throws GameFileError
-// (old save untouched) when it cannot.
-void data_save(Game& g);
+// (old save untouched) when it cannot. A save there that does not load is
+// kept first as my.dat.unreadable: its path is returned (else empty) for the
+// player to be told.
+std::filesystem::path data_save(Game& g);
+
+// The box that tells where an unreadable save was kept.
+std::string kept_save_text(const std::filesystem::path& kept);
 
 // The same replacement for any file (used by data_save and its tests). The
 // new file takes the old one's permissions (0644 when there was none); a

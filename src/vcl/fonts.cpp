@@ -359,6 +359,21 @@ std::vector<std::string> Fonts::lines(std::string_view sjis, const Font& font, i
   return layout_lines(f, sjis_to_utf8(sjis), wrap_width);
 }
 
+bool japanese_font_usable() {
+  if (!TTF_WasInit() && TTF_Init() != 0) return false;
+  std::string file = match_file(family_of(Face::PGothic), family_of(Face::PGothic));
+  if (file.empty()) file = match_file("sans-serif:lang=ja", nullptr);
+  TTF_Font* f = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), 12);
+  if (!f) {
+    // The terminal, and a plain box of the window system for a game started from the menu.
+    std::fprintf(stderr, "%s\n", missing_font_text);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "seirei", missing_font_text, nullptr);
+    return false;
+  }
+  TTF_CloseFont(f);
+  return true;
+}
+
 Fonts::Fonts() {
   if (!TTF_WasInit() && TTF_Init() != 0) {
     std::fprintf(stderr, "seirei: font engine unavailable: %s\n", TTF_GetError());
@@ -379,7 +394,7 @@ std::string Fonts::face_path(Face face) {
   if (file.empty()) file = match_file("sans-serif:lang=ja", nullptr);
   if (file.empty()) {
     static bool told = false;
-    if (!told) std::fprintf(stderr, "seirei: no Japanese font found; texts are not drawn\n");
+    if (!told) std::fprintf(stderr, "%s; texts are not drawn\n", missing_font_text);
     told = true;
   }
   return paths_[face] = file;

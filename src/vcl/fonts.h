@@ -69,6 +69,15 @@ class Fonts {
   std::size_t renders_ = 0;
 };
 
+// What the game says when no face can draw its Japanese text.
+inline constexpr const char* missing_font_text =
+    "seirei: no Japanese font found: install one with "
+    "sudo apt-get install fonts-ipafont-gothic fonts-ipafont-mincho";
+
+// True when a face for the game's text is found and opens; else says
+// missing_font_text on standard error and in a plain box of the window system.
+bool japanese_font_usable();
+
 // Alpha-blends a text block onto dst with its top-left at x, y (dst's clip rect applies).
 void draw_block(SDL_Surface* dst, const TextBlock& block, int x, int y);
 

@@ -1,6 +1,9 @@
 // The picture loader on any bytes: a picture is loaded only when its header
 // passed the check, and never larger than the largest side (the malloc limit
 // of the run catches a header that makes SDL allocate what the file lacks).
+// With Debian's libsdl2 source at hand, SDL's BMP decoder is built into this
+// fuzzer with its coverage and sanitizers (CMakeLists.txt), so the run steers
+// by what happens inside the decoder too.
 #include "base/bitmap.h"
 #include "tests/fuzz/fuzz_check.h"
 
