@@ -16,6 +16,7 @@
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
+#include "app/recording.h"
 #include "app/texthook.h"
 #include "app/user_dirs.h"
 #include "base/bitmap.h"
@@ -323,6 +324,39 @@ TEST(UnreadableSave, ANewGameKeepsItAsUnreadableAndSaysSo) {
   EXPECT_EQ(read_file(kept), bad);
   EXPECT_EQ(read_file(save.string() + ".unreadable.2"), "\x1b]0;title\x07\r\n");
   EXPECT_NE(err.str().find("my.dat.unreadable.2"), std::string::npos) << err.str();
+}
+
+// The quiet save on reaching the map keeps the unreadable file without a
+// word; closing later still tells the player where it went.
+TEST(UnreadableSave, KeptByAQuietSaveIsToldAtClose) {
+  TempDir t;
+  const fs::path save = t.path / "seirei" / "my.dat";
+  fs::create_directories(save.parent_path());
+  write_file(save, "hero\r\nspirit\r\nnot a number\r\n");
+  HeadlessOptions o;
+  o.run_form_create = false;
+  HeadlessGame h(o);
+  h.trace.on = true;
+  h.g.save_file = save;
+  FormCreate(h.g);
+  h.answer(true);
+  h.click("Button1");
+  h.click("Button65");
+  h.answer(true);
+  h.click("Button63");
+  ASSERT_TRUE(h.g.c("map_box").visible);
+  QuietSave quiet;
+  quiet.after_turn(h.g, nullptr);
+  ASSERT_EQ(quiet.saves, 1);
+  EXPECT_TRUE(fs::exists(save.string() + ".unreadable"));
+  h.trace.lines.clear();
+  EXPECT_TRUE(FormClose(h.g));
+  ASSERT_EQ(h.trace.lines.size(), 2u);
+  EXPECT_EQ(h.trace.lines[0],
+            "box: 読めないセーブデータは\\rmy.dat.unreadable として残しました -> OK");
+  h.trace.lines.clear();
+  EXPECT_TRUE(FormClose(h.g));
+  EXPECT_EQ(h.trace.lines.size(), 1u) << "told once";
 }
 
 // Every picture of cg/ at the largest size must not cost gigabytes: past the

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "battle/battle_end.h"
 #include "battle/turn_flow.h"
@@ -309,8 +310,9 @@ void FormMouseMove(Game& g) {
 bool FormClose(Game& g) {
   if (g.c("start_box").visible || g.c("open_box").visible) return true;
   try {
-    if (const std::filesystem::path kept = data_save(g); !kept.empty())
-      g.modal.message(kept_save_text(kept));
+    std::filesystem::path kept = data_save(g);
+    if (kept.empty()) kept = std::exchange(g.kept_untold, {});  // kept by a quiet save
+    if (!kept.empty()) g.modal.message(kept_save_text(kept));
   } catch (const vcl::HandlerError& e) {
     g.modal.error(e.what());
     return false;

@@ -440,7 +440,7 @@ void QuietSave::after_turn(Game& g, std::ostream* err) {
   if (!reached && now - *last_ms_ < every_ms) return;
   last_ms_ = now;
   try {
-    data_save(g);
+    if (std::filesystem::path kept = data_save(g); !kept.empty()) g.kept_untold = std::move(kept);
     ++saves;
   } catch (const vcl::HandlerError& e) {
     if (err)

@@ -74,6 +74,8 @@ class Game {
   std::filesystem::path save_path() const {
     return save_file.empty() ? dat_path("my.dat") : save_file;
   }
+  // Where a quiet save kept an unreadable my.dat, until closing tells the player.
+  std::filesystem::path kept_untold;
   void note(std::string line) {
     if (trace) trace->add(std::move(line));
   }
