@@ -82,7 +82,8 @@ int FcStrCmpIgnoreCase(const FcChar8* a, const FcChar8* b) {
 
 void FcFini() {}
 
-int IMG_SavePNG(SDL_Surface*, const char*) {
+int IMG_SavePNG_RW(SDL_Surface*, SDL_RWops* dst, int freedst) {
+  if (dst && freedst) SDL_RWclose(dst);
   SDL_SetError("no PNG writer in the web build");
   return -1;
 }
