@@ -181,13 +181,26 @@ def main():
         w, h, web = png_rgb(base64.b64decode(url.split(",", 1)[1]))
         gw, gh, native = png_rgb(open(os.path.join(args.golden, "start_screen.png"), "rb").read())
         assert w == 709 and h == 380 and gw == 709, (w, h, gw)
-        differ = sum(1 for y in range(h) for x in range(w) if web[y][3 * x:3 * x + 3] != native[y][3 * x:3 * x + 3])
+        differ, worst = 0, 0
+        for y in range(h):
+            row_web, row_native = web[y], native[y]
+            if row_web == row_native:
+                continue
+            for x in range(w):
+                d = max(abs(a - b) for a, b in zip(row_web[3 * x:3 * x + 3], row_native[3 * x:3 * x + 3]))
+                differ += d > 0
+                worst = max(worst, d)
         figures["start_screen_pixels_differing"] = differ
-        print("start screen: %d of %d pixels differ from the native picture" % (differ, w * h))
-        # Only glyphs may differ: Debian's SDL2_ttf places them with HarfBuzz,
-        # the page's is built without it (a pixel's shift here and there, 1.4 %
-        # of this screen). A layout fault moves whole controls and far more.
-        assert differ < w * h * 3 // 100, "the start screen differs from the native picture"
+        figures["start_screen_worst_difference"] = worst
+        print("start screen: %d of %d pixels differ from the native picture, by %d levels at most"
+              % (differ, w * h, worst))
+        # The glyphs are placed as on Linux (HarfBuzz on both); only the
+        # blending of their edges may round differently: SDL2's x86 blender
+        # (MMX) rounds each half down, its portable one, the page's, the sum
+        # (about 0.6 % of this screen, one level, two at most). A glyph or a
+        # control out of place differs by far more.
+        assert worst <= 2, "the start screen differs from the native picture by %d levels" % worst
+        assert differ < w * h // 100, "the start screen differs from the native picture in %d pixels" % differ
 
         # A new game with the mouse, to the first battle.
         g.settle()
