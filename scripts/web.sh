@@ -99,7 +99,18 @@ build_dep() {  # name source-dir cmake-options...
     { echo "web.sh: building $name failed; see $deps/$name.log" >&2; tail -n 20 "$deps/$name.log" >&2; exit 1; }
   echo "$dir $*" > "$deps/$name.done"
 }
-build_dep sdl2 "$(one_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+# One change to Debian's SDL2 for the page (web/sdl2-blend-as-x86.patch): its
+# portable blender rounds as its x86 one, the Linux game's, does, so that the
+# glyphs' edges come out the same.
+sdl_dir=$(one_dir libsdl2)
+if ! cmp -s web/sdl2-blend-as-x86.patch "$sdl_dir/.seirei.patch"; then
+  if [ -f "$sdl_dir/.seirei.patch" ]; then patch -d "$sdl_dir" -p1 -R -s < "$sdl_dir/.seirei.patch"; fi
+  patch -d "$sdl_dir" -p1 -s < web/sdl2-blend-as-x86.patch ||
+    { echo "web.sh: web/sdl2-blend-as-x86.patch does not apply to $sdl_dir" >&2; exit 1; }
+  cp web/sdl2-blend-as-x86.patch "$sdl_dir/.seirei.patch"
+  rm -f "$deps/sdl2.done"
+fi
+build_dep sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 build_dep freetype "$(one_dir freetype)" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 # HarfBuzz places the glyphs as it does for Debian's SDL2_ttf on Linux; its

@@ -194,13 +194,12 @@ def main():
         figures["start_screen_worst_difference"] = worst
         print("start screen: %d of %d pixels differ from the native picture, by %d levels at most"
               % (differ, w * h, worst))
-        # The glyphs are placed as on Linux (HarfBuzz on both); only the
-        # blending of their edges may round differently: SDL2's x86 blender
-        # (MMX) rounds each half down, its portable one, the page's, the sum
-        # (about 0.6 % of this screen, one level, two at most). A glyph or a
-        # control out of place differs by far more.
-        assert worst <= 2, "the start screen differs from the native picture by %d levels" % worst
-        assert differ < w * h // 100, "the start screen differs from the native picture in %d pixels" % differ
+        # The glyphs are placed as on Linux (HarfBuzz on both) and blended as
+        # there (SDL2's x86 rounding, web/sdl2-blend-as-x86.patch); a handful
+        # of edge pixels still round one level apart. A glyph or a control
+        # out of place differs by far more, and in far more pixels.
+        assert worst <= 1, "the start screen differs from the native picture by %d levels" % worst
+        assert differ <= 100, "the start screen differs from the native picture in %d pixels" % differ
 
         # A new game with the mouse, to the first battle.
         g.settle()
