@@ -283,9 +283,11 @@ Module.seirei = (function () {
       if (!path.endsWith('.gz')) return create(parent, name, data, canRead, canWrite, canOwn);
       const job = 'seirei-unpack ' + path;
       addRunDependency(job);
+      // The game never starts then, and the status keeps saying why.
+      const fail = (text) => { Module.setStatus(text); Module.setStatus = () => {}; };
       if (typeof DecompressionStream === 'undefined') {
-        Module.setStatus('This browser is too old for the game: it has no DecompressionStream');
-        return;  // the game never starts, as the status says
+        fail('This browser is too old for the game: it has no DecompressionStream');
+        return;
       }
       const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('gzip'));
       new Response(stream).arrayBuffer().then((bytes) => {
@@ -293,7 +295,7 @@ Module.seirei = (function () {
         removeRunDependency(job);
       }, (err) => {
         console.error('seirei: ' + path + ' in the data file is damaged: ' + err);
-        Module.setStatus('The data file is damaged: reload the page');
+        fail('The data file is damaged: reload the page');
       });
     };
   });

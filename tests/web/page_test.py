@@ -171,6 +171,17 @@ def main():
     server = cdp.Server(PAGE)
     b = cdp.Browser()
     g = Game(b)
+
+    def continue_saved(name):
+        """コンティニュー on the start screen, then into the first dungeon, as `name`."""
+        g.settle()
+        g.click(start_at["Button39"])
+        seen = len(b.console)
+        g.click(map_at["map2"])
+        assert any(name + "はダンジョン" in line for line in b.console[seen:]), b.console[seen:]
+        errors = [l for l in b.console if l.startswith("EXCEPTION") or "error" in l.lower()]
+        assert not errors, errors
+
     figures = {}
     try:
         figures["load_to_start_s"] = load(b, server)
@@ -252,13 +263,7 @@ def main():
         # Reloaded, the page finds the save and the game continues it.
         load(b, server)
         assert b.eval("Array.from(Module.seirei.exportSave() || [])") == saved, "the save did not persist"
-        g.settle()
-        g.click(start_at["Button39"])  # コンティニュー
-        seen = len(b.console)
-        g.click(map_at["map2"])
-        assert any("ミオはダンジョン" in line for line in b.console[seen:]), b.console[seen:]
-        errors = [l for l in b.console if l.startswith("EXCEPTION") or "error" in l.lower()]
-        assert not errors, errors
+        continue_saved("ミオ")
         print("continued the saved game")
 
         # Import my.dat: a save the native game wrote replaces the page's;
@@ -279,13 +284,7 @@ def main():
         reloaded(b)
         kept = b.eval("Array.from(Module.seirei.exportSave() || [])")
         assert kept == list(open(native_save, "rb").read()), "the imported save is not the one kept"
-        g.settle()
-        g.click(start_at["Button39"])  # コンティニュー
-        seen = len(b.console)
-        g.click(map_at["map2"])
-        assert any("ユキはダンジョン" in line for line in b.console[seen:]), b.console[seen:]
-        errors = [l for l in b.console if l.startswith("EXCEPTION") or "error" in l.lower()]
-        assert not errors, errors
+        continue_saved("ユキ")
         print("the page continued the imported native save")
 
         if args.bench:
