@@ -272,7 +272,7 @@ Module.seirei = (function () {
   }
 
   // --- the data file: every file but the music travels gzipped (the fonts
-  // and pictures shrink to a third and less) and is put back byte for byte
+  // lose 30 %, the pictures nearly all) and is put back byte for byte
   // by the browser's own decompressor before the game starts. This step
   // goes first, so the data file's own one hands its files through here.
   Module.preRun = Module.preRun || [];
@@ -283,7 +283,7 @@ Module.seirei = (function () {
       if (!path.endsWith('.gz')) return create(parent, name, data, canRead, canWrite, canOwn);
       const job = 'seirei-unpack ' + path;
       addRunDependency(job);
-      // The game never starts then, and the status keeps saying why.
+      // On a failure the game never starts, and the status keeps saying why.
       const fail = (text) => { Module.setStatus(text); Module.setStatus = () => {}; };
       if (typeof DecompressionStream === 'undefined') {
         fail('This browser is too old for the game: it has no DecompressionStream');
