@@ -26,6 +26,8 @@ f = json.load(open(sys.argv[1]))
 print("web: navigation to the start screen %.2f s (goal: under 2 s)" % f["load_to_start_s"])
 print("web: idle CPU, start screen %.3f cores, empty page %.3f cores" %
       (f["idle_cpu_start_screen"], f["idle_cpu_blank_page"]))
+print("web: start screen, %d pixels differ from the native picture, by %d levels at most" %
+      (f["start_screen_pixels_differing"], f["start_screen_worst_difference"]))
 PY
 rm -f "$out"
 if command -v Xvfb >/dev/null && [ -x build/game/seirei ]; then

@@ -2,8 +2,8 @@
 # Builds the game for the browser into build-web/page/: index.html beside
 # seirei.js, seirei.wasm and seirei.data, servable by any static server
 # (python3 -m http.server -d build-web/page). Only Debian's packages are
-# used: Debian's emscripten, and SDL2, FreeType and SDL2_ttf built for the
-# web from Debian's own source packages (apt-get source). Everything is
+# used: Debian's emscripten, and SDL2, FreeType, HarfBuzz and SDL2_ttf built
+# for the web from Debian's own source packages (apt-get source). Everything is
 # cached under build-web/; a second run redoes only what changed.
 #
 #   scripts/web.sh            build the page
@@ -47,10 +47,10 @@ CONFIG
 mv "$EM_CONFIG.new" "$EM_CONFIG"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# --- Debian's sources of SDL2, FreeType and SDL2_ttf
+# --- Debian's sources of SDL2, FreeType, HarfBuzz and SDL2_ttf
 src=$out/src
-sources=(libsdl2 freetype libsdl2-ttf)
-if [ ! -f "$src/fetched" ]; then
+sources=(libsdl2 freetype harfbuzz libsdl2-ttf)
+if [ "$(cat "$src/fetched" 2>/dev/null)" != "${sources[*]}" ]; then
   mkdir -p "$src"
   if ! apt-get source --print-uris "${sources[@]}" >/dev/null 2>&1; then
     if [ "$(id -u)" -ne 0 ]; then
@@ -75,32 +75,50 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 LIST
     apt-get -o DPkg::Lock::Timeout=600 update -qq
   fi
-  (cd "$src" && apt-get source -qq "${sources[@]}")
-  touch "$src/fetched"
+  for s in "${sources[@]}"; do
+    [ -n "$(find "$src" -maxdepth 1 -type d -name "$s-[0-9]*")" ] || (cd "$src" && apt-get source -qq "$s")
+  done
+  echo "${sources[*]}" > "$src/fetched"
 fi
 one_dir() { find "$src" -maxdepth 1 -type d -name "$1-[0-9]*" | sort | tail -n 1; }
 
-# --- SDL2, FreeType, SDL2_ttf for the web, as static libraries
+# --- SDL2, FreeType, HarfBuzz, SDL2_ttf for the web, as static libraries.
+# A library is built again when its source or its options change.
 prefix=$out/prefix
 deps=$out/deps
 mkdir -p "$deps"
 build_dep() {  # name source-dir cmake-options...
   local name=$1 dir=$2
   shift 2
-  [ -f "$deps/$name.done" ] && return 0
+  [ "$(cat "$deps/$name.done" 2>/dev/null)" = "$dir $*" ] && return 0
   echo "Building $name for the web from $(basename "$dir")"
   emcmake cmake -S "$dir" -B "$deps/$name" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" "$@" >"$deps/$name.log" 2>&1 &&
     cmake --build "$deps/$name" -j"$jobs" >>"$deps/$name.log" 2>&1 &&
     cmake --install "$deps/$name" >>"$deps/$name.log" 2>&1 ||
     { echo "web.sh: building $name failed; see $deps/$name.log" >&2; tail -n 20 "$deps/$name.log" >&2; exit 1; }
-  touch "$deps/$name.done"
+  echo "$dir $*" > "$deps/$name.done"
 }
-build_dep sdl2 "$(one_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+# One change to Debian's SDL2 for the page (web/sdl2-blend-as-x86.patch): its
+# portable blender rounds as its x86 one, the Linux game's, does, so that the
+# glyphs' edges come out the same.
+sdl_dir=$(one_dir libsdl2)
+if ! cmp -s web/sdl2-blend-as-x86.patch "$sdl_dir/.seirei.patch"; then
+  if [ -f "$sdl_dir/.seirei.patch" ]; then patch -d "$sdl_dir" -p1 -R -s < "$sdl_dir/.seirei.patch"; fi
+  patch -d "$sdl_dir" -p1 -s < web/sdl2-blend-as-x86.patch ||
+    { echo "web.sh: web/sdl2-blend-as-x86.patch does not apply to $sdl_dir" >&2; exit 1; }
+  cp web/sdl2-blend-as-x86.patch "$sdl_dir/.seirei.patch"
+  rm -f "$deps/sdl2.done"
+fi
+build_dep sdl2 "$sdl_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 build_dep freetype "$(one_dir freetype)" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# HarfBuzz places the glyphs as it does for Debian's SDL2_ttf on Linux; its
+# own Unicode tables stand in for GLib's.
+build_dep harfbuzz "$(one_dir harfbuzz)" -DBUILD_SHARED_LIBS=OFF -DHB_HAVE_FREETYPE=ON \
+  -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF
 build_dep sdl2_ttf "$(one_dir libsdl2-ttf)" -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_VENDORED=OFF \
-  -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+  -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 
 # --- the game
 emcmake cmake -S web -B "$out/game" -DSEIREI_WEB_PREFIX="$prefix" >"$out/game.log" 2>&1 ||
@@ -131,6 +149,7 @@ cp "$content"/game/dat/*.dat "$content"/game/dat/*.wav "$content"/music/*.ogg "$
 rm -f "$pack/game/dat/my.dat"
 cp "$content"/game/cg/*.bmp "$pack/game/cg/"
 cp -r "$content/fonts" "$pack/fonts"
+python3 tools/web_pack.py "$pack"
 
 page=$out/page
 mkdir -p "$page"
@@ -142,4 +161,5 @@ cp /usr/share/doc/fonts-ipafont-gothic/copyright "$page/licenses/IPA-fonts.txt"
 cp "$(one_dir libsdl2)/LICENSE.txt" "$page/licenses/SDL2.txt"
 cp "$(one_dir libsdl2-ttf)/LICENSE.txt" "$page/licenses/SDL2_ttf.txt"
 cp "$(one_dir freetype)/docs/FTL.TXT" "$page/licenses/FreeType.txt"
+cp "$(one_dir harfbuzz)/COPYING" "$page/licenses/HarfBuzz.txt"
 echo "The page is in build-web/page/ (serve it: python3 -m http.server -d build-web/page 8000)"

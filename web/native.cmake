@@ -19,8 +19,10 @@ gtest_discover_tests(seirei_web_tests DISCOVERY_TIMEOUT 60)
 
 # The page in a real Chromium, when the web build's tools are installed
 # (scripts/deps.sh web); it builds build-web/ first (cached), else it skips.
+# From a fresh clone that build takes about 10 minutes on two busy cores
+# (bench/web.md), hence the long timeout.
 if(NOT SEIREI_SANITIZE)
   add_test(NAME web_page COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/web/page_test.py
                                  --script $<TARGET_FILE:seirei-script> --golden ${CMAKE_SOURCE_DIR}/tests/golden)
-  set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+  set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 2400 RUN_SERIAL TRUE)
 endif()

@@ -271,6 +271,35 @@ Module.seirei = (function () {
     }
   }
 
+  // --- the data file: every file but the music travels gzipped (the fonts
+  // lose 30 %, the pictures nearly all) and is put back byte for byte
+  // by the browser's own decompressor before the game starts. This step
+  // goes first, so the data file's own one hands its files through here.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.unshift(() => {
+    const create = Module.FS_createDataFile;
+    Module.FS_createDataFile = function (parent, name, data, canRead, canWrite, canOwn) {
+      const path = name ? parent + '/' + name : String(parent);
+      if (!path.endsWith('.gz')) return create(parent, name, data, canRead, canWrite, canOwn);
+      const job = 'seirei-unpack ' + path;
+      addRunDependency(job);
+      // On a failure the game never starts, and the status keeps saying why.
+      const fail = (text) => { Module.setStatus(text); Module.setStatus = () => {}; };
+      if (typeof DecompressionStream === 'undefined') {
+        fail('This browser is too old for the game: it has no DecompressionStream');
+        return;
+      }
+      const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('gzip'));
+      new Response(stream).arrayBuffer().then((bytes) => {
+        create(path.slice(0, -3), null, new Uint8Array(bytes), canRead, canWrite, true);
+        removeRunDependency(job);
+      }, (err) => {
+        console.error('seirei: ' + path + ' in the data file is damaged: ' + err);
+        fail('The data file is damaged: reload the page');
+      });
+    };
+  });
+
   // --- the save: /save kept in IndexedDB. The game writes my.dat.new and
   // renames it over my.dat; each rename into /save is made lasting at once.
   let syncing = false, again = false;

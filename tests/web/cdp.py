@@ -8,6 +8,7 @@ import functools
 import http.server
 import json
 import os
+import select
 import shutil
 import socket
 import struct
@@ -160,10 +161,14 @@ class Browser:
         elif "method" in msg:
             self.events.append(msg)
 
-    def call(self, method, **params):
+    def send(self, method, **params):
+        """Sends a command without waiting for its answer (one a box of the page holds up)."""
         self.next_id += 1
-        my_id = self.next_id
-        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        return self.next_id
+
+    def call(self, method, **params):
+        my_id = self.send(method, **params)
         while True:
             msg = json.loads(self.ws.receive())
             if msg.get("id") == my_id:
@@ -177,6 +182,20 @@ class Browser:
         if "exceptionDetails" in r:
             raise RuntimeError("page: %s" % r["exceptionDetails"].get("text"))
         return r["result"].get("value")
+
+    def wait_event(self, method, timeout=30):
+        """The next protocol event named `method` (one already received counts)."""
+        deadline = time.time() + timeout
+        while True:
+            for i, msg in enumerate(self.events):
+                if msg["method"] == method:
+                    return self.events.pop(i)["params"]
+            left = deadline - time.time()
+            if left <= 0:
+                raise TimeoutError("waited %gs for the event %s" % (timeout, method))
+            # Only whole messages are read: the wait is for the first byte.
+            if select.select([self.ws.sock], [], [], left)[0]:
+                self._handle(json.loads(self.ws.receive()))
 
     def wait_for(self, expression, timeout=30, what=None):
         deadline = time.time() + timeout

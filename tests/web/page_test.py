@@ -4,7 +4,9 @@ cached), serves it, and drives Debian's Chromium headless over its
 DevTools protocol. The start screen is compared with the native game's
 picture; a new game is played with the mouse to its first battle and
 closed (the save goes to the browser's IndexedDB); the page is reloaded
-and the saved game continued. Exits 77 (skipped) without the web build's
+and the saved game continued. The save exported by the page's button is
+continued by the native game, and a save the native game wrote, imported
+through the page's file box, is continued in the page. Exits 77 (skipped) without the web build's
 tools (scripts/deps.sh web installs them).
 
     tests/web/page_test.py --script build/game/seirei-script --golden tests/golden [--bench FILE]
@@ -15,8 +17,10 @@ import base64
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -28,13 +32,27 @@ import cdp  # noqa: E402
 PAGE = os.path.join(ROOT, "build-web", "page")
 
 
+def run_script(script, lines):
+    """The native game's output lines for a scenario."""
+    out = subprocess.run([script, "-"], input="\n".join(lines) + "\n", capture_output=True, text=True,
+                         env=dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy"))
+    if out.returncode != 0:
+        raise AssertionError("seirei-script failed: %s %s" % (out.stdout[-2000:], out.stderr[-2000:]))
+    return out.stdout.splitlines()
+
+
+def native_game(script, into):
+    """A copy of the native game's folder (tables and pictures, no save) for `game DIR`."""
+    for sub in ("dat", "cg"):
+        shutil.copytree(os.path.join(os.path.dirname(script), sub), os.path.join(into, sub),
+                        ignore=shutil.ignore_patterns("my.dat"))
+    return into
+
+
 def controls(script, lines):
     """Where each showing control is after the scenario, from the native game."""
-    text = "\n".join(lines + ["controls"]) + "\n"
-    out = subprocess.run([script, "-"], input=text, capture_output=True, text=True, check=True,
-                         env=dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy"))
     found = {}
-    for line in out.stdout.splitlines():
+    for line in run_script(script, lines + ["controls"]):
         rects = re.findall(r"(-?\d+),(-?\d+) (\d+)×(\d+)", line)
         if rects and "(under" not in line:
             x, y, w, h = map(int, rects[-1])
@@ -103,6 +121,20 @@ class Game:
         return self.b.console[n:]
 
 
+def reloaded(b, timeout=60):
+    """Waits for the page the page itself reloaded to reach the start screen."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            if b.eval("!window.seireiBefore && typeof Module !== 'undefined' && !!Module.seirei"
+                      " && Module.seirei.state === 'running' && Module.seirei.settled(0)"):
+                return
+        except RuntimeError:  # the old page's context went away under the evaluation
+            pass
+        time.sleep(0.05)
+    raise TimeoutError("waited %gs for the page to reload" % timeout)
+
+
 def load(b, server, timeout=60):
     start = time.time()
     b.call("Page.navigate", url=server.url("index.html?texthook"))
@@ -135,9 +167,21 @@ def main():
     walk_at = controls(args.script, ["answer yes", "click Button1", "type name_e ミオ", "answer yes",
                                      "click Button63", "click map2"])
 
+    scratch = tempfile.mkdtemp(prefix="seirei-page-test-")
     server = cdp.Server(PAGE)
     b = cdp.Browser()
     g = Game(b)
+
+    def continue_saved(name):
+        """コンティニュー on the start screen, then into the first dungeon, as `name`."""
+        g.settle()
+        g.click(start_at["Button39"])
+        seen = len(b.console)
+        g.click(map_at["map2"])
+        assert any(name + "はダンジョン" in line for line in b.console[seen:]), b.console[seen:]
+        errors = [l for l in b.console if l.startswith("EXCEPTION") or "error" in l.lower()]
+        assert not errors, errors
+
     figures = {}
     try:
         figures["load_to_start_s"] = load(b, server)
@@ -148,13 +192,25 @@ def main():
         w, h, web = png_rgb(base64.b64decode(url.split(",", 1)[1]))
         gw, gh, native = png_rgb(open(os.path.join(args.golden, "start_screen.png"), "rb").read())
         assert w == 709 and h == 380 and gw == 709, (w, h, gw)
-        differ = sum(1 for y in range(h) for x in range(w) if web[y][3 * x:3 * x + 3] != native[y][3 * x:3 * x + 3])
+        differ, worst = 0, 0
+        for y in range(h):
+            row_web, row_native = web[y], native[y]
+            if row_web == row_native:
+                continue
+            for x in range(w):
+                d = max(abs(a - b) for a, b in zip(row_web[3 * x:3 * x + 3], row_native[3 * x:3 * x + 3]))
+                differ += d > 0
+                worst = max(worst, d)
         figures["start_screen_pixels_differing"] = differ
-        print("start screen: %d of %d pixels differ from the native picture" % (differ, w * h))
-        # Only glyphs may differ: Debian's SDL2_ttf places them with HarfBuzz,
-        # the page's is built without it (a pixel's shift here and there, 1.4 %
-        # of this screen). A layout fault moves whole controls and far more.
-        assert differ < w * h * 3 // 100, "the start screen differs from the native picture"
+        figures["start_screen_worst_difference"] = worst
+        print("start screen: %d of %d pixels differ from the native picture, by %d levels at most"
+              % (differ, w * h, worst))
+        # The glyphs are placed as on Linux (HarfBuzz on both) and blended as
+        # there (SDL2's x86 rounding, web/sdl2-blend-as-x86.patch); a handful
+        # of edge pixels still round one level apart. A glyph or a control
+        # out of place differs by far more, and in far more pixels.
+        assert worst <= 1, "the start screen differs from the native picture by %d levels" % worst
+        assert differ <= 100, "the start screen differs from the native picture in %d pixels" % differ
 
         # A new game with the mouse, to the first battle.
         g.settle()
@@ -185,17 +241,51 @@ def main():
         saved = b.eval("Array.from(Module.seirei.exportSave())")
         assert saved, "no save after closing"
 
+        # Export my.dat downloads the save; the native game continues it.
+        downloads = os.path.join(scratch, "downloads")
+        os.mkdir(downloads)
+        b.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        b.eval("document.getElementById('export').click()")
+        exported_file = os.path.join(downloads, "my.dat")  # Chromium renames it there once complete
+        deadline = time.time() + 30
+        while not os.path.exists(exported_file):
+            assert time.time() < deadline, "Export my.dat downloaded nothing: %s" % os.listdir(downloads)
+            time.sleep(0.05)
+        exported = open(exported_file, "rb").read()
+        assert list(exported) == saved, "the exported file is not the save kept in the browser"
+        native = native_game(args.script, os.path.join(scratch, "native-continues"))
+        shutil.copy(exported_file, os.path.join(native, "dat", "my.dat"))
+        out = run_script(args.script, ["game " + native, "click Button39", "click map2", "dump"])
+        assert any("ミオはダンジョン" in line for line in out), out[-10:]
+        assert json.loads(out[-1].split("dump: ", 1)[1])["my"]["name"] == "ミオ", out[-1][:200]
+        print("the native game continued the exported save")
+
         # Reloaded, the page finds the save and the game continues it.
         load(b, server)
         assert b.eval("Array.from(Module.seirei.exportSave() || [])") == saved, "the save did not persist"
-        g.settle()
-        g.click(start_at["Button39"])  # コンティニュー
-        seen = len(b.console)
-        g.click(map_at["map2"])
-        assert any("ミオはダンジョン" in line for line in b.console[seen:]), b.console[seen:]
-        errors = [l for l in b.console if l.startswith("EXCEPTION") or "error" in l.lower()]
-        assert not errors, errors
+        continue_saved("ミオ")
         print("continued the saved game")
+
+        # Import my.dat: a save the native game wrote replaces the page's;
+        # the page reloads and continues it.
+        native = native_game(args.script, os.path.join(scratch, "native-writes"))
+        run_script(args.script, ["game " + native, "answer yes", "click Button1", "type name_e ユキ",
+                                 "answer yes", "click Button63", "set my.money 4321", "close"])
+        native_save = os.path.join(native, "dat", "my.dat")
+        assert os.path.exists(native_save), "the native game wrote no save"
+        b.eval("window.seireiBefore = true")
+        root = b.call("DOM.getDocument")["root"]["nodeId"]
+        box = b.call("DOM.querySelector", nodeId=root, selector="#import")["nodeId"]
+        # The page's confirm box opens inside the command: its answer comes after the box's.
+        b.send("DOM.setFileInputFiles", files=[native_save], nodeId=box)
+        dialog = b.wait_event("Page.javascriptDialogOpening")
+        assert dialog["type"] == "confirm" and "my.dat" in dialog["message"], dialog
+        b.call("Page.handleJavaScriptDialog", accept=True)
+        reloaded(b)
+        kept = b.eval("Array.from(Module.seirei.exportSave() || [])")
+        assert kept == list(open(native_save, "rb").read()), "the imported save is not the one kept"
+        continue_saved("ユキ")
+        print("the page continued the imported native save")
 
         if args.bench:
             figures.update(measure_idle(b, server))
@@ -204,6 +294,7 @@ def main():
     finally:
         b.close()
         server.close()
+        shutil.rmtree(scratch, ignore_errors=True)
     print("web_page: passed")
     return 0
 

@@ -7,7 +7,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-int IMG_SavePNG(SDL_Surface* surface, const char* file);
 int IMG_SavePNG_RW(SDL_Surface* surface, SDL_RWops* dst, int freedst);
 #ifdef __cplusplus
 }

@@ -82,11 +82,6 @@ int FcStrCmpIgnoreCase(const FcChar8* a, const FcChar8* b) {
 
 void FcFini() {}
 
-int IMG_SavePNG(SDL_Surface*, const char*) {
-  SDL_SetError("no PNG writer in the web build");
-  return -1;
-}
-
 // As the library does, the stream is closed on every path when asked to.
 int IMG_SavePNG_RW(SDL_Surface*, SDL_RWops* dst, int freedst) {
   if (dst && freedst) SDL_RWclose(dst);
