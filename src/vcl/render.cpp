@@ -317,26 +317,173 @@ int list_row_count(const Control& list) {
   return lh > 0 ? std::max(1, (list.height - 4) / lh) : 1;
 }
 
-void render(const Form& form, Bitmap& frame) {
-  if (frame.width() != Form::design_width || frame.height() != Form::design_height) {
-    frame = Bitmap(Form::design_width, Form::design_height);
-  }
-  Painter p(frame.surface());
-  const Rect all{0, 0, Form::design_width, Form::design_height};
-  const Control& root = form.root();
-  draw_tree(p, form, root, 0, 0, all);
+namespace {
+
+// Draws the tree and the open box over it, inside clip.
+void draw_all(Painter& p, const Form& form, Rect clip) {
+  draw_tree(p, form, form.root(), 0, 0, clip);
   if (form.modal_root && form.modal_root->visible) {
     Rect at = Form::screen_rect(*form.modal_root);
-    draw_tree(p, form, *form.modal_root, at.x, at.y, all);
+    draw_tree(p, form, *form.modal_root, at.x, at.y, clip);
   }
   p.unclip();
+}
+
+bool fits(const Bitmap& frame) {
+  return frame.width() == Form::design_width && frame.height() == Form::design_height;
+}
+
+bool unstretched_image(const Control& c) {
+  return c.kind == Kind::Image && !c.stretch && !c.picture.empty();
+}
+
+// Damage lists longer than this become one rectangle around them all.
+constexpr std::size_t max_damage = 24;
+
+}  // namespace
+
+void render(const Form& form, Bitmap& frame) {
+  if (!fits(frame)) frame = Bitmap(Form::design_width, Form::design_height);
+  Painter p(frame.surface());
+  draw_all(p, form, {0, 0, Form::design_width, Form::design_height});
   frame.touch();
+}
+
+void Repainter::walk(const Form& form, const Control& c, int x, int y, Rect clip) {
+  const Rect at{x, y, c.width, c.height};
+  const Rect shown = intersect(at, clip);
+  if (shown.w <= 0 || shown.h <= 0) return;
+  const bool rows = unstretched_image(c);
+  now_.push_back({&c, form.look(c, at, !rows), at, shown, rows ? c.picture.generation() : 0});
+  for (const Control* child : c.children) {
+    if (!child->visible || child == form.modal_root) continue;
+    walk(form, *child, x + child->left, y + child->top, shown);
+  }
+}
+
+void Repainter::mark(Rect r) {
+  r = intersect(r, {0, 0, Form::design_width, Form::design_height});
+  if (r.w <= 0 || r.h <= 0) return;
+  // Overlapping rectangles become one, so no pixel is drawn twice.
+  for (std::size_t i = 0; i < damage_.size(); ++i) {
+    const Rect d = damage_[i];
+    if (intersect(d, r).w <= 0 || intersect(d, r).h <= 0) continue;
+    const int x0 = std::min(d.x, r.x), y0 = std::min(d.y, r.y);
+    const int x1 = std::max(d.x + d.w, r.x + r.w), y1 = std::max(d.y + d.h, r.y + r.h);
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(i));
+    mark({x0, y0, x1 - x0, y1 - y0});
+    return;
+  }
+  damage_.push_back(r);
+}
+
+void Repainter::compare(const Seen& was, const Seen& is) {
+  if (was.look != is.look || was.shown != is.shown) {
+    mark(was.shown);
+    mark(is.shown);
+    return;
+  }
+  if (was.picture == is.picture) return;
+  // An image whose picture was drawn on: only the rows that changed.
+  const auto kept = picture_rows_.find(is.c);
+  const std::vector<std::uint64_t>& now = is.c->picture.row_ids();
+  if (kept == picture_rows_.end() || kept->second.generation != was.picture ||
+      kept->second.rows.size() != now.size()) {
+    mark(is.shown);
+    return;
+  }
+  const int first = std::max(is.shown.y - is.at.y, 0);
+  const int last = std::min(is.shown.y + is.shown.h - is.at.y, static_cast<int>(now.size()));
+  int band = -1;  // first picture row of the changed band being gathered
+  for (int py = first; py <= last; ++py) {
+    const bool changed = py < last && kept->second.rows[static_cast<std::size_t>(py)] !=
+                                          now[static_cast<std::size_t>(py)];
+    if (changed && band < 0) band = py;
+    if (!changed && band >= 0) {
+      mark({is.shown.x, is.at.y + band, is.shown.w, py - band});
+      band = -1;
+    }
+  }
+}
+
+bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
+  now_.clear();
+  walk(form, form.root(), 0, 0, {0, 0, Form::design_width, Form::design_height});
+  if (form.modal_root && form.modal_root->visible) {
+    const Rect at = Form::screen_rect(*form.modal_root);
+    walk(form, *form.modal_root, at.x, at.y, {0, 0, Form::design_width, Form::design_height});
+  }
+  damage_.clear();
+  bool whole = !fits(frame) || frame.generation() != frame_generation_ || drawn_.empty();
+  if (whole) {
+    damage_.push_back({0, 0, Form::design_width, Form::design_height});
+  } else {
+    const bool same_order = drawn_.size() == now_.size() &&
+                            std::equal(drawn_.begin(), drawn_.end(), now_.begin(),
+                                       [](const Seen& a, const Seen& b) { return a.c == b.c; });
+    if (same_order) {
+      for (std::size_t i = 0; i < now_.size(); ++i) compare(drawn_[i], now_[i]);
+    } else {
+      // Controls shown or hidden: each one that came or went marks where it is or was.
+      std::unordered_map<const Control*, const Seen*> was;
+      for (const Seen& s : drawn_) was[s.c] = &s;
+      for (const Seen& s : now_) {
+        auto it = was.find(s.c);
+        if (it == was.end()) {
+          mark(s.shown);
+        } else {
+          compare(*it->second, s);
+          was.erase(it);
+        }
+      }
+      for (const auto& [c, s] : was) mark(s->shown);
+    }
+    const int rows = std::clamp(form.view_height, 0, Form::design_height);
+    if (std::none_of(damage_.begin(), damage_.end(), [rows](Rect r) { return r.y < rows; })) {
+      damage_.clear();
+      return false;
+    }
+    if (damage_.size() > max_damage) {
+      Rect all = damage_.front();
+      for (Rect r : damage_) {
+        const int x0 = std::min(all.x, r.x), y0 = std::min(all.y, r.y);
+        const int x1 = std::max(all.x + all.w, r.x + r.w), y1 = std::max(all.y + all.h, r.y + r.h);
+        all = {x0, y0, x1 - x0, y1 - y0};
+      }
+      damage_.assign(1, all);
+    }
+  }
+  if (everything && !whole) {
+    whole = true;
+    damage_.assign(1, {0, 0, Form::design_width, Form::design_height});
+  }
+
+  if (whole) {
+    render(form, frame);
+  } else {
+    Painter p(frame.surface());
+    for (Rect d : damage_) {
+      draw_all(p, form, d);
+      frame.touch_rows(d.y, d.y + d.h);
+    }
+  }
+  frame_generation_ = frame.generation();
+  for (const Seen& s : now_) {
+    if (!s.picture) continue;
+    Kept& kept = picture_rows_[s.c];
+    if (kept.generation == s.picture) continue;
+    kept.generation = s.picture;
+    kept.rows = s.c->picture.row_ids();
+  }
+  drawn_.swap(now_);
+  return true;
 }
 
 void text_out(Bitmap& canvas, int x, int y, std::string_view sjis, const Font& font) {
   if (canvas.empty() || sjis.empty()) return;
-  draw_block(canvas.surface(), fonts().block(sjis, font), x, y);
-  canvas.touch();
+  const TextBlock b = fonts().block(sjis, font);
+  draw_block(canvas.surface(), b, x, y);
+  canvas.touch_rows(y, y + std::max(b.h, b.surface ? b.surface->h : 0));
 }
 
 }  // namespace vcl
