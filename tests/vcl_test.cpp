@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "fake_platform.h"
+#include "test_pixels.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/form.h"
@@ -15,6 +16,8 @@
 #include "vcl/window_modal.h"
 
 namespace {
+
+using testing_pixels::same_pixels;
 
 using vcl::Control;
 using vcl::InputEvent;
@@ -386,14 +389,6 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
   w.loop.repaint();
   EXPECT_EQ(w.loop.renders(), renders + 3);
   EXPECT_EQ(w.sys.presents, static_cast<int>(w.loop.renders()));
-}
-
-bool same_pixels(const vcl::Bitmap& a, const vcl::Bitmap& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (!(a.pixel(x, y) == b.pixel(x, y))) return false;
-  return true;
 }
 
 TEST(EventLoop, WhatCannotBeSeenNeedsNoRepaint) {
