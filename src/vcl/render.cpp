@@ -18,6 +18,9 @@ constexpr Color shadow{128, 128, 128};
 constexpr Color dark{64, 64, 64};
 constexpr Color grey_text{128, 128, 128};
 
+}  // namespace
+
+// Draws on the frame's surface, inside its clip rectangle.
 class Painter {
  public:
   explicit Painter(SDL_Surface* s) : s_(s) {}
@@ -64,6 +67,8 @@ class Painter {
  private:
   SDL_Surface* s_;
 };
+
+namespace {
 
 Font with_color(Font f, Color c) {
   f.color = c;
@@ -337,6 +342,26 @@ bool unstretched_image(const Control& c) {
   return c.kind == Kind::Image && !c.stretch && !c.picture.empty();
 }
 
+// Every pixel of its rectangle is painted over by the control itself.
+bool opaque(const Control& c) {
+  switch (c.kind) {
+    case Kind::Label:
+      return !c.transparent;
+    case Kind::Shape:
+      return false;
+    case Kind::Image:
+      return !c.picture.empty() &&
+             (c.stretch || (c.picture.width() >= c.width && c.picture.height() >= c.height));
+    default:
+      return true;
+  }
+}
+
+bool covers(Rect outer, Rect inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+         outer.y + outer.h >= inner.y + inner.h;
+}
+
 // Damage lists longer than this become one rectangle around them all.
 constexpr std::size_t max_damage = 24;
 
@@ -359,6 +384,26 @@ void Repainter::walk(const Form& form, const Control& c, int x, int y, Rect clip
     if (!child->visible || child == form.modal_root) continue;
     walk(form, *child, x + child->left, y + child->top, shown);
   }
+}
+
+void Repainter::draw_damage(Painter& p, const Form& form, Rect d) const {
+  // The controls in the order they are drawn, each clipped as in the tree,
+  // from the last one that covers d wholly: what lies under it never shows.
+  std::size_t from = 0;
+  for (std::size_t i = now_.size(); i-- > 0;) {
+    if (covers(now_[i].shown, d) && opaque(*now_[i].c)) {
+      from = i;
+      break;
+    }
+  }
+  for (std::size_t i = from; i < now_.size(); ++i) {
+    const Seen& s = now_[i];
+    const Rect clip = intersect(s.shown, d);
+    if (clip.w <= 0 || clip.h <= 0) continue;
+    p.clip(clip);
+    draw_control(p, form, *s.c, s.at, clip);
+  }
+  p.unclip();
 }
 
 void Repainter::mark(Rect r) {
@@ -463,7 +508,7 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
   } else {
     Painter p(frame.surface());
     for (Rect d : damage_) {
-      draw_all(p, form, d);
+      draw_damage(p, form, d);
       frame.touch_rows(d.y, d.y + d.h);
     }
   }

@@ -14,6 +14,7 @@
 namespace vcl {
 
 class Fonts;  // one TTF_Font per (face, size, style) and a cache of rendered texts
+class Painter;
 
 // The process-wide font set (opened on first use; text is drawn empty when
 // no face can be found, never a crash).
@@ -58,6 +59,7 @@ class Repainter {
   void walk(const Form& form, const Control& c, int x, int y, Rect clip);
   void compare(const Seen& was, const Seen& is);
   void mark(Rect r);
+  void draw_damage(Painter& p, const Form& form, Rect d) const;
 
   std::vector<Seen> drawn_, now_;
   // The row numbers of each unstretched image's picture when it was drawn.
