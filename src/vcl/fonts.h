@@ -44,8 +44,10 @@ class Fonts {
   int line_height(const Font& font);
 
   // CP932 text laid out and rendered; lines aligned inside the block's width.
+  // With max_height, lines that start at or below it are laid out (they
+  // count in the size) but not drawn: a label shows no more of its text.
   TextBlock block(std::string_view sjis, const Font& font, int wrap_width = 0,
-                  Align align = Align::Left);
+                  Align align = Align::Left, int max_height = 0);
   // The lines (UTF-8) the block of a CP932 text is made of.
   std::vector<std::string> lines(std::string_view sjis, const Font& font, int wrap_width);
   // The same for UTF-8 text (the input method's composition).
@@ -58,7 +60,9 @@ class Fonts {
   static constexpr std::size_t cache_capacity = 4096;
 
  private:
-  TextBlock make_block(std::string_view utf8, const Font& font, int wrap_width, Align align);
+  // continued (when given) says whether the text went on from the last one.
+  TextBlock make_block(std::string_view utf8, const Font& font, int wrap_width, Align align,
+                       int max_height, bool* continued);
   std::string face_path(Face face);
 
   std::map<Face, std::string> paths_;  // face -> file ("" when none)
@@ -67,6 +71,20 @@ class Fonts {
   std::list<Entry> lru_;  // most recent first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
   std::size_t renders_ = 0;
+  // The last text laid out, with its lines as drawn, so that a text typed
+  // into a label costs one character's layout and drawing a step.
+  struct Typing {
+    std::string utf8;
+    Font font;
+    int wrap = 0, max_height = 0;
+    Align align = Align::Left;
+    std::vector<std::string> lines;
+    std::vector<std::size_t> starts;  // byte offset of each line in utf8
+    std::vector<int> widths;
+    std::vector<std::shared_ptr<SDL_Surface>> drawn;  // null: blank or not drawn
+    std::string key;  // the cache key of the last step, and its block
+    TextBlock block;
+  } typing_;
 };
 
 // Alpha-blends a text block onto dst with its top-left at x, y (dst's clip rect applies).

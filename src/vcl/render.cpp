@@ -146,7 +146,10 @@ void draw_label(Painter& p, const Control& c, Rect r) {
   if (!c.transparent) p.fill(r, c.color);
   if (c.caption.empty()) return;
   Font font = c.enabled ? c.font : with_color(c.font, grey_text);
-  TextBlock b = fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment);
+  // Lines below the label do not show: they are laid out, never drawn (a
+  // right-aligned label keeps them all, its margin reads the whole text).
+  const int shown = c.alignment == Align::Right ? 0 : r.h;
+  TextBlock b = fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment, shown);
   // Right-aligned text ends one clear column inside the label, as the
   // Windows faces' glyphs do: ink on the last column reads as cut at a
   // panel's edge and touches the label beside it.
