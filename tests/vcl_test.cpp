@@ -391,6 +391,33 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
   EXPECT_EQ(w.sys.presents, static_cast<int>(w.loop.renders()));
 }
 
+// A message typed into a wrapped label a byte a step redraws only the rows
+// of the line being typed, and the frame stays what a full render draws,
+// past the label's last line too.
+TEST(Repainter, TypingRedrawsTheLineBeingTyped) {
+  vcl::Form f;
+  Control& moji = f.add(Kind::Label, "moji", "", {20, 20, 120, 60});
+  moji.word_wrap = true;
+  moji.color = vcl::colors::navy;
+  moji.font = {vcl::Face::PGothic, 12, true, vcl::colors::white};
+  std::string text;
+  while (text.size() < 300) text += sj("まものがあらわれた。スライムは「ぷるぷる」している！ OK? ");
+  vcl::Bitmap frame, full;
+  vcl::Repainter r;
+  ASSERT_TRUE(r.repaint(f, frame));
+  int narrow = 0;
+  for (std::size_t k = 1; k <= text.size(); ++k) {
+    moji.caption = text.substr(0, k);
+    r.repaint(f, frame);
+    vcl::render(f, full);
+    ASSERT_TRUE(same_pixels(frame, full)) << "byte " << k;
+    int rows = 0;  // none once the text runs on below the label
+    for (vcl::Rect d : r.damage()) rows += d.h;
+    narrow += rows <= 2 * vcl::fonts().line_height(moji.font);
+  }
+  EXPECT_GT(narrow, static_cast<int>(text.size()) * 3 / 4);
+}
+
 TEST(EventLoop, WhatCannotBeSeenNeedsNoRepaint) {
   vcl::Form f;
   Control& mark = f.add(Kind::Label, "mark", "", {-100, -100, 12, 12}, sj("▼"));

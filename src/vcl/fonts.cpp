@@ -467,6 +467,7 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   TTF_Font* f = get(font.face, font.size, font.bold);
   if (!f) return b;
   ++renders_;
+  b.id = ++blocks_;
   const bool dots = utf8.find("\xE3\x83\xBB") != std::string_view::npos ||
                     utf8.find("\xEF\xBD\xA5") != std::string_view::npos;
   TTF_Font* dot_font = dots ? get(font.face, font.size, font.bold, true) : nullptr;
@@ -566,6 +567,7 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
       }
     }
   }
+  if (again) b.went_on_from = was_block.id, b.same_rows = from_row;
   b.surface = again ? std::move(last) : std::shared_ptr<SDL_Surface>(s, free_surface);
   return b;
 }

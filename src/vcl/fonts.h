@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -29,6 +30,11 @@ struct TextBlock {
   // Columns at the right edge with no ink: the Windows faces keep at least
   // one, the stand-in faces often none (a right-aligned label makes up for it).
   int right_bearing = 0;
+  // Which block this is, and, for a text typed on from the last one (drawn
+  // on the same picture), that block and how many rows at the top stayed
+  // as they were: a repaint redraws only the rows below.
+  std::uint64_t id = 0, went_on_from = 0;
+  int same_rows = 0;
 };
 
 class Fonts {
@@ -71,6 +77,7 @@ class Fonts {
   std::list<Entry> lru_;  // most recent first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
   std::size_t renders_ = 0;
+  std::uint64_t blocks_ = 0;  // ids given
   // The last text laid out, with its lines as drawn, so that a text typed
   // into a label costs one character's layout and drawing a step.
   struct Typing {

@@ -546,14 +546,14 @@ void Form::dispatch(const InputEvent& ev) {
   }
 }
 
-std::uint64_t Form::look(const Control& c, Rect at, bool with_picture) const {
+std::uint64_t Form::look(const Control& c, Rect at, bool with_picture, bool with_caption) const {
   Hash s;
   s.mix((static_cast<std::uint64_t>(c.kind) << 8) | c.enabled | (c.transparent << 1) |
         (c.word_wrap << 2) | (c.stretch << 3) | (c.show_text << 4) |
         (static_cast<std::uint64_t>(c.alignment) << 5));
   s.mix2(at.x, at.y);
   s.mix2(at.w, at.h);
-  s.mix(c.caption);
+  if (with_caption) s.mix(c.caption);
   s.mix(c.font);
   s.mix(c.color);
   s.mix2(c.picture.width(), c.picture.height());

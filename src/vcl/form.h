@@ -144,7 +144,8 @@ class Form {
   // (not its children) may have changed, with c at window rectangle at; the
   // picture's pixels count only with with_picture (the repaint finds an
   // image's changed rows by their numbers instead).
-  std::uint64_t look(const Control& c, Rect at, bool with_picture) const;
+  // The caption counts only with with_caption.
+  std::uint64_t look(const Control& c, Rect at, bool with_picture, bool with_caption = true) const;
 
  private:
   std::unique_ptr<Control> root_holder_;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/pixels.h"
 #include "vcl/fonts.h"
@@ -142,14 +144,24 @@ void draw_group(Painter& p, const Control& c, Rect r) {
   }
 }
 
+// A label's text as drawn at r. Lines below the label do not show: they
+// are laid out, never drawn (a right-aligned label keeps them all, its
+// margin reads the whole text).
+TextBlock label_block(const Control& c, Rect r) {
+  Font font = c.enabled ? c.font : with_color(c.font, grey_text);
+  const int shown = c.alignment == Align::Right ? 0 : r.h;
+  return fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment, shown);
+}
+
+// A label whose text may be typed into: its changed rows are found from the text.
+bool typed_label(const Control& c) {
+  return c.kind == Kind::Label && c.word_wrap && c.alignment != Align::Right;
+}
+
 void draw_label(Painter& p, const Control& c, Rect r) {
   if (!c.transparent) p.fill(r, c.color);
   if (c.caption.empty()) return;
-  Font font = c.enabled ? c.font : with_color(c.font, grey_text);
-  // Lines below the label do not show: they are laid out, never drawn (a
-  // right-aligned label keeps them all, its margin reads the whole text).
-  const int shown = c.alignment == Align::Right ? 0 : r.h;
-  TextBlock b = fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment, shown);
+  TextBlock b = label_block(c, r);
   // Right-aligned text ends one clear column inside the label, as the
   // Windows faces' glyphs do: ink on the last column reads as cut at a
   // panel's edge and touches the label beside it.
@@ -382,7 +394,9 @@ void Repainter::walk(const Form& form, const Control& c, int x, int y, Rect clip
   const Rect shown = intersect(at, clip);
   if (shown.w <= 0 || shown.h <= 0) return;
   const bool rows = unstretched_image(c);
-  now_.push_back({&c, form.look(c, at, !rows), at, shown, rows ? c.picture.generation() : 0});
+  const bool typed = typed_label(c);
+  now_.push_back({&c, form.look(c, at, !rows, !typed), at, shown, rows ? c.picture.generation() : 0,
+                  typed ? std::hash<std::string_view>{}(c.caption) : 0});
   for (const Control* child : c.children) {
     if (!child->visible || child == form.modal_root) continue;
     walk(form, *child, x + child->left, y + child->top, shown);
@@ -425,12 +439,28 @@ void Repainter::mark(Rect r) {
   damage_.push_back(r);
 }
 
-void Repainter::compare(const Seen& was, const Seen& is) {
+void Repainter::compare(const Seen& was, Seen& is) {
   if (was.look != is.look || was.shown != is.shown) {
     mark(was.shown);
     mark(is.shown);
     return;
   }
+  if (was.caption != is.caption) {
+    // A text typed on from the one drawn: only the rows below those that
+    // stayed, down to the lower end of either text.
+    const TextBlock b = label_block(*is.c, is.at);
+    is.text = b.id;
+    is.text_bottom = b.surface ? b.surface->h : 0;  // the label is bare below its ink
+    if (was.text != 0 && b.went_on_from == was.text) {
+      const int y0 = is.at.y + b.same_rows;
+      const int y1 = is.at.y + std::max(was.text_bottom, is.text_bottom);
+      mark(intersect(is.shown, {is.shown.x, y0, is.shown.w, y1 - y0}));
+    } else {
+      mark(is.shown);
+    }
+    return;
+  }
+  is.text = was.text, is.text_bottom = was.text_bottom;
   if (was.picture == is.picture) return;
   // An image whose picture was drawn on: only the rows that changed.
   const auto kept = picture_rows_.find(is.c);
@@ -475,7 +505,7 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
       // Controls shown or hidden: each one that came or went marks where it is or was.
       std::unordered_map<const Control*, const Seen*> was;
       for (const Seen& s : drawn_) was[s.c] = &s;
-      for (const Seen& s : now_) {
+      for (Seen& s : now_) {
         auto it = was.find(s.c);
         if (it == was.end()) {
           mark(s.shown);
@@ -488,6 +518,9 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
     }
     const int rows = std::clamp(form.view_height, 0, Form::design_height);
     if (std::none_of(damage_.begin(), damage_.end(), [rows](Rect r) { return r.y < rows; })) {
+      // Nothing to draw at all: what was seen is what is drawn. A change
+      // below the view waits, still marked, for the next repaint.
+      if (damage_.empty()) keep_seen();
       damage_.clear();
       return false;
     }
@@ -516,6 +549,11 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
     }
   }
   frame_generation_ = frame.generation();
+  keep_seen();
+  return true;
+}
+
+void Repainter::keep_seen() {
   for (const Seen& s : now_) {
     if (!s.picture) continue;
     Kept& kept = picture_rows_[s.c];
@@ -524,7 +562,6 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
     kept.rows = s.c->picture.row_ids();
   }
   drawn_.swap(now_);
-  return true;
 }
 
 void text_out(Bitmap& canvas, int x, int y, std::string_view sjis, const Font& font) {

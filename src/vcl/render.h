@@ -55,10 +55,14 @@ class Repainter {
     std::uint64_t look = 0;
     Rect at, shown;             // the control's window rectangle and the part of it that shows
     std::uint64_t picture = 0;  // an unstretched image's picture generation
+    std::uint64_t caption = 0;  // a wrapped label's text, hashed (not in look)
+    std::uint64_t text = 0;     // and the text block it was drawn with (0: not known)
+    int text_bottom = 0;        // how far down that block's picture reaches
   };
   void walk(const Form& form, const Control& c, int x, int y, Rect clip);
-  void compare(const Seen& was, const Seen& is);
+  void compare(const Seen& was, Seen& is);
   void mark(Rect r);
+  void keep_seen();  // what was walked now is what the frame shows
   void draw_damage(Painter& p, const Form& form, Rect d) const;
 
   std::vector<Seen> drawn_, now_;
