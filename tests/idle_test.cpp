@@ -136,14 +136,15 @@ struct Scenario {
   std::function<void(Player&)> play;
 };
 
+const Scenario help_scenario{"new game, help, long idle", [](Player& p) {
+                               new_game(p);
+                               help_and_long_idle(p);
+                             }};
+
 TEST(IdleTimers, SkippingChangesNothingAnywhere) {
   const Scenario scenarios[] = {
       {"start screen", [](Player& p) { p.wait(75000); }},
-      {"new game, help, long idle",
-       [](Player& p) {
-         new_game(p);
-         help_and_long_idle(p);
-       }},
+      help_scenario,
       {"walks and battles",
        [](Player& p) {
          new_game(p);
@@ -183,11 +184,7 @@ TEST(Repaints, DamageGivesTheFramesOfFullRepaints) {
          p.click("open_cg");
          p.wait(500);
        }},
-      {"new game, help, long idle",
-       [](Player& p) {
-         new_game(p);
-         help_and_long_idle(p);
-       }},
+      help_scenario,
       {"walks and battles",
        [](Player& p) {
          new_game(p);

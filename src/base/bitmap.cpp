@@ -84,6 +84,16 @@ void Bitmap::touch_rows(int y0, int y1) {
   fresh_rows(y0, y1);
 }
 
+void Bitmap::touch_rows_settled(int y0, int y1) {
+  touch_rows(y0, y1);
+  y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
+  for (int y = y0; y < y1; ++y) {
+    const Uint32* r = row(surface_.get(), y);
+    if (std::all_of(r + 1, r + surface_->w, [first = r[0]](Uint32 p) { return p == first; }))
+      solid_rows(y, y + 1, r[0]);
+  }
+}
+
 void Bitmap::fresh_rows(int y0, int y1) {
   y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
   if (y0 >= y1) return;

@@ -117,6 +117,10 @@ class Bitmap {
   void touch();
   // The same for direct writes that stayed within rows y0 .. y1 - 1.
   void touch_rows(int y0, int y1);
+  // The same, for a few rows: those left all one colour take that colour's
+  // number, so copies of them are known to be the same (text drawn on the
+  // opening's black leaves black rows between its glyphs).
+  void touch_rows_settled(int y0, int y1);
 
   // What row y holds, as a number: rows of bitmaps of one width with the same
   // number hold the same pixels. A row filled with one colour across the

@@ -568,7 +568,7 @@ void text_out(Bitmap& canvas, int x, int y, std::string_view sjis, const Font& f
   if (canvas.empty() || sjis.empty()) return;
   const TextBlock b = fonts().block(sjis, font);
   draw_block(canvas.surface(), b, x, y);
-  canvas.touch_rows(y, y + std::max(b.h, b.surface ? b.surface->h : 0));
+  canvas.touch_rows_settled(y, y + std::max(b.h, b.surface ? b.surface->h : 0));
 }
 
 }  // namespace vcl
