@@ -5,6 +5,7 @@
 # (bench/floor/poll_x.c) and one that only sleeps 10 ms at a time
 # (bench/floor/sleep.c). Figures on a shared machine vary; the ratios to the
 # floor are what to compare.
+# Also the opening scroll, the one screen that moves by itself.
 #   bench/idle_cpu.sh [seconds]      (default 10; SDL_AUDIODRIVER=dummy unless set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -112,6 +113,25 @@ pids+=($game_pid)
 sleep 3  # start-up over, the start screen shown
 measure "start screen" $game_pid
 stop $game_pid
+
+# The opening scroll (a step every 10 ms, about ten seconds long: measured
+# over at most eight of them), started with a click on オープニング.
+if cc -O2 -o "$tmp/xclick" bench/xclick.c -lX11 -l:libXtst.so.6 2>/dev/null; then
+  rm -f "$tmp/game/dat/my.dat"
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
+  game_pid=$!
+  pids+=($game_pid)
+  sleep 3
+  "$tmp/xclick" 352 296  # オープニング
+  sleep 0.3
+  all_secs=$secs
+  secs=$((secs < 8 ? secs : 8))
+  measure "opening" $game_pid
+  secs=$all_secs
+  stop $game_pid
+else
+  echo "(the opening is left out: it needs libXtst)"
+fi
 
 # The map: a hero saved by the script tool, continued with a click.
 script=build/game/seirei-script

@@ -1,6 +1,7 @@
 // Cost of drawing the window: a full render of a form the size of the
-// game's (~300 controls), a repaint when nothing changed (skipped by the
-// signature), and the signature itself.
+// game's (~300 controls), a repaint when nothing changed, one when one
+// label changed (only its rectangle is drawn), and the walk that finds
+// what changed.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -112,15 +113,35 @@ void BM_RepaintUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMicrosecond);
 
-// The argument is how many of the twelve screens show (in play most are hidden).
-void BM_Signature(benchmark::State& state) {
+// One label of the status panel changes: the repaint draws its rectangle only.
+void BM_RepaintOneLabel(benchmark::State& state) {
+  NullPlatform sys;
+  vcl::Form f;
+  build(f);
+  vcl::EventLoop loop(sys, f);
+  loop.repaint();
+  vcl::Control& l = f["perm3"];
+  int n = 0;
+  for (auto _ : state) {
+    l.caption = (n++ % 2) ? sj("所持金：3000ゴールド") : sj("所持金：3001ゴールド");
+    loop.repaint();
+  }
+}
+BENCHMARK(BM_RepaintOneLabel)->Unit(benchmark::kMicrosecond);
+
+// The walk that finds what changed, when nothing did. The argument is how
+// many of the twelve screens show (in play most are hidden).
+void BM_FindDamage(benchmark::State& state) {
   vcl::Form f;
   build(f);
   for (int b = static_cast<int>(state.range(0)); b < 12; ++b)
     f["box" + std::to_string(b)].visible = false;
-  for (auto _ : state) benchmark::DoNotOptimize(f.signature());
+  vcl::Repainter r;
+  vcl::Bitmap frame;
+  r.repaint(f, frame);
+  for (auto _ : state) benchmark::DoNotOptimize(r.repaint(f, frame));
 }
-BENCHMARK(BM_Signature)->Arg(12)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindDamage)->Arg(12)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

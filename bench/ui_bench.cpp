@@ -109,22 +109,25 @@ void BM_StateRefreshAllChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_StateRefreshAllChanged);
 
-// One message of 40 bytes with the window rendered at each of its 21 steps
-// (the headless clock makes the 10 ms waits free): time per step.
+// One message of 40, 400 or 4000 bytes with the window drawn at each of its
+// steps (the headless clock makes the 10 ms waits free): time per step,
+// which should not grow with the length.
 void BM_MessageStepRendered(benchmark::State& state) {
   HeadlessGame h;
   h.sys.set_wants_frames(true);
   h.g.c("start_box").visible = false;
   h.g.my.speed = 0;
   const std::string text = sj("ダンジョンの中では時々白く光る事がある");  // 38 bytes
-  const std::string forty = text + "!!";
-  for (auto _ : state) msg(h.g, forty);
-  state.SetItemsProcessed(state.iterations() * static_cast<long long>(forty.size() / 2 + 1));
+  std::string message;
+  while (message.size() < static_cast<std::size_t>(state.range(0))) message += text + "!!";
+  const auto steps = static_cast<long long>(message.size() / 2 + 1);
+  for (auto _ : state) msg(h.g, message);
+  state.SetItemsProcessed(state.iterations() * steps);
   state.counters["us_per_step"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(forty.size() / 2 + 1),
+      static_cast<double>(state.iterations()) * static_cast<double>(steps),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
-BENCHMARK(BM_MessageStepRendered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageStepRendered)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace seirei

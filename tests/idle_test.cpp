@@ -11,12 +11,15 @@
 #include "app/headless_game.h"
 #include "app/script.h"
 #include "platform/headless.h"
+#include "test_pixels.h"
 #include "ui/start_screen.h"
 #include "vcl/event_loop.h"
 #include "world/world_map.h"
 
 namespace seirei {
 namespace {
+
+using testing_pixels::same_pixels;
 
 bool showing(HeadlessGame& h, const char* name) {
   vcl::Control* c = h.g.form.find(name);
@@ -27,8 +30,13 @@ bool showing(HeadlessGame& h, const char* name) {
 // gained and the whole state as the script tool dumps it.
 class Player {
  public:
-  explicit Player(bool skip) : h_(options()) {
+  // With frames, each note takes the window's frame too, drawn as damage or
+  // (full) by drawing the whole tree at every repaint.
+  enum class Frames { none, damage, full };
+  explicit Player(bool skip, Frames frames = Frames::none) : h_(options()), frames_(frames) {
     h_.g.loop.skip_idle_runs = skip;
+    h_.g.loop.full_repaints = frames == Frames::full;
+    h_.sys.set_wants_frames(frames != Frames::none);
     h_.g.rng.seed(2024);
   }
 
@@ -49,7 +57,12 @@ class Player {
     for (; seen_ < h_.trace.lines.size(); ++seen_) entry += h_.trace.lines[seen_] + "\n";
     entry += dump_json(h_.g);
     log_.push_back(std::move(entry));
+    if (frames_ != Frames::none) {
+      h_.g.repaint();
+      frames_log_.push_back(h_.g.loop.frame());
+    }
   }
+  const std::vector<vcl::Bitmap>& frames() const { return frames_log_; }
 
  private:
   static HeadlessOptions options() {
@@ -58,7 +71,9 @@ class Player {
     return o;
   }
   HeadlessGame h_;
+  Frames frames_;
   std::vector<std::string> log_;
+  std::vector<vcl::Bitmap> frames_log_;
   std::size_t seen_ = 0;
 };
 
@@ -121,14 +136,15 @@ struct Scenario {
   std::function<void(Player&)> play;
 };
 
+const Scenario help_scenario{"new game, help, long idle", [](Player& p) {
+                               new_game(p);
+                               help_and_long_idle(p);
+                             }};
+
 TEST(IdleTimers, SkippingChangesNothingAnywhere) {
   const Scenario scenarios[] = {
       {"start screen", [](Player& p) { p.wait(75000); }},
-      {"new game, help, long idle",
-       [](Player& p) {
-         new_game(p);
-         help_and_long_idle(p);
-       }},
+      help_scenario,
       {"walks and battles",
        [](Player& p) {
          new_game(p);
@@ -153,6 +169,41 @@ TEST(IdleTimers, SkippingChangesNothingAnywhere) {
     const auto& st = on.h().g.loop.stats();
     EXPECT_GT(st.skipped, st.runs) << s.name;
     EXPECT_LT(st.runs * 2, off.h().g.loop.stats().runs) << s.name;
+  }
+}
+
+// Drawing only what changed leaves every frame of these scenarios as
+// drawing the whole tree does.
+TEST(Repaints, DamageGivesTheFramesOfFullRepaints) {
+  const Scenario scenarios[] = {
+      {"start screen and the opening",
+       [](Player& p) {
+         p.wait(1000);
+         p.click("BitBtn7");
+         for (int i = 0; i < 40; ++i) p.wait(i % 3 == 0 ? 10 : 170);
+         p.click("open_cg");
+         p.wait(500);
+       }},
+      help_scenario,
+      {"walks and battles",
+       [](Player& p) {
+         new_game(p);
+         walk(p, 60, false);
+       }},
+      {"deaths",
+       [](Player& p) {
+         new_game(p);
+         walk(p, 40, true);
+       }},
+  };
+  for (const Scenario& s : scenarios) {
+    Player damage(true, Player::Frames::damage), full(true, Player::Frames::full);
+    s.play(damage);
+    s.play(full);
+    ASSERT_EQ(damage.log(), full.log()) << s.name;
+    ASSERT_EQ(damage.frames().size(), full.frames().size()) << s.name;
+    for (std::size_t i = 0; i < damage.frames().size(); ++i)
+      ASSERT_TRUE(same_pixels(damage.frames()[i], full.frames()[i])) << s.name << ", step " << i;
   }
 }
 

@@ -8,9 +8,12 @@
 #include "app/headless_game.h"
 #include "app/main_window.h"
 #include "test_files.h"
+#include "test_pixels.h"
 
 namespace seirei {
 namespace {
+
+using testing_pixels::same_pixels;
 
 using testing_files::read_file;
 
@@ -72,6 +75,37 @@ TEST_F(Opening, FirstLineAtTick31ThenEveryThirtyUntilEnd) {
   EXPECT_EQ(g.w.open_line, 0);
   EXPECT_EQ(g.w.open_tick, 0);
   EXPECT_EQ(h.trace.lines, (std::vector<std::string>{"se: ch0 1.wav", "bgm: claping.mid"}));
+}
+
+// The scroll as a plain stretch: rows 1..359 onto -2..358, each destination
+// row taking the source row under its centre, read from the picture before
+// the tick.
+vcl::Bitmap scrolled(const vcl::Bitmap& before) {
+  vcl::Bitmap after = before;
+  for (int y = 0; y <= 358; ++y) {
+    const int from = 1 + static_cast<int>((2LL * (y + 2) + 1) * 359 / (2 * 361));
+    for (int x = 0; x < 690; ++x) after.set_pixel(x, y, before.pixel(x, from));
+  }
+  return after;
+}
+
+// Each tick moves the picture as the plain stretch would, also while lines
+// of text are on their way up and one has just been drawn below them.
+TEST_F(Opening, EveryTickScrollsAsThePlainStretch) {
+  rows({"一行目のことば", "二行目", "三行目はすこしながい", "end"});
+  h.click("BitBtn7");
+  const vcl::Bitmap& pic = g.c("open_cg").picture;
+  int compared = 0;
+  for (int tick = 1; tick <= 100; ++tick) {
+    const vcl::Bitmap before = pic;
+    const int line = g.w.open_line;
+    h.wait(10);
+    if (g.w.open_line != line) continue;       // a new line was drawn over the scroll
+    if (tick % 7 != 0 && tick < 95) continue;  // a pixel-by-pixel look costs; some ticks suffice
+    ASSERT_TRUE(same_pixels(pic, scrolled(before))) << "tick " << tick;
+    ++compared;
+  }
+  EXPECT_GE(compared, 15);
 }
 
 TEST_F(Opening, EndInRowOneShowsNothingAndReturnsAfter31Ticks) {

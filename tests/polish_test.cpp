@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,55 @@ TEST(Text, AWrappedLineNeverStartsWithAClosingMark) {
   // A line of closing marks alone still breaks somewhere.
   auto marks = vcl::fonts().lines(sj("。。。。。。。。。。。。"), f, cell * 5);
   EXPECT_GE(marks.size(), 2u);
+}
+
+// A text typed a few bytes a step (half a character at times) is laid out
+// going on from the step before: every step's block is the one a fresh
+// layout of that prefix gives, pixel for pixel, closing marks, ASCII words,
+// CR LF and the middle dot included, with and without a height limit.
+TEST(Text, TypingStepByStepDrawsWhatAFreshLayoutDraws) {
+  const char* texts[] = {
+      "あいうえおかきくけこ。さしすせそたちつてと、なにぬねのはひふへほ」まみむめも",
+      "ゴブリンの攻撃！ Hero takes 12 damage points and falls back. つづく",
+      "一行目\r\n二行目はすこし長くて折り返されるかもしれない\r三行目\n\n五行目・中黒",
+      "ｼｭｰﾃｨﾝｸﾞ･ﾌﾗﾜｰの矢が放たれた！っ！ャ。",
+  };
+  const vcl::Font f{vcl::Face::PGothic, 12, true, vcl::colors::white};
+  struct Shape {
+    int max_height;
+    vcl::Align align;
+  };
+  for (const char* text : texts) {
+    const std::string sjis = sj(text);
+    std::vector<std::string> steps;
+    // A byte a step: every cut, the ones between CR and LF and inside a character too.
+    for (std::size_t k = 0; k <= sjis.size(); ++k) steps.push_back(sjis.substr(0, k));
+    for (Shape shape :
+         {Shape{0, vcl::Align::Left}, Shape{30, vcl::Align::Left}, Shape{0, vcl::Align::Center}}) {
+      SCOPED_TRACE(std::string(text) + " / " + std::to_string(shape.max_height));
+      vcl::Fonts typed, fresh;
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const vcl::TextBlock b = typed.block(steps[i], f, 90, shape.align, shape.max_height);
+        // Another text in between (never the same: a cached one would not
+        // count): the fresh layout never goes on from a step.
+        fresh.block(sj("べつ") + std::to_string(i), f, 91);
+        const vcl::TextBlock want = fresh.block(steps[i], f, 90, shape.align, shape.max_height);
+        ASSERT_EQ(b.w, want.w) << "step " << i;
+        ASSERT_EQ(b.h, want.h) << "step " << i;
+        ASSERT_EQ(b.right_bearing, want.right_bearing) << "step " << i;
+        ASSERT_EQ(!b.surface, !want.surface) << "step " << i;
+        if (!b.surface) continue;
+        ASSERT_EQ(b.surface->h, want.surface->h) << "step " << i;
+        for (int y = 0; y < b.surface->h; ++y)
+          ASSERT_EQ(
+              std::memcmp(static_cast<const char*>(b.surface->pixels) + y * b.surface->pitch,
+                          static_cast<const char*>(want.surface->pixels) + y * want.surface->pitch,
+                          static_cast<std::size_t>(b.w) * 4),
+              0)
+              << "step " << i << ", row " << y;
+      }
+    }
+  }
 }
 
 TEST(Text, WrappingALongTextTakesTimeInProportionToIt) {

@@ -2,12 +2,14 @@
 // rendering, the edit box and the window's own modal boxes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
 #include "platform/headless.h"
 #include "test_input.h"
+#include "test_pixels.h"
 #include "vcl/event_loop.h"
 #include "vcl/fonts.h"
 #include "vcl/form.h"
@@ -15,6 +17,8 @@
 #include "vcl/window_modal.h"
 
 namespace {
+
+using testing_pixels::same_pixels;
 
 using vcl::Control;
 using vcl::InputEvent;
@@ -389,17 +393,129 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
   EXPECT_EQ(w.sys.presents, static_cast<int>(w.loop.renders()));
 }
 
+// A message typed into a wrapped label a byte a step redraws only the rows
+// of the line being typed, and the frame stays what a full render draws,
+// past the label's last line too.
+TEST(Repainter, TypingRedrawsTheLineBeingTyped) {
+  vcl::Form f;
+  Control& moji = f.add(Kind::Label, "moji", "", {20, 20, 120, 60});
+  moji.word_wrap = true;
+  moji.color = vcl::colors::navy;
+  moji.font = {vcl::Face::PGothic, 12, true, vcl::colors::white};
+  std::string text;
+  while (text.size() < 300) text += sj("まものがあらわれた。スライムは「ぷるぷる」している！ OK? ");
+  vcl::Bitmap frame, full;
+  vcl::Repainter r;
+  ASSERT_TRUE(r.repaint(f, frame));
+  int narrow = 0;
+  for (std::size_t k = 1; k <= text.size(); ++k) {
+    moji.caption = text.substr(0, k);
+    r.repaint(f, frame);
+    vcl::render(f, full);
+    ASSERT_TRUE(same_pixels(frame, full)) << "byte " << k;
+    int rows = 0;  // none once the text runs on below the label
+    for (vcl::Rect d : r.damage()) rows += d.h;
+    narrow += rows <= 2 * vcl::fonts().line_height(moji.font);
+  }
+  EXPECT_GT(narrow, static_cast<int>(text.size()) * 3 / 4);
+}
+
 TEST(EventLoop, WhatCannotBeSeenNeedsNoRepaint) {
   vcl::Form f;
   Control& mark = f.add(Kind::Label, "mark", "", {-100, -100, 12, 12}, sj("▼"));
   Control& debug = f.add(Kind::Button, "debug", "", {4, 400, 60, 20});
   f.view_height = 380;
-  const auto sig = f.signature();
+  vcl::Repainter r;
+  vcl::Bitmap frame;
+  ASSERT_TRUE(r.repaint(f, frame));
   mark.visible = !mark.visible;  // blinking while parked out of sight
   debug.caption = "x";           // below the rows the window shows
-  EXPECT_EQ(f.signature(), sig);
+  EXPECT_FALSE(r.repaint(f, frame));
+  mark.visible = true;
   mark.set_bounds(10, 10, 12, 12);
-  EXPECT_NE(f.signature(), sig);
+  ASSERT_TRUE(r.repaint(f, frame));
+  // The change below the view was kept for the repaint that shows.
+  vcl::Bitmap full;
+  vcl::render(f, full);
+  EXPECT_TRUE(same_pixels(frame, full));
+  EXPECT_EQ(r.damage().size(), 2u);
+}
+
+// Each change, drawn as damage, leaves the frame a full render would give,
+// and draws no more than the rectangles involved.
+TEST(Repainter, DrawsWhatAFullRenderDraws) {
+  Window w;
+  vcl::Form& f = w.form;
+  f.root().color = vcl::colors::window_bg;
+  Control& box = f.add(Kind::GroupBox, "box", "", {10, 10, 300, 200}, sj("はこ"));
+  Control& pic = f.add(Kind::Image, "pic", "box", {8, 20, 200, 120});
+  pic.canvas().fill_rect({0, 0, 200, 120}, vcl::colors::black);
+  Control& over = f.add(Kind::Label, "over", "box", {20, 40, 120, 16}, sj("うえ"));
+  over.transparent = true;
+  over.font.color = vcl::colors::white;
+  Control& b1 = f.add(Kind::Button, "b1", "box", {220, 30, 70, 24}, sj("すすむ"));
+  Control& e = f.add(Kind::Edit, "e", "box", {220, 70, 70, 20});
+  Control& g = f.add(Kind::Gauge, "g", "", {330, 20, 120, 20});
+  Control& l = f.add(Kind::Label, "l", "", {330, 60, 150, 40}, sj("ながいことば"));
+  l.word_wrap = true;
+  Control& other = f.add(Kind::GroupBox, "other", "", {5, 5, 320, 220}, sj("べつ"));
+  other.visible = false;
+  vcl::Bitmap frame;
+  vcl::Repainter r;
+  ASSERT_TRUE(r.repaint(f, frame));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"caption", [&] { over.caption = sj("したへ"); }},
+      {"picture rows",
+       [&] {
+         pic.canvas().fill_rect({10, 50, 30, 5}, vcl::colors::red);
+       }},
+      {"picture scrolls",
+       [&] {
+         pic.picture.copy_rect({0, -2, 200, 121}, pic.picture, {0, 1, 200, 119});
+       }},
+      {"text on the picture", [&] { vcl::text_out(pic.canvas(), 4, 90, sj("あ"), over.font); }},
+      {"colour", [&] { l.color = vcl::colors::yellow; }},
+      {"moved", [&] { l.set_bounds(340, 80, 150, 40); }},
+      {"gauge", [&] { g.progress = 40; }},
+      {"hidden", [&] { over.visible = false; }},
+      {"another screen over it", [&] { other.visible = true; }},
+      {"and gone", [&] { other.visible = false; }},
+      {"box hidden", [&] { box.visible = false; }},
+      {"box back", [&] { box.visible = true; }},
+      {"focus", [&] { f.set_focus(&e); }},
+      {"focus to the button", [&] { f.set_focus(&b1); }},
+      {"disabled", [&] { b1.enabled = false; }},
+      {"a new control",
+       [&] {
+         f.add(Kind::Label, "late", "box", {30, 150, 80, 14}, "late");
+       }},
+      {"picture replaced", [&] { pic.picture = vcl::Bitmap(50, 50); }},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    f.apply_layout();
+    ASSERT_TRUE(r.repaint(f, frame)) << s.what;
+    vcl::Bitmap full;
+    vcl::render(f, full);
+    EXPECT_TRUE(same_pixels(frame, full)) << s.what;
+    for (vcl::Rect d : r.damage()) EXPECT_LT(d.w * d.h, 709 * 562 / 2) << s.what;
+  }
+  // The scroll of a black picture with one red bar draws only the rows
+  // that change: the one the bar rises into and the one it leaves.
+  pic.picture = vcl::Bitmap(200, 120);
+  pic.picture.fill_rect({0, 0, 200, 120}, vcl::colors::black);
+  pic.picture.fill_rect({0, 60, 200, 4}, vcl::colors::red);
+  ASSERT_TRUE(r.repaint(f, frame));
+  pic.picture.copy_rect({0, -1, 200, 120}, pic.picture, {0, 0, 200, 120});
+  ASSERT_TRUE(r.repaint(f, frame));
+  ASSERT_EQ(r.damage().size(), 2u);
+  EXPECT_EQ(r.damage()[0], (vcl::Rect{18, 89, 200, 1}));
+  EXPECT_EQ(r.damage()[1], (vcl::Rect{18, 93, 200, 1}));
 }
 
 // ---------------------------------------------------------------- rendering

@@ -34,6 +34,12 @@ SDL_Surface* counted(SDL_Surface* s) {
   return s;
 }
 
+// Row numbers of one colour across a whole row: the top bit set, which a
+// counted number never reaches, with the width and the pixel.
+std::uint64_t solid_id(int width, std::uint32_t pixel) {
+  return (1ULL << 63) | (static_cast<std::uint64_t>(width) << 32) | pixel;
+}
+
 SDL_Surface* create_surface(int w, int h) {
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, pixel_format);
@@ -59,17 +65,20 @@ void normalize(Rect& r, bool& flip_x, bool& flip_y) {
 
 Bitmap::Bitmap(int w, int h) : surface_(create_surface(w, h)) {
   touch();
+  if (surface_) solid_rows(0, height(), SDL_MapRGB(surface_->format, 255, 255, 255));
 }
 
 Bitmap::Bitmap(const Bitmap& other)
     : surface_(other.surface_ ? counted(SDL_DuplicateSurface(other.surface_.get())) : nullptr) {
   touch();
+  if (surface_) rows_ = other.rows_;  // the same pixels
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {
   if (this != &other) {
     surface_.reset(other.surface_ ? counted(SDL_DuplicateSurface(other.surface_.get())) : nullptr);
     touch();
+    if (surface_) rows_ = other.rows_;
   }
   return *this;
 }
@@ -85,6 +94,38 @@ void Bitmap::FreeSurface::operator()(SDL_Surface* s) const noexcept {
 
 void Bitmap::touch() {
   generation_ = ++generations;
+  rows_.resize(static_cast<std::size_t>(height()));
+  fresh_rows(0, height());
+}
+
+void Bitmap::touch_rows(int y0, int y1) {
+  generation_ = ++generations;
+  fresh_rows(y0, y1);
+}
+
+void Bitmap::touch_rows_settled(int y0, int y1) {
+  touch_rows(y0, y1);
+  y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
+  for (int y = y0; y < y1; ++y) {
+    const Uint32* r = row(surface_.get(), y);
+    if (std::all_of(r + 1, r + surface_->w, [first = r[0]](Uint32 p) { return p == first; }))
+      solid_rows(y, y + 1, r[0]);
+  }
+}
+
+void Bitmap::fresh_rows(int y0, int y1) {
+  y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
+  if (y0 >= y1) return;
+  // One step of the shared counter for the lot: numbers above the
+  // generation just taken are left for these rows.
+  const std::uint64_t first = generations.fetch_add(static_cast<std::uint64_t>(y1 - y0)) + 1;
+  for (int y = y0; y < y1; ++y) rows_[static_cast<std::size_t>(y)] = first + (y - y0);
+}
+
+void Bitmap::solid_rows(int y0, int y1, std::uint32_t pixel) {
+  y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
+  const std::uint64_t id = solid_id(width(), pixel);
+  for (int y = y0; y < y1; ++y) rows_[static_cast<std::size_t>(y)] = id;
 }
 
 bool bmp_acceptable(std::string_view bytes) {
@@ -200,8 +241,16 @@ void Bitmap::resize(int w, int h) {
 
 void Bitmap::fill_rect(Rect r, Color c) {
   if (!surface_ || r.w <= 0 || r.h <= 0) return;
-  fill_pixels(surface_.get(), {r.x, r.y, r.w, r.h}, SDL_MapRGB(surface_->format, c.r, c.g, c.b));
-  touch();
+  const Uint32 pixel = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
+  fill_pixels(surface_.get(), {r.x, r.y, r.w, r.h}, pixel);
+  const SDL_Rect& clip = surface_->clip_rect;
+  const Rect in = intersect(r, {clip.x, clip.y, clip.w, clip.h});
+  generation_ = ++generations;
+  if (in.x == 0 && in.w == surface_->w) {
+    solid_rows(in.y, in.y + in.h, pixel);
+  } else {
+    fresh_rows(in.y, in.y + in.h);
+  }
 }
 
 void Bitmap::frame_rect(Rect r, Color c) {
@@ -220,7 +269,16 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   if (dst_rect.w == 0 || dst_rect.h == 0 || src_rect.w == 0 || src_rect.h == 0) return;
 
   const SDL_Surface* from = src.surface_.get();
+  const bool self = from == surface_.get();
   const int sw = from->w, sh = from->h;
+  // Whole rows of one width keep their numbers, and a row that already
+  // holds what would be copied into it is left alone.
+  const bool whole_rows = sw == surface_->w && dst_rect.x == src_rect.x && dst_rect.x <= 0 &&
+                          dst_rect.x + dst_rect.w >= sw && dst_rect.w == src_rect.w && !flip_x;
+  const std::vector<std::uint64_t> src_rows =
+      self && whole_rows ? rows_ : std::vector<std::uint64_t>{};
+  const std::vector<std::uint64_t>& from_rows = self ? src_rows : src.rows_;
+  generation_ = ++generations;
 
   // The common case, an unstretched copy: whole rows at a time. Rows are
   // taken in the order that keeps an overlapping copy within one bitmap right.
@@ -235,48 +293,76 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
     clip(dx, sx, w, surface_->w, sw);
     clip(dy, sy, h, surface_->h, sh);
     if (w <= 0 || h <= 0) return;
-    const bool upwards = from == surface_.get() && dy > sy;
+    const bool upwards = self && dy > sy;
     for (int i = 0; i < h; ++i) {
       int r = upwards ? h - 1 - i : i;
+      if (whole_rows) {
+        const std::uint64_t id = from_rows[static_cast<std::size_t>(sy + r)];
+        if (rows_[static_cast<std::size_t>(dy + r)] == id) continue;
+        rows_[static_cast<std::size_t>(dy + r)] = id;
+      }
       std::memmove(row(surface_.get(), dy + r) + dx,
                    row(const_cast<SDL_Surface*>(from), sy + r) + sx,
                    static_cast<std::size_t>(w) * 4);
     }
-    touch();
+    if (!whole_rows) fresh_rows(dy, dy + h);
     return;
   }
-
-  // Copying within one bitmap reads from a snapshot, so overlapping areas come out right.
-  std::vector<Uint32> snapshot;
-  if (from == surface_.get()) {
-    snapshot.resize(static_cast<std::size_t>(sw) * sh);
-    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[y * sw], row(surface_.get(), y), sw * 4);
-  }
-  auto src_row = [&](int y) -> const Uint32* {
-    return snapshot.empty() ? row(const_cast<SDL_Surface*>(from), y) : &snapshot[y * sw];
-  };
 
   const int x0 = std::max(dst_rect.x, 0), x1 = std::min(dst_rect.x + dst_rect.w, surface_->w);
   const int y0 = std::max(dst_rect.y, 0), y1 = std::min(dst_rect.y + dst_rect.h, surface_->h);
   if (x0 >= x1 || y0 >= y1) return;
   // Nearest source pixel: the centre of each destination pixel mapped back.
   std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
+  bool same_columns = true;
   for (int x = x0; x < x1; ++x) {
     long long u = ((2LL * (x - dst_rect.x) + 1) * src_rect.w) / (2LL * dst_rect.w);
     columns[x - x0] = src_rect.x + static_cast<int>(flip_x ? src_rect.w - 1 - u : u);
+    same_columns = same_columns && columns[x - x0] == x;
   }
-  for (int y = y0; y < y1; ++y) {
+  auto source_row = [&](int y) {
     long long v = ((2LL * (y - dst_rect.y) + 1) * src_rect.h) / (2LL * dst_rect.h);
-    int sy = src_rect.y + static_cast<int>(flip_y ? src_rect.h - 1 - v : v);
+    return src_rect.y + static_cast<int>(flip_y ? src_rect.h - 1 - v : v);
+  };
+  // Within one bitmap the rows go in an order that reads each source row
+  // before it is written (the scroll reads every row from below itself);
+  // only a copy that reads both ways, or sideways, works from a snapshot.
+  bool down = true, up = true;
+  for (int y = y0; y < y1; ++y) {
+    down = down && source_row(y) >= y;
+    up = up && source_row(y) <= y;
+  }
+  std::vector<Uint32> snapshot;
+  if (self && !(same_columns && (down || up))) {
+    snapshot.resize(static_cast<std::size_t>(sw) * sh);
+    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[y * sw], row(surface_.get(), y), sw * 4);
+  }
+  auto src_row = [&](int y) -> const Uint32* {
+    return snapshot.empty() ? row(const_cast<SDL_Surface*>(from), y) : &snapshot[y * sw];
+  };
+  const bool bottom_up = self && snapshot.empty() && !down;
+  for (int i = 0; i < y1 - y0; ++i) {
+    const int y = bottom_up ? y1 - 1 - i : y0 + i;
+    int sy = source_row(y);
     if (sy < 0 || sy >= sh) continue;
+    if (whole_rows) {
+      const std::uint64_t id = from_rows[static_cast<std::size_t>(sy)];
+      if (rows_[static_cast<std::size_t>(y)] == id) continue;
+      rows_[static_cast<std::size_t>(y)] = id;
+    } else {
+      fresh_rows(y, y + 1);
+    }
     Uint32* out = row(surface_.get(), y);
     const Uint32* in = src_row(sy);
+    if (same_columns) {
+      if (out != in) std::memmove(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
+      continue;
+    }
     for (int x = x0; x < x1; ++x) {
       int sx = columns[x - x0];
       if (sx >= 0 && sx < sw) out[x] = in[sx];
     }
   }
-  touch();
 }
 
 Color Bitmap::pixel(int x, int y) const {
@@ -289,7 +375,7 @@ Color Bitmap::pixel(int x, int y) const {
 void Bitmap::set_pixel(int x, int y, Color c) {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return;
   row(surface_.get(), y)[x] = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
-  touch();
+  touch_rows(y, y + 1);
 }
 
 }  // namespace base

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -123,13 +124,33 @@ class Bitmap {
   // to surface() directly calls touch() afterwards.
   std::uint64_t generation() const { return generation_; }
   void touch();
+  // The same for direct writes that stayed within rows y0 .. y1 - 1.
+  void touch_rows(int y0, int y1);
+  // The same, for a few rows: those left all one colour take that colour's
+  // number, so copies of them are known to be the same (text drawn on the
+  // opening's black leaves black rows between its glyphs).
+  void touch_rows_settled(int y0, int y1);
+
+  // What row y holds, as a number: rows of bitmaps of one width with the same
+  // number hold the same pixels. A row filled with one colour across the
+  // whole width has that colour's number; a whole-row copy takes its
+  // source's; any other drawing gives the row a number never used before. The
+  // scroll's copy leaves alone the rows that already hold what it would put
+  // there, and the repaint and the window find what changed without
+  // comparing pixels.
+  std::uint64_t row_id(int y) const { return rows_[static_cast<std::size_t>(y)]; }
+  const std::vector<std::uint64_t>& row_ids() const { return rows_; }
 
  private:
+  void fresh_rows(int y0, int y1);  // rows y0 .. y1 - 1 (clipped) drawn on
+  void solid_rows(int y0, int y1, std::uint32_t pixel);
+
   struct FreeSurface {
     void operator()(SDL_Surface* s) const noexcept;
   };
   std::unique_ptr<SDL_Surface, FreeSurface> surface_;
   std::uint64_t generation_ = 0;
+  std::vector<std::uint64_t> rows_;  // row_id of each row
 };
 
 }  // namespace base

@@ -146,8 +146,10 @@ View SdlVideo::view() const {
   return fit_view(scaling_, w, h, client_h_);
 }
 
-void SdlVideo::take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed) {
+void SdlVideo::take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& changed) {
+  const SDL_Surface& s = *frame.surface();
   const int w = std::min(s.w, design_w), h = std::min(s.h, design_h);
+  shown_rows_.resize(design_h, 0);  // 0: no frame's row
   const auto* pixels = static_cast<const std::uint8_t*>(s.pixels);
   SDL_Rect band{};
   int band_end = -1;
@@ -168,6 +170,9 @@ void SdlVideo::take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed) 
         reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * s.pitch);
     std::uint32_t* dst = shown_.data() + static_cast<std::size_t>(y) * design_w;
     if (y % band_rows == 0) close_band();
+    const std::uint64_t id = s.w == design_w ? frame.row_id(y) : 0;
+    if (id != 0 && id == shown_rows_[y]) continue;
+    shown_rows_[y] = id;
     if (std::memcmp(src, dst, static_cast<std::size_t>(w) * 4) == 0) continue;
     int x0 = 0, x1 = w;
     while (src[x0] == dst[x0]) ++x0;
@@ -189,7 +194,7 @@ bool SdlVideo::present(const base::Bitmap& frame) {
   const SDL_Surface* s = frame.surface();
   if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888) return false;
   std::vector<SDL_Rect> changed;
-  take_frame(*s, changed);
+  take_frame(frame, changed);
   if (!shown_once_) {
     if (scale_ > 0 && chosen_scale_ < scale_ && !told_scale_ && !fullscreen_) {
       told_scale_ = true;

@@ -85,8 +85,9 @@ class SdlVideo {
   bool has_window_manager() const;
   void fix_title_property();
   // Copies the frame into shown_ and lists the rows that changed, as
-  // rectangles in design pixels within the visible height.
-  void take_frame(const SDL_Surface& s, std::vector<SDL_Rect>& changed);
+  // rectangles in design pixels within the visible height. Rows whose
+  // number (base::Bitmap::row_id) is the one shown are not compared.
+  void take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& changed);
   void draw(const std::vector<SDL_Rect>& rects);  // the given parts of shown_
   void draw_all();                                // letterbox and the whole picture
   // Smoothed: the window pixels in `to` from shown_ (the column and row
@@ -100,6 +101,8 @@ class SdlVideo {
     int a = 0, b = 0, weight = 0;
   };
 
+  // The row numbers of the frames taken into shown_.
+  std::vector<std::uint64_t> shown_rows_;
   WindowPtr window_;
   std::vector<std::uint32_t> shown_;  // the frame on screen, design_width × design_height
   SurfacePtr shown_surface_;          // shown_ as a surface, for the slow paths

@@ -48,12 +48,9 @@ void EventLoop::repaint() {
   arm_timers();
   form_.apply_layout();
   if (!sys_.wants_frames()) return;
-  const std::uint64_t sig = form_.signature();
   // An unchanged tree is neither drawn nor shown again: the platform keeps
   // the last frame on screen (and redraws it itself when the window needs it).
-  if (sig == drawn_signature_ && !frame_.empty()) return;
-  render(form_, frame_);
-  drawn_signature_ = sig;
+  if (!repainter_.repaint(form_, frame_, full_repaints)) return;
   ++renders_;
   sys_.present(frame_);
 }

@@ -17,6 +17,7 @@
 #include "base/bitmap.h"
 #include "platform/platform.h"
 #include "vcl/form.h"
+#include "vcl/render.h"
 
 namespace vcl {
 
@@ -61,6 +62,9 @@ class EventLoop {
 
   // Off: every timer runs at every tick, as on the form (tests compare both).
   bool skip_idle_runs = true;
+  // On: every repaint draws the whole tree, not only what changed (tests
+  // compare both).
+  bool full_repaints = false;
 
   struct Stats {
     std::uint64_t runs = 0;     // timer handlers run
@@ -70,7 +74,7 @@ class EventLoop {
   const Stats& stats() const { return stats_; }
 
   Bitmap& frame() { return frame_; }
-  // How many times the tree was actually rendered (repaints of an unchanged tree skip it).
+  // How many times the tree was actually drawn (repaints of an unchanged tree skip it).
   std::uint64_t renders() const { return renders_; }
   // True once a quit was accepted: run() and every nested loop return.
   bool quitting() const { return quit_; }
@@ -104,7 +108,7 @@ class EventLoop {
   platform::Platform& sys_;
   Form& form_;
   Bitmap frame_;
-  std::uint64_t drawn_signature_ = 0;
+  Repainter repainter_;
   std::uint64_t renders_ = 0;
   bool quit_ = false;
   bool pending_quit_ = false;  // a quit that came while a box was open

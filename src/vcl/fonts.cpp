@@ -124,8 +124,11 @@ std::size_t fitting_prefix(TTF_Font* f, std::string_view para, int width) {
 // Splits a paragraph into lines no wider than width: between any two
 // characters, but at a space when an ASCII word would be cut, and never
 // before a closing mark.
-void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<std::string>& out) {
+// starts gets the byte offset of each line, counted from offset at para's start.
+void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<std::string>& out,
+                    std::vector<std::size_t>& starts, std::size_t offset) {
   while (!para.empty()) {
+    starts.push_back(offset);
     std::size_t cut = fitting_prefix(f, para, width);
     if (cut >= para.size()) {
       out.emplace_back(para);
@@ -155,6 +158,7 @@ void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<s
     }
     out.emplace_back(para.substr(0, line_end));
     para.remove_prefix(next);
+    offset += next;
   }
 }
 
@@ -333,22 +337,24 @@ SDL_Surface* render_line(TTF_Font* f, TTF_Font* dot_font, const std::string& lin
   return s;
 }
 
-// The lines of a text: CR, LF or CR LF end a paragraph, a wrap width breaks it.
-std::vector<std::string> layout_lines(TTF_Font* f, std::string_view utf8, int wrap_width) {
-  std::vector<std::string> lines;
+// The lines of a text: CR, LF or CR LF end a paragraph, a wrap width breaks
+// it. starts gets where each line begins, counted from offset.
+void layout_lines(TTF_Font* f, std::string_view utf8, int wrap_width,
+                  std::vector<std::string>& lines, std::vector<std::size_t>& starts,
+                  std::size_t offset = 0) {
   std::size_t start = 0;
   while (true) {
     std::size_t brk = utf8.find_first_of("\r\n", start);
     std::string_view para = utf8.substr(start, brk == std::string_view::npos ? brk : brk - start);
     if (wrap_width > 0 && !para.empty()) {
-      wrap_paragraph(f, para, wrap_width, lines);
+      wrap_paragraph(f, para, wrap_width, lines, starts, offset + start);
     } else {
+      starts.push_back(offset + start);
       lines.emplace_back(para);
     }
     if (brk == std::string_view::npos) break;
     start = brk + ((utf8[brk] == '\r' && brk + 1 < utf8.size() && utf8[brk + 1] == '\n') ? 2 : 1);
   }
-  return lines;
 }
 
 }  // namespace
@@ -356,7 +362,10 @@ std::vector<std::string> layout_lines(TTF_Font* f, std::string_view utf8, int wr
 std::vector<std::string> Fonts::lines(std::string_view sjis, const Font& font, int wrap_width) {
   TTF_Font* f = get(font.face, font.size, font.bold);
   if (!f) return {};
-  return layout_lines(f, sjis_to_utf8(sjis), wrap_width);
+  std::vector<std::string> lines;
+  std::vector<std::size_t> starts;
+  layout_lines(f, sjis_to_utf8(sjis), wrap_width, lines, starts);
+  return lines;
 }
 
 bool japanese_font_usable() {
@@ -421,7 +430,8 @@ int Fonts::line_height(const Font& font) {
   return f ? TTF_FontHeight(f) : font.size;
 }
 
-TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, Align align) {
+TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, Align align,
+                       int max_height) {
   // Keyed by the CP932 bytes: converting only on a miss keeps hits cheap.
   std::string key;
   key.reserve(sjis.size() + 24);
@@ -435,13 +445,23 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
                         font.color.g,
                         font.color.b,
                         wrap_width,
-                        static_cast<int>(align)};
+                        static_cast<int>(align),
+                        max_height};
   key.append(reinterpret_cast<const char*>(params), sizeof params);
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
     return it->second->second;
   }
-  TextBlock b = make_block(sjis_to_utf8(sjis), font, wrap_width, align);
+  if (key == typing_.key) return typing_.block;
+  bool continued = false;
+  TextBlock b = make_block(sjis_to_utf8(sjis), font, wrap_width, align, max_height, &continued);
+  if (continued) {
+    // A step of a text being typed is drawn once: it is kept until the
+    // next step, not cached (a long message would fill the cache).
+    typing_.key = std::move(key);
+    typing_.block = b;
+    return b;
+  }
   lru_.emplace_front(std::move(key), b);
   index_.emplace(lru_.front().first, lru_.begin());
   if (lru_.size() > cache_capacity) {
@@ -453,45 +473,103 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
 
 TextBlock Fonts::block_utf8(std::string_view utf8, const Font& font, int wrap_width, Align align) {
   // Compositions change with every key stroke: render them uncached.
-  return make_block(utf8, font, wrap_width, align);
+  return make_block(utf8, font, wrap_width, align, 0, nullptr);
 }
 
-TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_width, Align align) {
+TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_width, Align align,
+                            int max_height, bool* continued) {
   TextBlock b;
   TTF_Font* f = get(font.face, font.size, font.bold);
   if (!f) return b;
   ++renders_;
+  b.id = ++blocks_;
   const bool dots = utf8.find("\xE3\x83\xBB") != std::string_view::npos ||
                     utf8.find("\xEF\xBD\xA5") != std::string_view::npos;
   TTF_Font* dot_font = dots ? get(font.face, font.size, font.bold, true) : nullptr;
-  std::vector<std::string> lines = layout_lines(f, utf8, wrap_width);
   const int lh = TTF_FontHeight(f);
-  std::vector<int> widths;
-  for (const auto& l : lines) widths.push_back(text_width(f, l));
-  b.w = *std::max_element(widths.begin(), widths.end());
-  b.h = lh * static_cast<int>(lines.size());
-  if (b.w == 0) return b;
   const SDL_Color color{font.color.r, font.color.g, font.color.b, 255};
-  std::vector<SDL_Surface*> rendered;
-  int surface_h = b.h;  // the last line's descenders may reach below the laid-out height
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SDL_Surface* line =
-        widths[i] == 0 ? nullptr : render_line(f, dot_font, lines[i], widths[i], color);
-    if (line) surface_h = std::max(surface_h, lh * static_cast<int>(i) + line->h);
-    rendered.push_back(line);
+
+  // A text typed into a label grows by a character or two: every line but
+  // the last of the text before stays as it was (each break looks only at
+  // the text up to the character after it), so they are kept, measured and
+  // drawn, and the layout goes on from the last one. A last line that starts
+  // right after a CR starts again one line earlier: an LF may follow.
+  Typing next;
+  next.utf8.assign(utf8);
+  next.font = font, next.wrap = wrap_width, next.align = align, next.max_height = max_height;
+  std::size_t keep = 0;
+  Typing& was = typing_;
+  TextBlock was_block;
+  if (wrap_width > 0) {
+    was_block = std::move(was.block);
+    was.key.clear();
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, b.w, surface_h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (s) SDL_FillRect(s, nullptr, 0);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SDL_Surface* line = rendered[i];
-    if (!line) continue;
-    int x = align == Align::Left    ? 0
-            : align == Align::Right ? b.w - widths[i]
-                                    : (b.w - widths[i]) / 2;
-    if (s) merge_ink(line, s, x, lh * static_cast<int>(i));
-    SDL_FreeSurface(line);
+  if (wrap_width > 0 && was.wrap == wrap_width && was.font == font && was.align == align &&
+      was.max_height == max_height && !was.lines.empty() && utf8.size() >= was.utf8.size() &&
+      utf8.compare(0, was.utf8.size(), was.utf8) == 0) {
+    keep = was.lines.size() - 1;
+    while (keep > 0 && was.utf8[was.starts[keep] - 1] == '\r') --keep;
   }
+  if (continued) *continued = keep > 0;
+  if (keep > 0) {
+    next.lines.assign(
+        std::make_move_iterator(was.lines.begin()),
+        std::make_move_iterator(was.lines.begin() + static_cast<std::ptrdiff_t>(keep)));
+    next.starts.assign(was.starts.begin(), was.starts.begin() + static_cast<std::ptrdiff_t>(keep));
+    next.widths.assign(was.widths.begin(), was.widths.begin() + static_cast<std::ptrdiff_t>(keep));
+    next.drawn.assign(was.drawn.begin(), was.drawn.begin() + static_cast<std::ptrdiff_t>(keep));
+    const std::size_t from = was.starts[keep];
+    layout_lines(f, utf8.substr(from), wrap_width, next.lines, next.starts, from);
+  } else {
+    layout_lines(f, utf8, wrap_width, next.lines, next.starts);
+  }
+  const std::size_t n = next.lines.size();
+  b.w = 0;
+  b.h = lh * static_cast<int>(n);
+  // Lines that start at or below max_height are laid out but never drawn.
+  std::size_t shown = n;
+  if (max_height > 0)
+    shown = std::min(n, static_cast<std::size_t>((max_height + lh - 1) / std::max(lh, 1)));
+  for (std::size_t i = keep; i < n; ++i) {
+    next.widths.push_back(text_width(f, next.lines[i]));
+    SDL_Surface* line = nullptr;
+    if (i < shown && next.widths[i] > 0)
+      line = render_line(f, dot_font, next.lines[i], next.widths[i], color);
+    next.drawn.emplace_back(line, free_surface);
+  }
+  for (int w : next.widths) b.w = std::max(b.w, w);
+  // Only wrapped texts are kept: the one-line texts that change between two
+  // steps of a message (the status panel's figures) leave it alone.
+  Typing one_line;
+  Typing& t = wrap_width > 0 ? typing_ : one_line;
+  t = std::move(next);
+  if (b.w == 0) return b;
+  int surface_h = max_height > 0 ? std::min(b.h, max_height) : b.h;
+  for (std::size_t i = 0; i < shown; ++i)
+    if (t.drawn[i]) surface_h = std::max(surface_h, lh * static_cast<int>(i) + t.drawn[i]->h);
+  // The last step's picture, when nothing else holds it and it has the same
+  // size, is drawn on again from the first line laid out anew; the kept
+  // lines whose ink reaches that far are merged once more (merging the same
+  // ink twice changes nothing).
+  std::shared_ptr<SDL_Surface> last = std::move(was_block.surface);
+  const bool again =
+      keep > 0 && last && last.use_count() == 1 && last->w == b.w && last->h == surface_h;
+  const int from_row = again ? lh * static_cast<int>(keep) : 0;
+  SDL_Surface* s =
+      again ? last.get()
+            : SDL_CreateRGBSurfaceWithFormat(0, b.w, surface_h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return b;
+  SDL_Rect clear{0, from_row, s->w, s->h - from_row};
+  SDL_FillRect(s, &clear, 0);
+  for (std::size_t i = 0; i < shown; ++i) {
+    SDL_Surface* line = t.drawn[i].get();
+    if (!line) continue;
+    if (i < keep && lh * static_cast<int>(i) + line->h <= from_row) continue;
+    int x = align == Align::Left    ? 0
+            : align == Align::Right ? b.w - t.widths[i]
+                                    : (b.w - t.widths[i]) / 2;
+    merge_ink(line, s, x, lh * static_cast<int>(i));
+  }
   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
   b.right_bearing = b.w;
   for (int y = 0; y < s->h; ++y) {
@@ -504,7 +582,8 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
       }
     }
   }
-  b.surface = std::shared_ptr<SDL_Surface>(s, free_surface);
+  if (again) b.went_on_from = was_block.id, b.same_rows = from_row;
+  b.surface = again ? std::move(last) : std::shared_ptr<SDL_Surface>(s, free_surface);
   return b;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -29,6 +30,11 @@ struct TextBlock {
   // Columns at the right edge with no ink: the Windows faces keep at least
   // one, the stand-in faces often none (a right-aligned label makes up for it).
   int right_bearing = 0;
+  // Which block this is, and, for a text typed on from the last one (drawn
+  // on the same picture), that block and how many rows at the top stayed
+  // as they were: a repaint redraws only the rows below.
+  std::uint64_t id = 0, went_on_from = 0;
+  int same_rows = 0;
 };
 
 class Fonts {
@@ -44,8 +50,10 @@ class Fonts {
   int line_height(const Font& font);
 
   // CP932 text laid out and rendered; lines aligned inside the block's width.
+  // With max_height, lines that start at or below it are laid out (they
+  // count in the size) but not drawn: a label shows no more of its text.
   TextBlock block(std::string_view sjis, const Font& font, int wrap_width = 0,
-                  Align align = Align::Left);
+                  Align align = Align::Left, int max_height = 0);
   // The lines (UTF-8) the block of a CP932 text is made of.
   std::vector<std::string> lines(std::string_view sjis, const Font& font, int wrap_width);
   // The same for UTF-8 text (the input method's composition).
@@ -58,7 +66,9 @@ class Fonts {
   static constexpr std::size_t cache_capacity = 4096;
 
  private:
-  TextBlock make_block(std::string_view utf8, const Font& font, int wrap_width, Align align);
+  // continued (when given) says whether the text went on from the last one.
+  TextBlock make_block(std::string_view utf8, const Font& font, int wrap_width, Align align,
+                       int max_height, bool* continued);
   std::string face_path(Face face);
 
   std::map<Face, std::string> paths_;  // face -> file ("" when none)
@@ -67,6 +77,21 @@ class Fonts {
   std::list<Entry> lru_;  // most recent first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
   std::size_t renders_ = 0;
+  std::uint64_t blocks_ = 0;  // ids given
+  // The last text laid out, with its lines as drawn, so that a text typed
+  // into a label costs one character's layout and drawing a step.
+  struct Typing {
+    std::string utf8;
+    Font font;
+    int wrap = 0, max_height = 0;
+    Align align = Align::Left;
+    std::vector<std::string> lines;
+    std::vector<std::size_t> starts;  // byte offset of each line in utf8
+    std::vector<int> widths;
+    std::vector<std::shared_ptr<SDL_Surface>> drawn;  // null: blank or not drawn
+    std::string key;  // the cache key of the last step, and its block
+    TextBlock block;
+  } typing_;
 };
 
 // What the game says when no face can draw its Japanese text.

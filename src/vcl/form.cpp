@@ -587,57 +587,41 @@ void Form::dispatch(const InputEvent& ev) {
   }
 }
 
-std::uint64_t Form::signature() const {
+std::uint64_t Form::look(const Control& c, Rect at, bool with_picture, bool with_caption) const {
   Hash s;
-  // Walks the tree: what lies inside a hidden control, or wholly outside the
-  // rows the window shows (a marker parked at -100, -100), costs nothing and
-  // changes nothing.
-  auto one = [&s](const Control& c, int ox, int oy, Rect clip, auto& self) -> void {
-    const Rect r{ox + c.left, oy + c.top, c.width, c.height};
-    const Rect inside = intersect(r, clip);
-    if (inside.w == 0 || inside.h == 0) return;
-    std::uint64_t flags = c.visible | (c.enabled << 1) | (c.transparent << 2) | (c.word_wrap << 3) |
-                          (c.stretch << 4) | (c.show_text << 5) |
-                          (static_cast<std::uint64_t>(c.alignment) << 6);
-    s.mix(flags);
-    if (!c.visible) return;  // a hidden control's looks do not show
-    s.mix2(c.left, c.top);
-    s.mix2(c.width, c.height);
-    s.mix(c.caption);
-    s.mix(c.font);
-    s.mix(c.color);
-    switch (c.kind) {
-      case Kind::Image:
-        s.mix(c.picture.generation());
-        break;
-      case Kind::Gauge:
-      case Kind::TrackBar:
-        s.mix2(c.min, c.max);
-        s.mix2(c.progress, c.position);
-        s.mix(c.fore_color);
-        break;
-      case Kind::ListBox:
-        s.mix(c.items.size());
-        for (const auto& item : c.items) s.mix(item);
-        s.mix2(c.item_index, c.top_index);
-        break;
-      case Kind::Edit:
-        s.mix(c.composition);
-        break;
-      default:
-        break;
-    }
-    s.mix(c.children.size());
-    for (const Control* child : c.children) self(*child, r.x, r.y, inside, self);
-  };
-  const int rows = std::clamp(view_height, 0, design_height);
-  one(*root_, 0, 0, Rect{0, 0, design_width, rows}, one);
-  s.mix(reinterpret_cast<std::uintptr_t>(focus_));
-  s.mix(reinterpret_cast<std::uintptr_t>(modal_root));
-  // The pressed look shows while the mouse stays over the pressed button.
-  bool pressed_look =
-      pressed_ && pressed_ != root_ && contains(screen_rect(*pressed_), mouse_x, mouse_y);
-  s.mix(reinterpret_cast<std::uintptr_t>(pressed_look ? pressed_ : nullptr));
+  s.mix((static_cast<std::uint64_t>(c.kind) << 8) | c.enabled | (c.transparent << 1) |
+        (c.word_wrap << 2) | (c.stretch << 3) | (c.show_text << 4) |
+        (static_cast<std::uint64_t>(c.alignment) << 5));
+  s.mix2(at.x, at.y);
+  s.mix2(at.w, at.h);
+  if (with_caption) s.mix(c.caption);
+  s.mix(c.font);
+  s.mix(c.color);
+  s.mix2(c.picture.width(), c.picture.height());
+  if (with_picture) s.mix(c.picture.generation());
+  switch (c.kind) {
+    case Kind::Gauge:
+    case Kind::TrackBar:
+      s.mix2(c.min, c.max);
+      s.mix2(c.progress, c.position);
+      s.mix(c.fore_color);
+      break;
+    case Kind::ListBox:
+      s.mix(c.items.size());
+      for (const auto& item : c.items) s.mix(item);
+      s.mix2(c.item_index, c.top_index);
+      break;
+    case Kind::Edit:
+      s.mix(c.composition);
+      break;
+    default:
+      break;
+  }
+  // The focus shows on an edit box (the caret) and on a button once the
+  // keyboard has been used; the pressed look while the mouse stays over it.
+  const bool focused = focus_ == &c && (c.kind == Kind::Edit || focus_cues_);
+  const bool pressed = pressed_ == &c && pressed_ != root_ && contains(at, mouse_x, mouse_y);
+  s.mix(focused | (pressed << 1));
   return s.value();
 }
 

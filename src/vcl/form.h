@@ -150,9 +150,12 @@ class Form {
   // design); changes below them do not call for a repaint.
   int view_height = design_height;
 
-  // A number that changes whenever anything the renderer draws may have changed;
-  // the event loop repaints only when it differs from the last one drawn.
-  std::uint64_t signature() const;
+  // A number that changes whenever anything the renderer draws for c itself
+  // (not its children) may have changed, with c at window rectangle at; the
+  // picture's pixels count only with with_picture (the repaint finds an
+  // image's changed rows by their numbers instead).
+  // The caption counts only with with_caption.
+  std::uint64_t look(const Control& c, Rect at, bool with_picture, bool with_caption = true) const;
 
  private:
   std::unique_ptr<Control> root_holder_;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/pixels.h"
 #include "vcl/fonts.h"
@@ -18,6 +20,9 @@ constexpr Color shadow{128, 128, 128};
 constexpr Color dark{64, 64, 64};
 constexpr Color grey_text{128, 128, 128};
 
+}  // namespace
+
+// Draws on the frame's surface, inside its clip rectangle.
 class Painter {
  public:
   explicit Painter(SDL_Surface* s) : s_(s) {}
@@ -64,6 +69,8 @@ class Painter {
  private:
   SDL_Surface* s_;
 };
+
+namespace {
 
 Font with_color(Font f, Color c) {
   f.color = c;
@@ -137,11 +144,24 @@ void draw_group(Painter& p, const Control& c, Rect r) {
   }
 }
 
+// A label's text as drawn at r. Lines below the label do not show: they
+// are laid out, never drawn (a right-aligned label keeps them all, its
+// margin reads the whole text).
+TextBlock label_block(const Control& c, Rect r) {
+  Font font = c.enabled ? c.font : with_color(c.font, grey_text);
+  const int shown = c.alignment == Align::Right ? 0 : r.h;
+  return fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment, shown);
+}
+
+// A label whose text may be typed into: its changed rows are found from the text.
+bool typed_label(const Control& c) {
+  return c.kind == Kind::Label && c.word_wrap && c.alignment != Align::Right;
+}
+
 void draw_label(Painter& p, const Control& c, Rect r) {
   if (!c.transparent) p.fill(r, c.color);
   if (c.caption.empty()) return;
-  Font font = c.enabled ? c.font : with_color(c.font, grey_text);
-  TextBlock b = fonts().block(c.caption, font, c.word_wrap ? c.width : 0, c.alignment);
+  TextBlock b = label_block(c, r);
   // Right-aligned text ends one clear column inside the label, as the
   // Windows faces' glyphs do: ink on the last column reads as cut at a
   // panel's edge and touches the label beside it.
@@ -317,26 +337,238 @@ int list_row_count(const Control& list) {
   return lh > 0 ? std::max(1, (list.height - 4) / lh) : 1;
 }
 
-void render(const Form& form, Bitmap& frame) {
-  if (frame.width() != Form::design_width || frame.height() != Form::design_height) {
-    frame = Bitmap(Form::design_width, Form::design_height);
-  }
-  Painter p(frame.surface());
-  const Rect all{0, 0, Form::design_width, Form::design_height};
-  const Control& root = form.root();
-  draw_tree(p, form, root, 0, 0, all);
+namespace {
+
+// Draws the tree and the open box over it, inside clip.
+void draw_all(Painter& p, const Form& form, Rect clip) {
+  draw_tree(p, form, form.root(), 0, 0, clip);
   if (form.modal_root && form.modal_root->visible) {
     Rect at = Form::screen_rect(*form.modal_root);
-    draw_tree(p, form, *form.modal_root, at.x, at.y, all);
+    draw_tree(p, form, *form.modal_root, at.x, at.y, clip);
   }
   p.unclip();
+}
+
+bool fits(const Bitmap& frame) {
+  return frame.width() == Form::design_width && frame.height() == Form::design_height;
+}
+
+bool unstretched_image(const Control& c) {
+  return c.kind == Kind::Image && !c.stretch && !c.picture.empty();
+}
+
+// Every pixel of its rectangle is painted over by the control itself.
+bool opaque(const Control& c) {
+  switch (c.kind) {
+    case Kind::Label:
+      return !c.transparent;
+    case Kind::Shape:
+      return false;
+    case Kind::Image:
+      return !c.picture.empty() &&
+             (c.stretch || (c.picture.width() >= c.width && c.picture.height() >= c.height));
+    default:
+      return true;
+  }
+}
+
+bool covers(Rect outer, Rect inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+         outer.y + outer.h >= inner.y + inner.h;
+}
+
+// Damage lists longer than this become one rectangle around them all.
+constexpr std::size_t max_damage = 24;
+
+}  // namespace
+
+void render(const Form& form, Bitmap& frame) {
+  if (!fits(frame)) frame = Bitmap(Form::design_width, Form::design_height);
+  Painter p(frame.surface());
+  draw_all(p, form, {0, 0, Form::design_width, Form::design_height});
   frame.touch();
+}
+
+void Repainter::walk(const Form& form, const Control& c, int x, int y, Rect clip) {
+  const Rect at{x, y, c.width, c.height};
+  const Rect shown = intersect(at, clip);
+  if (shown.w <= 0 || shown.h <= 0) return;
+  const bool rows = unstretched_image(c);
+  const bool typed = typed_label(c);
+  now_.push_back({&c, form.look(c, at, !rows, !typed), at, shown, rows ? c.picture.generation() : 0,
+                  typed ? std::hash<std::string_view>{}(c.caption) : 0});
+  for (const Control* child : c.children) {
+    if (!child->visible || child == form.modal_root) continue;
+    walk(form, *child, x + child->left, y + child->top, shown);
+  }
+}
+
+void Repainter::draw_damage(Painter& p, const Form& form, Rect d) const {
+  // The controls in the order they are drawn, each clipped as in the tree,
+  // from the last one that covers d wholly: what lies under it never shows.
+  std::size_t from = 0;
+  for (std::size_t i = now_.size(); i-- > 0;) {
+    if (covers(now_[i].shown, d) && opaque(*now_[i].c)) {
+      from = i;
+      break;
+    }
+  }
+  for (std::size_t i = from; i < now_.size(); ++i) {
+    const Seen& s = now_[i];
+    const Rect clip = intersect(s.shown, d);
+    if (clip.w <= 0 || clip.h <= 0) continue;
+    p.clip(clip);
+    draw_control(p, form, *s.c, s.at, clip);
+  }
+  p.unclip();
+}
+
+void Repainter::mark(Rect r) {
+  r = intersect(r, {0, 0, Form::design_width, Form::design_height});
+  if (r.w <= 0 || r.h <= 0) return;
+  // Overlapping rectangles become one, so no pixel is drawn twice.
+  for (std::size_t i = 0; i < damage_.size(); ++i) {
+    const Rect d = damage_[i];
+    if (intersect(d, r).w <= 0 || intersect(d, r).h <= 0) continue;
+    const int x0 = std::min(d.x, r.x), y0 = std::min(d.y, r.y);
+    const int x1 = std::max(d.x + d.w, r.x + r.w), y1 = std::max(d.y + d.h, r.y + r.h);
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(i));
+    mark({x0, y0, x1 - x0, y1 - y0});
+    return;
+  }
+  damage_.push_back(r);
+}
+
+void Repainter::compare(const Seen& was, Seen& is) {
+  if (was.look != is.look || was.shown != is.shown) {
+    mark(was.shown);
+    mark(is.shown);
+    return;
+  }
+  if (was.caption != is.caption) {
+    // A text typed on from the one drawn: only the rows below those that
+    // stayed, down to the lower end of either text.
+    const TextBlock b = label_block(*is.c, is.at);
+    is.text = b.id;
+    is.text_bottom = b.surface ? b.surface->h : 0;  // the label is bare below its ink
+    if (was.text != 0 && b.went_on_from == was.text) {
+      const int y0 = is.at.y + b.same_rows;
+      const int y1 = is.at.y + std::max(was.text_bottom, is.text_bottom);
+      mark(intersect(is.shown, {is.shown.x, y0, is.shown.w, y1 - y0}));
+    } else {
+      mark(is.shown);
+    }
+    return;
+  }
+  is.text = was.text, is.text_bottom = was.text_bottom;
+  if (was.picture == is.picture) return;
+  // An image whose picture was drawn on: only the rows that changed.
+  const auto kept = picture_rows_.find(is.c);
+  const std::vector<std::uint64_t>& now = is.c->picture.row_ids();
+  if (kept == picture_rows_.end() || kept->second.generation != was.picture ||
+      kept->second.rows.size() != now.size()) {
+    mark(is.shown);
+    return;
+  }
+  const int first = std::max(is.shown.y - is.at.y, 0);
+  const int last = std::min(is.shown.y + is.shown.h - is.at.y, static_cast<int>(now.size()));
+  int band = -1;  // first picture row of the changed band being gathered
+  for (int py = first; py <= last; ++py) {
+    const bool changed = py < last && kept->second.rows[static_cast<std::size_t>(py)] !=
+                                          now[static_cast<std::size_t>(py)];
+    if (changed && band < 0) band = py;
+    if (!changed && band >= 0) {
+      mark({is.shown.x, is.at.y + band, is.shown.w, py - band});
+      band = -1;
+    }
+  }
+}
+
+bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
+  now_.clear();
+  walk(form, form.root(), 0, 0, {0, 0, Form::design_width, Form::design_height});
+  if (form.modal_root && form.modal_root->visible) {
+    const Rect at = Form::screen_rect(*form.modal_root);
+    walk(form, *form.modal_root, at.x, at.y, {0, 0, Form::design_width, Form::design_height});
+  }
+  damage_.clear();
+  bool whole = !fits(frame) || frame.generation() != frame_generation_ || drawn_.empty();
+  if (whole) {
+    damage_.push_back({0, 0, Form::design_width, Form::design_height});
+  } else {
+    const bool same_order = drawn_.size() == now_.size() &&
+                            std::equal(drawn_.begin(), drawn_.end(), now_.begin(),
+                                       [](const Seen& a, const Seen& b) { return a.c == b.c; });
+    if (same_order) {
+      for (std::size_t i = 0; i < now_.size(); ++i) compare(drawn_[i], now_[i]);
+    } else {
+      // Controls shown or hidden: each one that came or went marks where it is or was.
+      std::unordered_map<const Control*, const Seen*> was;
+      for (const Seen& s : drawn_) was[s.c] = &s;
+      for (Seen& s : now_) {
+        auto it = was.find(s.c);
+        if (it == was.end()) {
+          mark(s.shown);
+        } else {
+          compare(*it->second, s);
+          was.erase(it);
+        }
+      }
+      for (const auto& [c, s] : was) mark(s->shown);
+    }
+    const int rows = std::clamp(form.view_height, 0, Form::design_height);
+    if (std::none_of(damage_.begin(), damage_.end(), [rows](Rect r) { return r.y < rows; })) {
+      // Nothing to draw at all: what was seen is what is drawn. A change
+      // below the view waits, still marked, for the next repaint.
+      if (damage_.empty()) keep_seen();
+      damage_.clear();
+      return false;
+    }
+    if (damage_.size() > max_damage) {
+      Rect all = damage_.front();
+      for (Rect r : damage_) {
+        const int x0 = std::min(all.x, r.x), y0 = std::min(all.y, r.y);
+        const int x1 = std::max(all.x + all.w, r.x + r.w), y1 = std::max(all.y + all.h, r.y + r.h);
+        all = {x0, y0, x1 - x0, y1 - y0};
+      }
+      damage_.assign(1, all);
+    }
+  }
+  if (everything && !whole) {
+    whole = true;
+    damage_.assign(1, {0, 0, Form::design_width, Form::design_height});
+  }
+
+  if (whole) {
+    render(form, frame);
+  } else {
+    Painter p(frame.surface());
+    for (Rect d : damage_) {
+      draw_damage(p, form, d);
+      frame.touch_rows(d.y, d.y + d.h);
+    }
+  }
+  frame_generation_ = frame.generation();
+  keep_seen();
+  return true;
+}
+
+void Repainter::keep_seen() {
+  for (const Seen& s : now_) {
+    if (!s.picture) continue;
+    Kept& kept = picture_rows_[s.c];
+    if (kept.generation == s.picture) continue;
+    kept.generation = s.picture;
+    kept.rows = s.c->picture.row_ids();
+  }
+  drawn_.swap(now_);
 }
 
 void text_out(Bitmap& canvas, int x, int y, std::string_view sjis, const Font& font) {
   if (canvas.empty() || sjis.empty()) return;
-  draw_block(canvas.surface(), fonts().block(sjis, font), x, y);
-  canvas.touch();
+  const TextBlock b = fonts().block(sjis, font);
+  draw_block(canvas.surface(), b, x, y);
+  canvas.touch_rows_settled(y, y + std::max(b.h, b.surface ? b.surface->h : 0));
 }
 
 }  // namespace vcl
