@@ -39,8 +39,7 @@ struct HeadlessOptions {
 // its answer as the script's boxes are.
 class TracedBoxes : public base::Modal {
  public:
-  explicit TracedBoxes(Trace* trace,
-                       std::function<void(std::string_view, bool)> shown = nullptr);
+  explicit TracedBoxes(Trace* trace, std::function<void(std::string_view, bool)> shown = nullptr);
   void message(std::string_view sjis) override;
   bool confirm(std::string_view sjis) override;
   void error(std::string_view sjis) override;
