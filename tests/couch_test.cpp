@@ -11,6 +11,7 @@
 
 #include "app/headless_game.h"
 #include "base/text.h"
+#include "test_play.h"
 #include "ui/start_screen.h"
 #include "vcl/pad_focus.h"
 
@@ -21,10 +22,7 @@ using vcl::InputEvent;
 using vcl::Key;
 using vcl::Pad;
 
-bool showing(HeadlessGame& h, const char* name) {
-  vcl::Control* c = h.g.form.find(name);
-  return c && vcl::Form::showing(*c) && c->enabled;
-}
+using testing_play::showing;
 
 enum class Hands { Keys, Pad };
 
@@ -163,20 +161,16 @@ TEST_P(CouchPlay, NewGameToTheFirstBoss) {
   ASSERT_TRUE(showing(h, "map_box"));
   h.trace.lines.clear();
 
-  int steps = 0, battles = 0, turns = 0, spells = 0;
-  bool met_boss = false;
-  for (; steps < 20000 && h.g.my.flag[203] != 1; ++steps) {
-    const bool in_battle = showing(h, "battle_box");
-    play_one_step(p, turns, spells);
-    if (!in_battle && showing(h, "battle_box")) ++battles;
-    met_boss = met_boss || h.g.w.boss_fight == 1;
-    h.wait(20);
-  }
-  EXPECT_EQ(h.g.my.flag[203], 1) << "after " << steps << " steps and " << battles << " battles";
-  EXPECT_TRUE(met_boss);
-  EXPECT_GT(battles, 1);
-  RecordProperty("steps", steps);
-  RecordProperty("battles", battles);
+  int turns = 0, spells = 0;
+  const testing_play::Run run =
+      testing_play::play_to_first_boss(h, [&] { play_one_step(p, turns, spells); });
+  EXPECT_EQ(h.g.my.flag[203], 1) << "after " << run.steps << " steps and " << run.battles
+                                 << " battles";
+  EXPECT_TRUE(run.met_boss);
+  EXPECT_GT(run.battles, 1);
+  EXPECT_GT(spells, 0) << "magic as well as techniques";
+  RecordProperty("steps", run.steps);
+  RecordProperty("battles", run.battles);
   RecordProperty("spells", spells);
   RecordProperty("presses", p.presses);
   h.wait(20);
