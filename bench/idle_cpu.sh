@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CPU and wake-ups of the real game idling at the start screen, beside the
-# floor measured in the same run and under the same virtual X server: a
+# CPU and wake-ups of the real game idling at the start screen (with and
+# without a game controller connected) and on the map, beside the floor
+# measured in the same run and under the same virtual X server: a
 # program that only polls the X connection with a 10 ms timeout
 # (bench/floor/poll_x.c) and one that only sleeps 10 ms at a time
 # (bench/floor/sleep.c). Figures on a shared machine vary; the ratios to the
@@ -131,6 +132,21 @@ if cc -O2 -o "$tmp/xclick" bench/xclick.c -lX11 -l:libXtst.so.6 2>/dev/null; the
   stop $game_pid
 else
   echo "(the opening is left out: it needs libXtst)"
+fi
+
+# The same with a game controller plugged in: a virtual one, attached as SDL
+# starts (bench/virtual_pad.c, preloaded), for the machines that have none.
+if cc -O2 -shared -fPIC -o "$tmp/virtual_pad.so" bench/virtual_pad.c \
+  $(pkg-config --cflags --libs sdl2) -ldl 2>/dev/null; then
+  LD_PRELOAD="$tmp/virtual_pad.so" SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+    "$tmp/game/seirei" >/dev/null 2>&1 &
+  game_pid=$!
+  pids+=($game_pid)
+  sleep 3
+  measure "start screen, a controller connected" $game_pid
+  stop $game_pid
+else
+  echo "(the controller is left out: bench/virtual_pad.c needs libsdl2-dev)"
 fi
 
 # The map: a hero saved by the script tool, continued with a click.

@@ -119,14 +119,7 @@ TEST(UserDirs, TheSaveFolderAndThePicturesFolder) {
   EXPECT_EQ(pictures_folder(fake), fs::path(pw->pw_dir) / "Pictures" / "seirei");
 }
 
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("seirei-install-" + std::to_string(::getpid()));
-  TempDir() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing_files::TempDir;
 
 void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

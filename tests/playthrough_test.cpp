@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/headless_game.h"
+#include "test_play.h"
 
 namespace seirei {
 namespace {
 
-bool showing(HeadlessGame& h, const char* name) {
-  vcl::Control* c = h.g.form.find(name);
-  return c && vcl::Form::showing(*c) && c->enabled;
-}
+using testing_play::showing;
 
 // Plays like a patient beginner: disarm what glows red, search what glows
 // white, attack the first enemy with the first technique, accept every
@@ -55,20 +53,13 @@ TEST(Playthrough, NewGameToTheFirstBoss) {
   ASSERT_TRUE(showing(h, "map_box"));
   ASSERT_TRUE(showing(h, "map2"));
 
-  int steps = 0, battles = 0;
-  bool met_boss = false;
-  for (; steps < 20000 && h.g.my.flag[203] != 1; ++steps) {
-    bool in_battle = showing(h, "battle_box");
-    play_one_step(h);
-    if (!in_battle && showing(h, "battle_box")) ++battles;
-    met_boss = met_boss || h.g.w.boss_fight == 1;
-    h.wait(20);
-  }
-  EXPECT_EQ(h.g.my.flag[203], 1) << "after " << steps << " steps and " << battles << " battles";
-  EXPECT_TRUE(met_boss);
-  EXPECT_GT(battles, 1);
-  RecordProperty("steps", steps);
-  RecordProperty("battles", battles);
+  const testing_play::Run run = testing_play::play_to_first_boss(h, [&] { play_one_step(h); });
+  EXPECT_EQ(h.g.my.flag[203], 1) << "after " << run.steps << " steps and " << run.battles
+                                 << " battles";
+  EXPECT_TRUE(run.met_boss);
+  EXPECT_GT(run.battles, 1);
+  RecordProperty("steps", run.steps);
+  RecordProperty("battles", run.battles);
   RecordProperty("deaths", h.g.my.die);
   // Back on the map, with the next dungeon open.
   h.wait(20);

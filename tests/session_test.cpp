@@ -31,14 +31,7 @@ namespace fs = std::filesystem;
 using testing_files::read_file;
 using testing_files::write_file;
 
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("seirei-session-" + std::to_string(::getpid()));
-  TempDir() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing_files::TempDir;
 
 // Runs body in a child process; its exit status (a signal shows as 128 + n).
 int in_child(const std::function<int()>& body) {

@@ -19,14 +19,7 @@ namespace fs = std::filesystem;
 using testing_files::read_file;
 using testing_files::write_file;
 
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("seirei_settings_" + std::to_string(getpid()));
-  TempDir() {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing_files::TempDir;
 
 TEST(Settings, ReadsEveryFieldAndWritesThemBack) {
   Settings s;

@@ -88,19 +88,22 @@ base::Modal& boxes(platform::ScriptModal& modal, std::unique_ptr<TracedBoxes>& b
   if (o.record)
     modal.on_answer = [r = o.record](bool yes) { r->line(yes ? "answer yes" : "answer no"); };
   if (!o.window_boxes) return modal;
-  boxes = std::make_unique<TracedBoxes>(trace);
+  boxes = std::make_unique<TracedBoxes>(trace, o.box_shown);
   return *boxes;
 }
 }  // namespace
 
-TracedBoxes::TracedBoxes(Trace* trace) : window(vcl::sj("ミルフィオ５")), trace_(trace) {}
+TracedBoxes::TracedBoxes(Trace* trace, std::function<void(std::string_view, bool)> shown)
+    : window(vcl::sj("ミルフィオ５")), trace_(trace), shown_(std::move(shown)) {}
 
 void TracedBoxes::message(std::string_view sjis) {
   if (trace_) trace_->add("box: " + trace_text(sjis) + " -> OK");
+  if (shown_) shown_(sjis, false);
   window.message(sjis);
 }
 
 bool TracedBoxes::confirm(std::string_view sjis) {
+  if (shown_) shown_(sjis, true);
   const bool yes = window.confirm(sjis);
   if (trace_) trace_->add("box: " + trace_text(sjis) + (yes ? " -> yes" : " -> no"));
   return yes;
@@ -108,6 +111,7 @@ bool TracedBoxes::confirm(std::string_view sjis) {
 
 void TracedBoxes::error(std::string_view sjis) {
   if (trace_) trace_->add("error: " + trace_text(sjis));
+  if (shown_) shown_(sjis, false);
   window.error(sjis);
 }
 

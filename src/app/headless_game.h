@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -29,13 +30,16 @@ struct HeadlessOptions {
   bool window_boxes = false;
   // Writes every input the loop takes, and every queued answer a box takes.
   Recorder* record = nullptr;
+  // With the window's boxes: called as each box opens (its text, whether it
+  // asks yes or no), so that a test can queue the player's answer as input.
+  std::function<void(std::string_view sjis, bool yes_no)> box_shown;
 };
 
 // The window's boxes on the headless game, each written to the trace with
 // its answer as the script's boxes are.
 class TracedBoxes : public base::Modal {
  public:
-  explicit TracedBoxes(Trace* trace);
+  explicit TracedBoxes(Trace* trace, std::function<void(std::string_view, bool)> shown = nullptr);
   void message(std::string_view sjis) override;
   bool confirm(std::string_view sjis) override;
   void error(std::string_view sjis) override;
@@ -43,6 +47,7 @@ class TracedBoxes : public base::Modal {
 
  private:
   Trace* trace_;
+  std::function<void(std::string_view, bool)> shown_;
 };
 
 class HeadlessGame {

@@ -202,7 +202,7 @@ void build_window(Game& g) {
   // Start opens the help screen.
   for (const auto& c : g.form.all()) {
     if (c->kind != Kind::Button && c->kind != Kind::BitBtn) continue;
-    for (const char* back : {"Cancel", "出る", "閉じる", "戻る"})
+    for (const char* back : {"Cancel", "出る", "閉じる", "とじる", "戻る"})
       if (c->caption == sj(back)) c->cancel = true;
   }
   g.form.start_control = "BitBtn3";

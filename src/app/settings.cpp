@@ -98,14 +98,9 @@ int take(void* user, const char* section, const char* name, const char* value) {
 }  // namespace
 
 fs::path settings_file(EnvLookup env) {
-  // As for the save folder: a relative value is ignored.
-  auto absolute = [&](const char* name) {
-    const char* v = env(name);
-    return v && *v && fs::path(v).is_absolute() ? fs::path(v) : fs::path{};
-  };
-  if (fs::path config = absolute("XDG_CONFIG_HOME"); !config.empty())
+  if (fs::path config = absolute_env(env, "XDG_CONFIG_HOME"); !config.empty())
     return config / "seirei" / "settings.ini";
-  if (fs::path home = absolute("HOME"); !home.empty())
+  if (fs::path home = absolute_env(env, "HOME"); !home.empty())
     return home / ".config" / "seirei" / "settings.ini";
   return {};
 }

@@ -25,14 +25,14 @@ namespace seirei {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 fs::path absolute_env(EnvLookup env, const char* name) {
   const char* v = env(name);
   if (!v || !*v) return {};
   fs::path p(v);
   return p.is_absolute() ? p : fs::path{};  // relative values are to be ignored
 }
+
+namespace {
 
 // XDG_PICTURES_DIR="$HOME/Pictures" from ~/.config/user-dirs.dirs (or $XDG_CONFIG_HOME).
 fs::path pictures_from_user_dirs(EnvLookup env, const fs::path& home) {

@@ -15,6 +15,10 @@ namespace seirei {
 // Looks up an environment variable; std::getenv in the game, a table in tests.
 using EnvLookup = const char* (*)(const char*);
 
+// The variable's value when it is an absolute path; empty when it is unset,
+// empty or relative (the XDG rule: a relative value is ignored).
+std::filesystem::path absolute_env(EnvLookup env, const char* name);
+
 // The install's data folder compiled in (CMAKE_INSTALL_DATADIR/seirei under
 // the prefix), and the same folder reached from the programs' folder.
 std::filesystem::path installed_game_folder();

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace platform {
 namespace {
 
 // SDL pumps its events, and so turns SIGTERM into a quit, at least this often.
 constexpr std::uint64_t pump_every_ms = 100;
+constexpr std::size_t max_pad_fds = 8;
 
 // Other threads only queue an event and wake the main loop, which does the
 // rest. The eventfd wakes the loop when it sleeps on the X connection
@@ -189,8 +193,12 @@ bool SdlInput::quiet_wait(int timeout_ms) {
   // A timer already due only looks (timers of 10 ms often fall due together).
   const int wait = std::max(0, std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump)));
   const int wake = wake_fd;
-  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
-  const int ready = ::poll(fds, wake >= 0 ? 2 : 1, wait);
+  pollfd fds[2 + max_pad_fds] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+  nfds_t n = 2;
+  for (int fd : pad_fds_)
+    if (n < std::size(fds)) fds[n++] = {fd, POLLIN, 0};
+  if (wake < 0) fds[1].fd = -1;  // poll passes over a negative descriptor
+  const int ready = ::poll(fds, n, wait);
   if (wake >= 0 && (fds[1].revents & POLLIN)) {
     // The wake-up's event was queued before the write: the pump that follows finds it.
     std::uint64_t count;
@@ -212,7 +220,11 @@ std::optional<SDL_Event> SdlInput::wait(std::uint64_t end) {
     SDL_Event e;
     // Sleeps in the OS until an event or the timeout: the idle game uses no CPU.
     // SDL's own wait does not wake for a signal: it pumps again soon enough.
-    const int sdl_wait = std::min(left, static_cast<int>(pump_every_ms));
+    // With a joystick plugged in, SDL's wait wakes every millisecond to read
+    // it: the quiet wait, which polls the controllers' devices too, waits
+    // in its place and SDL only looks.
+    int sdl_wait = std::min(left, static_cast<int>(pump_every_ms));
+    if (video_.x_display() && !text_input_ && SDL_NumJoysticks() > 0) sdl_wait = 0;
     if (!(sdl_wait > 0 ? SDL_WaitEventTimeout(&e, sdl_wait) : SDL_PollEvent(&e))) {
       if (SDL_GetTicks64() >= end) return std::nullopt;
       continue;
@@ -242,6 +254,23 @@ std::optional<base::InputEvent> SdlInput::take_pending() {
   return ev;
 }
 
+// SDL names no descriptor of its controllers: those of this process open on
+// an input device (evdev, or hidraw for the pads SDL drives itself) are
+// theirs. Looked up only as a controller comes or goes.
+void SdlInput::find_pad_fds() {
+  pad_fds_.clear();
+  if (pads_.empty()) return;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code link_ec;
+    const std::string target = std::filesystem::read_symlink(it->path(), link_ec).string();
+    if (link_ec || !(target.starts_with("/dev/input/") || target.starts_with("/dev/hidraw")))
+      continue;
+    if (pad_fds_.size() < max_pad_fds) pad_fds_.push_back(std::atoi(it->path().filename().c_str()));
+  }
+}
+
 std::optional<base::InputEvent> SdlInput::pad_event(const SDL_Event& e) {
   base::InputEvent ev;
   ev.type = base::InputEvent::Type::PadButton;
@@ -249,11 +278,13 @@ std::optional<base::InputEvent> SdlInput::pad_event(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEADDED:
       // Also sent at the start for the controllers already plugged in.
       if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.emplace_back(c);
+      find_pad_fds();
       return std::nullopt;
     case SDL_CONTROLLERDEVICEREMOVED:
       std::erase_if(pads_, [&](const ControllerPtr& c) {
         return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
       });
+      find_pad_fds();
       return std::nullopt;
     case SDL_CONTROLLERBUTTONDOWN:
       if (auto p = pad_of(e.cbutton.button)) {

@@ -80,6 +80,10 @@ class SdlInput {
   SDL_FingerID finger_ = 0;  // the one finger taken as the mouse, while it is down
   bool finger_down_ = false;
   std::vector<ControllerPtr> pads_;
+  // The input devices SDL holds open for them, polled beside the X
+  // connection so that a press wakes the quiet wait at once.
+  std::vector<int> pad_fds_;
+  void find_pad_fds();
   int stick_x_ = 0, stick_y_ = 0;  // the left stick: -1, 0, 1 once past the dead zone
 };
 
