@@ -93,6 +93,13 @@ struct WindowSession {
     ev.key = k;
     real.queue_input(t, ev);
   }
+  void pad(std::uint64_t gap, vcl::Pad b) {
+    t += gap;
+    vcl::InputEvent ev;
+    ev.type = Type::PadButton;
+    ev.pad = b;
+    real.queue_input(t, ev);
+  }
   void text_in(std::uint64_t gap, std::string utf8) {
     t += gap;
     vcl::InputEvent ev;
@@ -218,20 +225,82 @@ TEST(Recording, EveryInputReadsBackAsItWasWritten) {
   events[6].type = Type::TextEditing, events[6].text = "";
   events[7].type = Type::Quit;
   events[8].type = Type::KeyDown, events[8].key = vcl::Key::N;
+  // Every key the game knows and every pad button, each by its own name.
+  for (int k = static_cast<int>(vcl::Key::Enter); k <= static_cast<int>(vcl::Key::N); ++k) {
+    vcl::InputEvent ev;
+    ev.type = Type::KeyDown;
+    ev.key = static_cast<vcl::Key>(k);
+    ev.shift = k % 2 == 0;
+    events.push_back(ev);
+  }
+  for (int b = static_cast<int>(vcl::Pad::A); b <= static_cast<int>(vcl::Pad::RightShoulder); ++b) {
+    vcl::InputEvent ev;
+    ev.type = Type::PadButton;
+    ev.pad = static_cast<vcl::Pad>(b);
+    events.push_back(ev);
+  }
   std::ostringstream text;
   Recorder r(text);
   for (std::size_t i = 0; i < events.size(); ++i) r.event(10 * i, events[i]);
+  EXPECT_EQ(text.str().find('#'), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find(" none"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("None"), std::string::npos) << text.str();
   std::istringstream in(text.str());
   const ReadRecording back = read_recording(in, "r");
   ASSERT_EQ(back.inputs.size(), events.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
-    SCOPED_TRACE(text.str());
+    SCOPED_TRACE(event_text(events[i]));
     const vcl::InputEvent& a = events[i];
     const vcl::InputEvent& b = back.inputs[i].ev;
     EXPECT_EQ(back.inputs[i].at_ms, 10 * i);
     EXPECT_EQ(a.type, b.type);
-    EXPECT_EQ(std::tie(a.x, a.y, a.button, a.key, a.shift, a.text, a.wheel),
-              std::tie(b.x, b.y, b.button, b.key, b.shift, b.text, b.wheel));
+    EXPECT_EQ(std::tie(a.x, a.y, a.button, a.key, a.shift, a.text, a.wheel, a.pad),
+              std::tie(b.x, b.y, b.button, b.key, b.shift, b.text, b.wheel, b.pad));
+  }
+  // Names a recording never holds are refused, naming the line.
+  for (const char* bad : {"at 5 press #3\n", "at 5 pad z\n", "at 5 pad\n"}) {
+    std::istringstream b(bad);
+    EXPECT_THROW(read_recording(b, "r"), std::runtime_error) << bad;
+  }
+}
+
+// Played with the keyboard and a controller only, after the name: the focus
+// moves, buttons are pressed by Enter and A, a box is answered by Y; the
+// recording plays back to the same save and trace.
+TEST(Recording, AKeyboardAndPadSessionReplaysExactly) {
+  for (std::uint32_t seed : {3u, 77u}) {
+    SCOPED_TRACE(seed);
+    WindowSession s(seed);
+    s.click(800, "Button1");
+    s.key(400, vcl::Key::Y);
+    s.click(700, "name_e");
+    s.text_in(500, "ミオ");
+    s.click(600, "Button63");
+    s.key(300, vcl::Key::Y);
+    std::mt19937 rng(seed);
+    const vcl::Pad pads[] = {
+        vcl::Pad::Up, vcl::Pad::Down, vcl::Pad::Left,         vcl::Pad::Right,
+        vcl::Pad::A,  vcl::Pad::B,    vcl::Pad::LeftShoulder, vcl::Pad::RightShoulder};
+    const vcl::Key keys[] = {vcl::Key::Tab,   vcl::Key::Up,    vcl::Key::Down,  vcl::Key::Left,
+                             vcl::Key::Right, vcl::Key::Enter, vcl::Key::Space, vcl::Key::Escape};
+    const std::uint64_t gaps[] = {30, 120, 400, 1500};
+    for (int i = 0; i < 60; ++i) {
+      if (rng() % 2)
+        s.pad(gaps[rng() % std::size(gaps)], pads[rng() % std::size(pads)]);
+      else
+        s.key(gaps[rng() % std::size(gaps)], keys[rng() % std::size(keys)]);
+    }
+    s.put(2000, Type::Quit);
+    for (int i = 0; i < 6; ++i) s.key(700, vcl::Key::Enter);
+    ASSERT_NO_THROW(s.play()) << joined(s.trace.lines);
+    ASSERT_TRUE(s.g->loop.quitting());
+    EXPECT_NE(s.text.str().find(" pad "), std::string::npos);
+    Folder again;
+    std::string err;
+    const std::string out = replay(s.text.str(), again.dir, err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, joined(s.trace.lines));
+    EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
   }
 }
 

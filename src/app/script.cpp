@@ -341,24 +341,6 @@ constexpr struct {
     {"f11", vcl::Key::F11},
 };
 
-constexpr struct {
-  const char* name;
-  vcl::Pad pad;
-} pad_names[] = {
-    {"a", vcl::Pad::A},
-    {"b", vcl::Pad::B},
-    {"x", vcl::Pad::X},
-    {"y", vcl::Pad::Y},
-    {"back", vcl::Pad::Back},
-    {"start", vcl::Pad::Start},
-    {"up", vcl::Pad::Up},
-    {"down", vcl::Pad::Down},
-    {"left", vcl::Pad::Left},
-    {"right", vcl::Pad::Right},
-    {"lb", vcl::Pad::LeftShoulder},
-    {"rb", vcl::Pad::RightShoulder},
-};
-
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -389,14 +371,11 @@ vcl::InputEvent key_event(const std::string& word) {
 }
 
 vcl::InputEvent pad_event(const std::string& word) {
-  const std::string name = lower(word);
-  for (const auto& p : pad_names) {
-    if (name == p.name) {
-      vcl::InputEvent ev;
-      ev.type = vcl::InputEvent::Type::PadButton;
-      ev.pad = p.pad;
-      return ev;
-    }
+  if (const std::optional<vcl::Pad> p = pad_named(word)) {
+    vcl::InputEvent ev;
+    ev.type = vcl::InputEvent::Type::PadButton;
+    ev.pad = *p;
+    return ev;
   }
   throw ScriptError("unknown pad button: " + word +
                     " (a b x y back start up down left right lb rb)");
