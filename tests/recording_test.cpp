@@ -389,13 +389,7 @@ TEST(Recording, TheMonkeysSessionsReplayToTheirSaves) {
     o.game_dir = HeadlessGame::built_game_dir();
     o.on_session = [&](const std::string& rec, const std::string& start, const std::string& end) {
       ++sessions;
-      Folder f;
-      if (!start.empty()) write_file(f.save(), start);
-      std::string err;
-      const std::string out = replay(rec, f.dir, err);
-      EXPECT_EQ(err, "") << rec.substr(0, 2000);
-      EXPECT_EQ(out.rfind("status", 0), std::string::npos);
-      EXPECT_EQ(read_file(f.save()), end) << rec.size() << " bytes of recording";
+      EXPECT_EQ(replay_session(o.game_dir, rec, start, end), "") << rec.size() << " bytes";
     };
     const MonkeyResult r = run_monkey(o);
     EXPECT_TRUE(r.ok) << r.failure;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -18,7 +19,9 @@
 #include "app/main_window.h"
 #include "app/recording.h"
 #include "app/session.h"
+#include "base/file_read.h"
 #include "core/record_fields.h"
+#include "core/save_file.h"
 #include "debug/debug_panel.h"
 #include "vcl/render.h"
 
@@ -713,6 +716,31 @@ int run_script(std::istream& in, const std::string& script_name, std::ostream& o
     return 2;
   }
   return 0;
+}
+
+std::string replay_session(const std::filesystem::path& game_dir, const std::string& recording,
+                           const std::string& start_save, const std::string& end_save) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "seirei-replay-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return "cannot make a temporary folder";
+  const fs::path dir = pattern;
+  struct Gone {
+    fs::path dir;
+    ~Gone() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } gone{dir};
+  copy_game_files(game_dir, dir);
+  const fs::path save = dir / "dat" / "my.dat";
+  if (!start_save.empty()) std::ofstream(save, std::ios::binary) << start_save;
+  std::istringstream in("game " + dir.string() + "\n" + recording);
+  std::ostringstream out, err;
+  if (run_script(in, "recording", out, err) != 0) return "the replay stopped: " + err.str();
+  const std::string left =
+      fs::exists(save) ? base::read_regular_file(save, max_save_bytes).bytes : "";
+  if (left != end_save) return "the replay left another save";
+  return "";
 }
 
 }  // namespace seirei
