@@ -367,6 +367,48 @@ TEST(Recording, AKilledSessionLeavesTheSaveOfItsLastQuietPoint) {
   EXPECT_EQ(save_text(back), killed);
 }
 
+// The kill's save, byte for byte, is the one a close at the last quiet point
+// would have written: the recording up to that point, then the window closed
+// there (as a signal closes it: the save without the farewell box).
+TEST(Recording, AKilledSessionsSaveIsTheOneACloseAtItsLastQuietPointWrites) {
+  for (std::uint32_t seed : {11u, 4242u}) {
+    SCOPED_TRACE(seed);
+    WindowSession s(seed);
+    s.click(800, "Button1");
+    s.key(400, vcl::Key::Y);
+    s.click(700, "name_e");
+    s.text_in(500, "ミオ");
+    s.click(600, "Button63");
+    s.key(300, vcl::Key::Y);
+    s.click(3000, "map2");
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 40; ++i) s.click(i % 7 ? 150 + rng() % 900 : 70000, "Button27");
+    // The loop as the window runs it, noting where each quiet save fell.
+    std::size_t cut = 0;
+    std::uint64_t quiet_at = 0;
+    EXPECT_ANY_THROW({
+      while (!s.g->loop.quitting()) {
+        s.g->loop.turn(1000);
+        const int before = s.quiet.saves;
+        s.quiet.after_turn(*s.g, nullptr);
+        if (s.quiet.saves > before) {
+          cut = s.text.str().size();
+          quiet_at = s.g->sys.now_ms();
+        }
+      }
+    });
+    ASSERT_GE(s.quiet.saves, 2);
+    const std::string killed = read_file(s.folder.save());
+    const std::string closed_there =
+        s.text.str().substr(0, cut) + "at " + std::to_string(quiet_at) + " end\n";
+    Folder again;
+    std::string err;
+    replay(closed_there, again.dir, err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(read_file(again.save()), killed);
+  }
+}
+
 TEST(Recording, NoQuietSaveBeforePlay) {
   // The start screen, the name box and the opening save nothing however long they wait.
   WindowSession s(3);
@@ -376,6 +418,17 @@ TEST(Recording, NoQuietSaveBeforePlay) {
   EXPECT_ANY_THROW(s.play());
   EXPECT_EQ(s.quiet.saves, 0);
   EXPECT_FALSE(fs::exists(s.folder.save()));
+}
+
+// Before anything has run, controls shows the status labels already
+// refreshed, as the window's first frame has them, and at the same time.
+TEST(Script, ControlsAtTheStartShowTheRefreshedLabels) {
+  std::istringstream first("controls\n"), waited("wait 10\ncontrols\n");
+  std::ostringstream a, b, err;
+  ASSERT_EQ(run_script(first, "t", a, err), 0) << err.str();
+  ASSERT_EQ(run_script(waited, "t", b, err), 0) << err.str();
+  EXPECT_NE(a.str().find("state_l2  0円"), std::string::npos) << a.str();
+  EXPECT_EQ(a.str(), b.str());
 }
 
 // The monkey's sessions, each written as it plays, replay to the save it left.

@@ -469,6 +469,7 @@ class Runner {
       h_->pick(args[0], text.substr(text.find_first_not_of(" \t")));
     } else if (cmd == "controls") {
       need(0);
+      first_refresh();
       flush();
       print_controls(g);
     } else if (cmd == "repeat") {
@@ -591,6 +592,7 @@ class Runner {
         return true;
       }
       if (args.empty()) throw ScriptError("shot takes a file");
+      first_refresh();
       // The picture the window shows now: the headless frame, unscaled.
       vcl::Bitmap frame;
       g.form.apply_layout();
@@ -616,6 +618,14 @@ class Runner {
     }
     if (cmd != "answer" && cmd != "game" && cmd != "seed") play_queued();
     return false;
+  }
+
+  // The status labels read empty until the first status refresh, 10 ms in;
+  // the window has run it before the player sees its first frame, so what
+  // the player sees is shown after it: the loop runs to it, a millisecond at
+  // a time.
+  void first_refresh() {
+    for (int ms = 0; ms < 100 && h_->g.ui.panel.form_size == 0 && !h_->closed; ++ms) h_->wait(1);
   }
 
   // The window's loop, turn by turn, until the queued input is taken, with
