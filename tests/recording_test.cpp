@@ -110,15 +110,21 @@ struct WindowSession {
   void play() { run_with_quiet_saves(*g, quiet, nullptr); }
 };
 
-// A new game, into the first dungeon, steps (the player clicking on while
-// messages type, so that some clicks are held), back out, then close.
-void new_game_and_walk(WindowSession& s, std::mt19937& rng, int steps) {
+// A new game: the start screen's new game, its box answered by Y, the name
+// typed, its box answered by Y.
+void new_hero(WindowSession& s) {
   s.click(800, "Button1");
   s.key(400, vcl::Key::Y);  // 本当に初期化しますか？
   s.click(700, "name_e");
   s.text_in(500, "ミオ");
   s.click(600, "Button63");
   s.key(300, vcl::Key::Y);
+}
+
+// A new game, into the first dungeon, steps (the player clicking on while
+// messages type, so that some clicks are held), back out, then close.
+void new_game_and_walk(WindowSession& s, std::mt19937& rng, int steps) {
+  new_hero(s);
   s.click(3000, "map2");
   const std::uint64_t gaps[] = {20, 45, 120, 400, 1500, 6000};
   for (int i = 0; i < steps; ++i) s.click(gaps[rng() % std::size(gaps)], "Button27");
@@ -140,6 +146,17 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\n";
   return s;
+}
+
+// The session's recording, played by seirei-script in a fresh folder, prints
+// the session's trace and leaves its save, byte for byte.
+void expect_same_replay(const WindowSession& s) {
+  Folder again;
+  std::string err;
+  const std::string out = replay(s.text.str(), again.dir, err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, joined(s.trace.lines));
+  EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
 }
 
 TEST(Recording, AWindowSessionReplaysToTheSameSaveAndTrace) {
@@ -170,23 +187,13 @@ TEST(Recording, ASessionEndedByASignalReplaysToItsSave) {
   std::ostringstream said;
   s.clock.quit_is_signal = [] { return true; };
   s.g->loop.on_quit = [&] { return save_at_session_end(*s.g, said); };
-  s.click(800, "Button1");
-  s.key(400, vcl::Key::Y);
-  s.click(700, "name_e");
-  s.text_in(500, "ミオ");
-  s.click(600, "Button63");
-  s.key(300, vcl::Key::Y);
+  new_hero(s);
   s.click(3000, "map2");
   for (int i = 0; i < 4; ++i) s.click(900, "Button27");
   s.put(1000, Type::Quit);
   ASSERT_NO_THROW(s.play());
   EXPECT_NE(s.text.str().find(" end\n"), std::string::npos);
-  Folder again;
-  std::string err;
-  const std::string out = replay(s.text.str(), again.dir, err);
-  EXPECT_EQ(err, "");
-  EXPECT_EQ(out, joined(s.trace.lines));
-  EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
+  expect_same_replay(s);
 }
 
 // A scenario sees what the player sees: the developers' panel, and the picture.
@@ -271,12 +278,7 @@ TEST(Recording, AKeyboardAndPadSessionReplaysExactly) {
   for (std::uint32_t seed : {3u, 77u}) {
     SCOPED_TRACE(seed);
     WindowSession s(seed);
-    s.click(800, "Button1");
-    s.key(400, vcl::Key::Y);
-    s.click(700, "name_e");
-    s.text_in(500, "ミオ");
-    s.click(600, "Button63");
-    s.key(300, vcl::Key::Y);
+    new_hero(s);
     std::mt19937 rng(seed);
     const vcl::Pad pads[] = {
         vcl::Pad::Up, vcl::Pad::Down, vcl::Pad::Left,         vcl::Pad::Right,
@@ -295,12 +297,7 @@ TEST(Recording, AKeyboardAndPadSessionReplaysExactly) {
     ASSERT_NO_THROW(s.play()) << joined(s.trace.lines);
     ASSERT_TRUE(s.g->loop.quitting());
     EXPECT_NE(s.text.str().find(" pad "), std::string::npos);
-    Folder again;
-    std::string err;
-    const std::string out = replay(s.text.str(), again.dir, err);
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(out, joined(s.trace.lines));
-    EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
+    expect_same_replay(s);
   }
 }
 
@@ -343,12 +340,7 @@ TEST(Recording, AChangedContentOrSaveIsRefused) {
 TEST(Recording, AKilledSessionLeavesTheSaveOfItsLastQuietPoint) {
   WindowSession s(11);
   std::mt19937 rng(11);
-  s.click(800, "Button1");
-  s.key(400, vcl::Key::Y);
-  s.click(700, "name_e");
-  s.text_in(500, "ミオ");
-  s.click(600, "Button63");
-  s.key(300, vcl::Key::Y);
+  new_hero(s);
   // The map is reached: the first quiet save. Nothing is saved before it.
   s.click(3000, "map2");
   for (int i = 0; i < 30; ++i) s.click(i % 3 ? 200 : 40000, "Button27");
@@ -374,12 +366,7 @@ TEST(Recording, AKilledSessionsSaveIsTheOneACloseAtItsLastQuietPointWrites) {
   for (std::uint32_t seed : {11u, 4242u}) {
     SCOPED_TRACE(seed);
     WindowSession s(seed);
-    s.click(800, "Button1");
-    s.key(400, vcl::Key::Y);
-    s.click(700, "name_e");
-    s.text_in(500, "ミオ");
-    s.click(600, "Button63");
-    s.key(300, vcl::Key::Y);
+    new_hero(s);
     s.click(3000, "map2");
     std::mt19937 rng(seed);
     for (int i = 0; i < 40; ++i) s.click(i % 7 ? 150 + rng() % 900 : 70000, "Button27");
