@@ -418,6 +418,24 @@ TEST(Script, ControlsAtTheStartShowTheRefreshedLabels) {
   EXPECT_EQ(a.str(), b.str());
 }
 
+// In play, a quiet point is only between handlers with no box open: a box
+// that stands (or a handler that runs) past the five minutes saves nothing
+// until it is gone.
+TEST(Recording, NoQuietSaveWhileABoxIsOpen) {
+  WindowSession s(8);
+  new_hero(s);
+  s.put(3000, Type::MouseMove, 1, 1);
+  EXPECT_ANY_THROW(s.play());   // the player stops on the map
+  ASSERT_EQ(s.quiet.saves, 1);  // the map reached
+  s.g->form.modal_root = &s.g->c("map_box");
+  s.clock.delay_ms(static_cast<int>(QuietSave::every_ms) + 1000);
+  s.quiet.after_turn(*s.g, nullptr);
+  EXPECT_EQ(s.quiet.saves, 1);
+  s.g->form.modal_root = nullptr;
+  s.quiet.after_turn(*s.g, nullptr);
+  EXPECT_EQ(s.quiet.saves, 2);
+}
+
 // The monkey's sessions, each written as it plays, replay to the save it left.
 TEST(Recording, TheMonkeysSessionsReplayToTheirSaves) {
   int sessions = 0;
