@@ -450,7 +450,8 @@ TEST(ScriptTool, ControlsListsWhatShowsWithItsPlaceAndWhatCoversIt) {
   ScriptRun r = run("controls\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\nButton39  コンティニュー  252,184 200×33\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nstate_l    360,208 189×157  (under start_box)\n"), std::string::npos);
+  // The status labels as the first frame has them, refreshed.
+  EXPECT_NE(r.out.find("\nstate_l2  0円  600,360 105×17  (under start_box)\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Button63"), std::string::npos);  // the name entry is hidden
 }
 

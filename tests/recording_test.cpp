@@ -93,6 +93,13 @@ struct WindowSession {
     ev.key = k;
     real.queue_input(t, ev);
   }
+  void pad(std::uint64_t gap, vcl::Pad b) {
+    t += gap;
+    vcl::InputEvent ev;
+    ev.type = Type::PadButton;
+    ev.pad = b;
+    real.queue_input(t, ev);
+  }
   void text_in(std::uint64_t gap, std::string utf8) {
     t += gap;
     vcl::InputEvent ev;
@@ -103,15 +110,21 @@ struct WindowSession {
   void play() { run_with_quiet_saves(*g, quiet, nullptr); }
 };
 
-// A new game, into the first dungeon, steps (the player clicking on while
-// messages type, so that some clicks are held), back out, then close.
-void new_game_and_walk(WindowSession& s, std::mt19937& rng, int steps) {
+// A new game: the start screen's new game, its box answered by Y, the name
+// typed, its box answered by Y.
+void new_hero(WindowSession& s) {
   s.click(800, "Button1");
   s.key(400, vcl::Key::Y);  // 本当に初期化しますか？
   s.click(700, "name_e");
   s.text_in(500, "ミオ");
   s.click(600, "Button63");
   s.key(300, vcl::Key::Y);
+}
+
+// A new game, into the first dungeon, steps (the player clicking on while
+// messages type, so that some clicks are held), back out, then close.
+void new_game_and_walk(WindowSession& s, std::mt19937& rng, int steps) {
+  new_hero(s);
   s.click(3000, "map2");
   const std::uint64_t gaps[] = {20, 45, 120, 400, 1500, 6000};
   for (int i = 0; i < steps; ++i) s.click(gaps[rng() % std::size(gaps)], "Button27");
@@ -133,6 +146,17 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\n";
   return s;
+}
+
+// The session's recording, played by seirei-script in a fresh folder, prints
+// the session's trace and leaves its save, byte for byte.
+void expect_same_replay(const WindowSession& s) {
+  Folder again;
+  std::string err;
+  const std::string out = replay(s.text.str(), again.dir, err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, joined(s.trace.lines));
+  EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
 }
 
 TEST(Recording, AWindowSessionReplaysToTheSameSaveAndTrace) {
@@ -163,23 +187,13 @@ TEST(Recording, ASessionEndedByASignalReplaysToItsSave) {
   std::ostringstream said;
   s.clock.quit_is_signal = [] { return true; };
   s.g->loop.on_quit = [&] { return save_at_session_end(*s.g, said); };
-  s.click(800, "Button1");
-  s.key(400, vcl::Key::Y);
-  s.click(700, "name_e");
-  s.text_in(500, "ミオ");
-  s.click(600, "Button63");
-  s.key(300, vcl::Key::Y);
+  new_hero(s);
   s.click(3000, "map2");
   for (int i = 0; i < 4; ++i) s.click(900, "Button27");
   s.put(1000, Type::Quit);
   ASSERT_NO_THROW(s.play());
   EXPECT_NE(s.text.str().find(" end\n"), std::string::npos);
-  Folder again;
-  std::string err;
-  const std::string out = replay(s.text.str(), again.dir, err);
-  EXPECT_EQ(err, "");
-  EXPECT_EQ(out, joined(s.trace.lines));
-  EXPECT_EQ(read_file(again.save()), read_file(s.folder.save()));
+  expect_same_replay(s);
 }
 
 // A scenario sees what the player sees: the developers' panel, and the picture.
@@ -218,20 +232,72 @@ TEST(Recording, EveryInputReadsBackAsItWasWritten) {
   events[6].type = Type::TextEditing, events[6].text = "";
   events[7].type = Type::Quit;
   events[8].type = Type::KeyDown, events[8].key = vcl::Key::N;
+  // Every key the game knows and every pad button, each by its own name.
+  for (int k = static_cast<int>(vcl::Key::Enter); k <= static_cast<int>(vcl::Key::N); ++k) {
+    vcl::InputEvent ev;
+    ev.type = Type::KeyDown;
+    ev.key = static_cast<vcl::Key>(k);
+    ev.shift = k % 2 == 0;
+    events.push_back(ev);
+  }
+  for (int b = static_cast<int>(vcl::Pad::A); b <= static_cast<int>(vcl::Pad::RightShoulder); ++b) {
+    vcl::InputEvent ev;
+    ev.type = Type::PadButton;
+    ev.pad = static_cast<vcl::Pad>(b);
+    events.push_back(ev);
+  }
   std::ostringstream text;
   Recorder r(text);
   for (std::size_t i = 0; i < events.size(); ++i) r.event(10 * i, events[i]);
+  EXPECT_EQ(text.str().find('#'), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find(" none"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("None"), std::string::npos) << text.str();
   std::istringstream in(text.str());
   const ReadRecording back = read_recording(in, "r");
   ASSERT_EQ(back.inputs.size(), events.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
-    SCOPED_TRACE(text.str());
+    SCOPED_TRACE(event_text(events[i]));
     const vcl::InputEvent& a = events[i];
     const vcl::InputEvent& b = back.inputs[i].ev;
     EXPECT_EQ(back.inputs[i].at_ms, 10 * i);
     EXPECT_EQ(a.type, b.type);
-    EXPECT_EQ(std::tie(a.x, a.y, a.button, a.key, a.shift, a.text, a.wheel),
-              std::tie(b.x, b.y, b.button, b.key, b.shift, b.text, b.wheel));
+    EXPECT_EQ(std::tie(a.x, a.y, a.button, a.key, a.shift, a.text, a.wheel, a.pad),
+              std::tie(b.x, b.y, b.button, b.key, b.shift, b.text, b.wheel, b.pad));
+  }
+  // Names a recording never holds are refused, naming the line.
+  for (const char* bad : {"at 5 press #3\n", "at 5 pad z\n", "at 5 pad\n"}) {
+    std::istringstream b(bad);
+    EXPECT_THROW(read_recording(b, "r"), std::runtime_error) << bad;
+  }
+}
+
+// Played with the keyboard and a controller only, after the name: the focus
+// moves, buttons are pressed by Enter and A, a box is answered by Y; the
+// recording plays back to the same save and trace.
+TEST(Recording, AKeyboardAndPadSessionReplaysExactly) {
+  for (std::uint32_t seed : {3u, 77u}) {
+    SCOPED_TRACE(seed);
+    WindowSession s(seed);
+    new_hero(s);
+    std::mt19937 rng(seed);
+    const vcl::Pad pads[] = {
+        vcl::Pad::Up, vcl::Pad::Down, vcl::Pad::Left,         vcl::Pad::Right,
+        vcl::Pad::A,  vcl::Pad::B,    vcl::Pad::LeftShoulder, vcl::Pad::RightShoulder};
+    const vcl::Key keys[] = {vcl::Key::Tab,   vcl::Key::Up,    vcl::Key::Down,  vcl::Key::Left,
+                             vcl::Key::Right, vcl::Key::Enter, vcl::Key::Space, vcl::Key::Escape};
+    const std::uint64_t gaps[] = {30, 120, 400, 1500};
+    for (int i = 0; i < 60; ++i) {
+      if (rng() % 2)
+        s.pad(gaps[rng() % std::size(gaps)], pads[rng() % std::size(pads)]);
+      else
+        s.key(gaps[rng() % std::size(gaps)], keys[rng() % std::size(keys)]);
+    }
+    s.put(2000, Type::Quit);
+    for (int i = 0; i < 6; ++i) s.key(700, vcl::Key::Enter);
+    ASSERT_NO_THROW(s.play()) << joined(s.trace.lines);
+    ASSERT_TRUE(s.g->loop.quitting());
+    EXPECT_NE(s.text.str().find(" pad "), std::string::npos);
+    expect_same_replay(s);
   }
 }
 
@@ -274,12 +340,7 @@ TEST(Recording, AChangedContentOrSaveIsRefused) {
 TEST(Recording, AKilledSessionLeavesTheSaveOfItsLastQuietPoint) {
   WindowSession s(11);
   std::mt19937 rng(11);
-  s.click(800, "Button1");
-  s.key(400, vcl::Key::Y);
-  s.click(700, "name_e");
-  s.text_in(500, "ミオ");
-  s.click(600, "Button63");
-  s.key(300, vcl::Key::Y);
+  new_hero(s);
   // The map is reached: the first quiet save. Nothing is saved before it.
   s.click(3000, "map2");
   for (int i = 0; i < 30; ++i) s.click(i % 3 ? 200 : 40000, "Button27");
@@ -298,6 +359,43 @@ TEST(Recording, AKilledSessionLeavesTheSaveOfItsLastQuietPoint) {
   EXPECT_EQ(save_text(back), killed);
 }
 
+// The kill's save, byte for byte, is the one a close at the last quiet point
+// would have written: the recording up to that point, then the window closed
+// there (as a signal closes it: the save without the farewell box).
+TEST(Recording, AKilledSessionsSaveIsTheOneACloseAtItsLastQuietPointWrites) {
+  for (std::uint32_t seed : {11u, 4242u}) {
+    SCOPED_TRACE(seed);
+    WindowSession s(seed);
+    new_hero(s);
+    s.click(3000, "map2");
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 40; ++i) s.click(i % 7 ? 150 + rng() % 900 : 70000, "Button27");
+    // The loop as the window runs it, noting where each quiet save fell.
+    std::size_t cut = 0;
+    std::uint64_t quiet_at = 0;
+    EXPECT_ANY_THROW({
+      while (!s.g->loop.quitting()) {
+        s.g->loop.turn(1000);
+        const int before = s.quiet.saves;
+        s.quiet.after_turn(*s.g, nullptr);
+        if (s.quiet.saves > before) {
+          cut = s.text.str().size();
+          quiet_at = s.g->sys.now_ms();
+        }
+      }
+    });
+    ASSERT_GE(s.quiet.saves, 2);
+    const std::string killed = read_file(s.folder.save());
+    const std::string closed_there =
+        s.text.str().substr(0, cut) + "at " + std::to_string(quiet_at) + " end\n";
+    Folder again;
+    std::string err;
+    replay(closed_there, again.dir, err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(read_file(again.save()), killed);
+  }
+}
+
 TEST(Recording, NoQuietSaveBeforePlay) {
   // The start screen, the name box and the opening save nothing however long they wait.
   WindowSession s(3);
@@ -307,6 +405,35 @@ TEST(Recording, NoQuietSaveBeforePlay) {
   EXPECT_ANY_THROW(s.play());
   EXPECT_EQ(s.quiet.saves, 0);
   EXPECT_FALSE(fs::exists(s.folder.save()));
+}
+
+// Before anything has run, controls shows the status labels already
+// refreshed, as the window's first frame has them, and at the same time.
+TEST(Script, ControlsAtTheStartShowTheRefreshedLabels) {
+  std::istringstream first("controls\n"), waited("wait 10\ncontrols\n");
+  std::ostringstream a, b, err;
+  ASSERT_EQ(run_script(first, "t", a, err), 0) << err.str();
+  ASSERT_EQ(run_script(waited, "t", b, err), 0) << err.str();
+  EXPECT_NE(a.str().find("state_l2  0円"), std::string::npos) << a.str();
+  EXPECT_EQ(a.str(), b.str());
+}
+
+// In play, a quiet point is only between handlers with no box open: a box
+// that stands (or a handler that runs) past the five minutes saves nothing
+// until it is gone.
+TEST(Recording, NoQuietSaveWhileABoxIsOpen) {
+  WindowSession s(8);
+  new_hero(s);
+  s.put(3000, Type::MouseMove, 1, 1);
+  EXPECT_ANY_THROW(s.play());   // the player stops on the map
+  ASSERT_EQ(s.quiet.saves, 1);  // the map reached
+  s.g->form.modal_root = &s.g->c("map_box");
+  s.clock.delay_ms(static_cast<int>(QuietSave::every_ms) + 1000);
+  s.quiet.after_turn(*s.g, nullptr);
+  EXPECT_EQ(s.quiet.saves, 1);
+  s.g->form.modal_root = nullptr;
+  s.quiet.after_turn(*s.g, nullptr);
+  EXPECT_EQ(s.quiet.saves, 2);
 }
 
 // The monkey's sessions, each written as it plays, replay to the save it left.
@@ -320,13 +447,7 @@ TEST(Recording, TheMonkeysSessionsReplayToTheirSaves) {
     o.game_dir = HeadlessGame::built_game_dir();
     o.on_session = [&](const std::string& rec, const std::string& start, const std::string& end) {
       ++sessions;
-      Folder f;
-      if (!start.empty()) write_file(f.save(), start);
-      std::string err;
-      const std::string out = replay(rec, f.dir, err);
-      EXPECT_EQ(err, "") << rec.substr(0, 2000);
-      EXPECT_EQ(out.rfind("status", 0), std::string::npos);
-      EXPECT_EQ(read_file(f.save()), end) << rec.size() << " bytes of recording";
+      EXPECT_EQ(replay_session(o.game_dir, rec, start, end), "") << rec.size() << " bytes";
     };
     const MonkeyResult r = run_monkey(o);
     EXPECT_TRUE(r.ok) << r.failure;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <istream>
@@ -57,6 +58,25 @@ constexpr struct {
     {Key::F11, "F11"},       {Key::Other, "Other"},   {Key::Up, "Up"},
     {Key::Down, "Down"},     {Key::Space, "Space"},   {Key::Y, "Y"},
     {Key::N, "N"},
+};
+
+// The pad's buttons, by the names `pad` takes in a scenario.
+constexpr struct {
+  base::Pad pad;
+  const char* name;
+} pad_names[] = {
+    {base::Pad::A, "a"},
+    {base::Pad::B, "b"},
+    {base::Pad::X, "x"},
+    {base::Pad::Y, "y"},
+    {base::Pad::Back, "back"},
+    {base::Pad::Start, "start"},
+    {base::Pad::Up, "up"},
+    {base::Pad::Down, "down"},
+    {base::Pad::Left, "left"},
+    {base::Pad::Right, "right"},
+    {base::Pad::LeftShoulder, "lb"},
+    {base::Pad::RightShoulder, "rb"},
 };
 
 int number(const std::string& s) {
@@ -131,10 +151,16 @@ std::string event_text(const InputEvent& ev) {
       return "wheel " + std::to_string(ev.x) + " " + std::to_string(ev.y) + " " +
              std::to_string(ev.wheel);
     case Type::KeyDown: {
-      std::string name = "#" + std::to_string(static_cast<int>(ev.key));
+      std::string name = "None";  // never delivered: every key the game knows has a name
       for (const auto& k : key_names)
         if (k.key == ev.key) name = k.name;
       return "press " + name + (ev.shift ? " shift" : "");
+    }
+    case Type::PadButton: {
+      std::string name = "none";
+      for (const auto& p : pad_names)
+        if (p.pad == ev.pad) name = p.name;
+      return "pad " + name;
     }
     case Type::TextInput:
       return "text " + ev.text;
@@ -148,9 +174,20 @@ std::string event_text(const InputEvent& ev) {
   return "none";
 }
 
+std::optional<base::Pad> pad_named(std::string_view name) {
+  for (const auto& p : pad_names) {
+    const std::string_view n = p.name;
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return a == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return p.pad;
+  }
+  return std::nullopt;
+}
+
 bool is_event_command(std::string_view c) {
-  return c == "mouse" || c == "wheel" || c == "press" || c == "text" || c == "compose" ||
-         c == "close" || c == "end";
+  return c == "mouse" || c == "wheel" || c == "press" || c == "pad" || c == "text" ||
+         c == "compose" || c == "close" || c == "end";
 }
 
 InputEvent parse_event(const std::string& cmd, const std::vector<std::string>& args,
@@ -189,11 +226,15 @@ InputEvent parse_event(const std::string& cmd, const std::vector<std::string>& a
         ev.key = k.key;
         known = true;
       }
-    if (!known && args[0].starts_with("#")) {
-      ev.key = static_cast<Key>(number(args[0].substr(1)));
-      known = true;
-    }
     if (!known) throw std::runtime_error("no key named " + args[0]);
+  } else if (cmd == "pad") {
+    need(cmd, args, 1);
+    const std::optional<base::Pad> p = pad_named(args[0]);
+    if (!p)
+      throw std::runtime_error("no pad button named " + args[0] +
+                               " (a b x y back start up down left right lb rb)");
+    ev.type = Type::PadButton;
+    ev.pad = *p;
   } else if (cmd == "text" || cmd == "compose") {
     ev.type = cmd == "text" ? Type::TextInput : Type::TextEditing;
     ev.text = rest;

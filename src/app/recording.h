@@ -37,7 +37,7 @@ std::string file_hash(const std::filesystem::path& file);
 
 // --- the lines of a recording ---
 
-// "mouse move 10 20", "press Enter shift", "text ミオ", "close": what follows
+// "mouse move 10 20", "press Enter shift", "pad a", "text ミオ", "close": what follows
 // "at MS " for one input event.
 std::string event_text(const base::InputEvent& ev);
 // Reads the words of event_text back (the command and its arguments, the
@@ -45,6 +45,8 @@ std::string event_text(const base::InputEvent& ev);
 // what is wrong.
 base::InputEvent parse_event(const std::string& command, const std::vector<std::string>& args,
                              const std::string& rest);
+// A pad button by its name (a b x y back start up down left right lb rb, any case).
+std::optional<base::Pad> pad_named(std::string_view name);
 // True for the commands parse_event reads.
 bool is_event_command(std::string_view command);
 

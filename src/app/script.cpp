@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -18,7 +19,9 @@
 #include "app/main_window.h"
 #include "app/recording.h"
 #include "app/session.h"
+#include "base/file_read.h"
 #include "core/record_fields.h"
+#include "core/save_file.h"
 #include "debug/debug_panel.h"
 #include "vcl/render.h"
 
@@ -341,24 +344,6 @@ constexpr struct {
     {"f11", vcl::Key::F11},
 };
 
-constexpr struct {
-  const char* name;
-  vcl::Pad pad;
-} pad_names[] = {
-    {"a", vcl::Pad::A},
-    {"b", vcl::Pad::B},
-    {"x", vcl::Pad::X},
-    {"y", vcl::Pad::Y},
-    {"back", vcl::Pad::Back},
-    {"start", vcl::Pad::Start},
-    {"up", vcl::Pad::Up},
-    {"down", vcl::Pad::Down},
-    {"left", vcl::Pad::Left},
-    {"right", vcl::Pad::Right},
-    {"lb", vcl::Pad::LeftShoulder},
-    {"rb", vcl::Pad::RightShoulder},
-};
-
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -389,14 +374,11 @@ vcl::InputEvent key_event(const std::string& word) {
 }
 
 vcl::InputEvent pad_event(const std::string& word) {
-  const std::string name = lower(word);
-  for (const auto& p : pad_names) {
-    if (name == p.name) {
-      vcl::InputEvent ev;
-      ev.type = vcl::InputEvent::Type::PadButton;
-      ev.pad = p.pad;
-      return ev;
-    }
+  if (const std::optional<vcl::Pad> p = pad_named(word)) {
+    vcl::InputEvent ev;
+    ev.type = vcl::InputEvent::Type::PadButton;
+    ev.pad = *p;
+    return ev;
   }
   throw ScriptError("unknown pad button: " + word +
                     " (a b x y back start up down left right lb rb)");
@@ -487,6 +469,7 @@ class Runner {
       h_->pick(args[0], text.substr(text.find_first_not_of(" \t")));
     } else if (cmd == "controls") {
       need(0);
+      first_refresh();
       flush();
       print_controls(g);
     } else if (cmd == "repeat") {
@@ -609,6 +592,7 @@ class Runner {
         return true;
       }
       if (args.empty()) throw ScriptError("shot takes a file");
+      first_refresh();
       // The picture the window shows now: the headless frame, unscaled.
       vcl::Bitmap frame;
       g.form.apply_layout();
@@ -634,6 +618,14 @@ class Runner {
     }
     if (cmd != "answer" && cmd != "game" && cmd != "seed") play_queued();
     return false;
+  }
+
+  // The status labels read empty until the first status refresh, 10 ms in;
+  // the window has run it before the player sees its first frame, so what
+  // the player sees is shown after it: the loop runs to it, a millisecond at
+  // a time.
+  void first_refresh() {
+    for (int ms = 0; ms < 100 && h_->g.ui.panel.form_size == 0 && !h_->closed; ++ms) h_->wait(1);
   }
 
   // The window's loop, turn by turn, until the queued input is taken, with
@@ -734,6 +726,31 @@ int run_script(std::istream& in, const std::string& script_name, std::ostream& o
     return 2;
   }
   return 0;
+}
+
+std::string replay_session(const std::filesystem::path& game_dir, const std::string& recording,
+                           const std::string& start_save, const std::string& end_save) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "seirei-replay-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return "cannot make a temporary folder";
+  const fs::path dir = pattern;
+  struct Gone {
+    fs::path dir;
+    ~Gone() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } gone{dir};
+  copy_game_files(game_dir, dir);
+  const fs::path save = dir / "dat" / "my.dat";
+  if (!start_save.empty()) std::ofstream(save, std::ios::binary) << start_save;
+  std::istringstream in("game " + dir.string() + "\n" + recording);
+  std::ostringstream out, err;
+  if (run_script(in, "recording", out, err) != 0) return "the replay stopped: " + err.str();
+  const std::string left =
+      fs::exists(save) ? base::read_regular_file(save, max_save_bytes).bytes : "";
+  if (left != end_save) return "the replay left another save";
+  return "";
 }
 
 }  // namespace seirei
