@@ -123,7 +123,8 @@ struct PictureGroup {
     const vcl::Bitmap* pic = files.get(file);
     // A copy counts against the pictures' total as a file does.
     if (!c || !pic ||
-        vcl::pictures_bytes() - c->picture.bytes() + pic->bytes() > vcl::max_pictures_bytes) {
+        vcl::pictures_bytes() - c->picture.picture_bytes() + pic->picture_bytes() >
+            vcl::max_pictures_bytes) {
       ok = false;
       return;
     }

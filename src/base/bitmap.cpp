@@ -21,8 +21,8 @@ constexpr Uint32 pixel_format = SDL_PIXELFORMAT_XRGB8888;
 // picture that takes this one's place.
 std::atomic<std::uint64_t> generations{0};
 
-// The pixels of every bitmap alive: each surface a bitmap takes is counted
-// here, and its deleter counts it off.
+// The pixels of every picture alive: a surface read from a file, or copied
+// from one, is counted here, and its deleter counts it off.
 std::atomic<std::size_t> held_bytes{0};
 
 std::size_t bytes_of(const SDL_Surface* s) {
@@ -32,6 +32,12 @@ std::size_t bytes_of(const SDL_Surface* s) {
 SDL_Surface* counted(SDL_Surface* s) {
   held_bytes += bytes_of(s);
   return s;
+}
+
+// A copy of a picture counts as the picture does; a copy of a canvas not.
+SDL_Surface* duplicate(SDL_Surface* s, bool picture) {
+  SDL_Surface* d = s ? SDL_DuplicateSurface(s) : nullptr;
+  return picture ? counted(d) : d;
 }
 
 // Row numbers of one colour across a whole row: the top bit set, which a
@@ -47,7 +53,7 @@ SDL_Surface* create_surface(int w, int h) {
     SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 255, 255));
   }
-  return counted(s);
+  return s;
 }
 
 Uint32* row(SDL_Surface* s, int y) {
@@ -69,14 +75,16 @@ Bitmap::Bitmap(int w, int h) : surface_(create_surface(w, h)) {
 }
 
 Bitmap::Bitmap(const Bitmap& other)
-    : surface_(other.surface_ ? counted(SDL_DuplicateSurface(other.surface_.get())) : nullptr) {
+    : surface_(duplicate(other.surface_.get(), other.surface_.get_deleter().counted),
+               other.surface_.get_deleter()) {
   touch();
   if (surface_) rows_ = other.rows_;  // the same pixels
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {
   if (this != &other) {
-    surface_.reset(other.surface_ ? counted(SDL_DuplicateSurface(other.surface_.get())) : nullptr);
+    const bool picture = other.surface_.get_deleter().counted;
+    surface_ = {duplicate(other.surface_.get(), picture), FreeSurface{picture}};
     touch();
     if (surface_) rows_ = other.rows_;
   }
@@ -88,7 +96,7 @@ std::size_t pictures_bytes() {
 }
 
 void Bitmap::FreeSurface::operator()(SDL_Surface* s) const noexcept {
-  held_bytes -= bytes_of(s);
+  if (counted) held_bytes -= bytes_of(s);
   SDL_FreeSurface(s);
 }
 
@@ -174,15 +182,14 @@ bool Bitmap::load_bmp_bytes(std::string_view bytes) {
   if (!bmp_acceptable(bytes)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
-  std::unique_ptr<SDL_Surface, FreeSurface> loaded(counted(SDL_LoadBMP_RW(rw, 1)));
+  std::unique_ptr<SDL_Surface, FreeSurface> loaded(SDL_LoadBMP_RW(rw, 1));
   if (!loaded) return false;
   // This picture takes the place of the one held, in four bytes a pixel.
   const std::size_t need =
       std::size_t{4} * static_cast<std::size_t>(loaded->w) * static_cast<std::size_t>(loaded->h);
-  if (pictures_bytes() - bytes_of(loaded.get()) - Bitmap::bytes() + need > max_pictures_bytes)
-    return false;
+  if (pictures_bytes() - picture_bytes() + need > max_pictures_bytes) return false;
   std::unique_ptr<SDL_Surface, FreeSurface> converted(
-      counted(SDL_ConvertSurfaceFormat(loaded.get(), pixel_format, 0)));
+      counted(SDL_ConvertSurfaceFormat(loaded.get(), pixel_format, 0)), FreeSurface{true});
   if (!converted) return false;
   SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
   surface_ = std::move(converted);

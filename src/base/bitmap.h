@@ -81,7 +81,9 @@ bool bmp_acceptable(std::string_view bytes);
 // largest size would otherwise ask for gigabytes at start). The game's own
 // pictures hold a few megabytes.
 inline constexpr std::size_t max_pictures_bytes = std::size_t{256} << 20;
-// The bytes of pixels every bitmap alive holds together.
+// The bytes of pixels that the pictures alive hold together: the bitmaps
+// loaded from files and their copies (canvases and frames are not counted,
+// so a test that keeps many frames or games loads as the game does).
 std::size_t pictures_bytes();
 
 // Owns one SDL_Surface. Empty until created or loaded.
@@ -107,6 +109,8 @@ class Bitmap {
   int width() const;
   int height() const;
   std::size_t bytes() const;  // of its pixels
+  // What it adds to pictures_bytes(): its bytes when it holds a picture.
+  std::size_t picture_bytes() const { return surface_.get_deleter().counted ? bytes() : 0; }
   void resize(int w, int h);  // keeps the top-left content, new area white
 
   // Canvas operations (coordinates in this bitmap's pixels).
@@ -145,7 +149,11 @@ class Bitmap {
   void fresh_rows(int y0, int y1);  // rows y0 .. y1 - 1 (clipped) drawn on
   void solid_rows(int y0, int y1, std::uint32_t pixel);
 
+  // Frees the surface; one that holds a picture is counted off the total.
   struct FreeSurface {
+    FreeSurface() noexcept : counted(false) {}
+    explicit FreeSurface(bool picture) noexcept : counted(picture) {}
+    bool counted;
     void operator()(SDL_Surface* s) const noexcept;
   };
   std::unique_ptr<SDL_Surface, FreeSurface> surface_;
