@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/sdl_platform.h"
+#include "test_files.h"
 
 // Xlib's macros (None, Bool, …) would clash with the names above: last.
 #include <SDL_syswm.h>
@@ -35,6 +36,9 @@ using platform::SdlPlatform;
 
 constexpr base::Color grey{212, 208, 200}, red{255, 0, 0}, blue{0, 0, 255};
 const fs::path game_dir = SEIREI_GAME_DIR;
+// The music these tests render is kept in a cache folder of their own, not the user's.
+const seirei::testing_files::TempDir music_cache;
+const bool music_cache_set = ::setenv("XDG_CACHE_HOME", music_cache.path.c_str(), 1) == 0;
 
 // The one window the backend opened, as an X window id.
 unsigned long x_window() {

@@ -13,6 +13,7 @@
 
 #include "base/file_read.h"
 #include "platform/sdl_handles.h"
+#include "platform/sdl_music_cache.h"
 
 namespace platform {
 namespace {
@@ -235,16 +236,25 @@ void MusicRenderer::work() {
     std::shared_ptr<const RenderedPiece> piece;
     const std::vector<std::string> fonts = find_soundfonts();
     bool no_font = fonts.empty();
+    // A piece played in an earlier run is read back from the cache at once.
+    const std::filesystem::path cache = music_cache_dir();
+    std::string key;
+    bool fresh = false;
     if (!no_font) {
       // Through the guard the tables use: a FIFO or a device at the music's
       // path is refused at once, and a file past the cap is never read whole.
       const base::FileRead read = base::read_regular_file(file, largest_midi);
-      const std::vector<unsigned char> midi(read.bytes.begin(), read.bytes.end());
-      if (read.status == base::ReadStatus::ok && !midi.empty()) {
-        piece = render_midi(midi, fonts, rate_, &why, &cancel_);
+      if (read.status == base::ReadStatus::ok && !read.bytes.empty()) {
+        key = music_cache_key(read.bytes, fonts, rate_);
+        piece = read_cached_piece(cache, key);
+        if (!piece) {
+          const std::vector<unsigned char> midi(read.bytes.begin(), read.bytes.end());
+          piece = render_midi(midi, fonts, rate_, &why, &cancel_);
+          fresh = piece != nullptr;
+          // The synthesiser's memory goes back to the system, not to this thread's heap.
+          malloc_trim(0);
+        }
       }
-      // The synthesiser's memory goes back to the system, not to this thread's heap.
-      malloc_trim(0);
     }
 
     lock.lock();
@@ -274,6 +284,8 @@ void MusicRenderer::work() {
     }
     lock.unlock();
     ready_();
+    // Kept for the next run once it already plays, so this start waits for no disk.
+    if (fresh) write_cached_piece(cache, key, *piece);
     lock.lock();
   }
 }

@@ -2,7 +2,8 @@
 // synthesised to PCM on a worker thread with FluidSynth and the General MIDI
 // soundfont, kept, and looped from memory by the mixer's music hook. Nothing
 // synthesises while the game idles, and the soundfont is read only after the
-// first frame is on screen.
+// first frame is on screen. A rendered piece is kept on disk for the next run
+// (sdl_music_cache.h).
 #pragma once
 
 #include <atomic>

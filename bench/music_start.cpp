@@ -1,0 +1,109 @@
+// Exec to music: starts the game with SDL's disk audio driver and times how
+// long until the first sound reaches the file it writes, over several runs,
+// each from an empty music cache (cold) or from the one the runs before left
+// (warm).
+//
+//   bench_music_start GAME CACHE_DIR [RUNS]   (bench/music_start.sh runs it on Xvfb)
+//
+// The disk driver writes one buffer (46 ms of sound) at a time as the device
+// would play it, so what is timed is the moment the first buffer holding music
+// is handed to the device.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double give_up_ms = 10000;
+
+double now_ms() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether the file holds a sample that is not silence, past `from` bytes.
+bool sounds(const std::string& file, off_t& from) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  char buf[1 << 16];
+  bool found = false;
+  ssize_t n;
+  while (!found && (n = ::pread(fd, buf, sizeof buf, from)) > 0) {
+    for (ssize_t i = 0; i < n && !found; ++i) found = buf[i] != 0;
+    from += n;
+  }
+  ::close(fd);
+  return found;
+}
+
+double one_run(const char* game, const std::string& audio) {
+  fs::remove(audio);
+  const double start = now_ms();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    if (int null = ::open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2);  // the driver's notes
+    execl(game, game, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  double heard = -1;
+  off_t from = 0;
+  while (now_ms() - start < give_up_ms) {
+    if (sounds(audio, from)) {
+      heard = now_ms() - start;
+      break;
+    }
+    usleep(500);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return heard;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s GAME CACHE_DIR [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+  const fs::path cache = argv[2];
+  const std::string audio = (fs::temp_directory_path() / "seirei-music-start.raw").string();
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  for (const bool warm : {false, true}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      if (!warm) fs::remove_all(cache);
+      const double t = one_run(argv[1], audio);
+      if (t < 0) {
+        std::fprintf(stderr, "run %d: no music within %.0f s\n", i + 1, give_up_ms / 1000);
+        return 1;
+      }
+      times.push_back(t);
+      usleep(300000);  // the last run's cache is written after its music starts
+    }
+    std::printf("exec -> music (%s cache): median %.1f ms, best %.1f ms (%d runs)\n",
+                warm ? "warm" : "cold", median(times), *std::min_element(times.begin(), times.end()),
+                runs);
+  }
+  fs::remove(audio);
+  return 0;
+}
