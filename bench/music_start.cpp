@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
       usleep(300000);  // the last run's cache is written after its music starts
     }
     std::printf("exec -> music (%s cache): median %.1f ms, best %.1f ms (%d runs)\n",
-                warm ? "warm" : "cold", median(times), *std::min_element(times.begin(), times.end()),
-                runs);
+                warm ? "warm" : "cold", median(times),
+                *std::min_element(times.begin(), times.end()), runs);
   }
   fs::remove(audio);
   return 0;
