@@ -36,8 +36,9 @@ for c in Button1 name_e Button63 Button14 Button21 Button32 Button31 Button15 ma
 done
 
 # The player: the new game (its boxes answered by Y), a loaf bought at the
-# shop, into the first dungeon, steps and attacks (すすむ and こうげき lie on
-# one point; the first enemy is clicked when a target is asked), then the
+# shop (when the money allows), into the first dungeon, steps and attacks (すすむ and こうげき lie on
+# one point; the first enemy is clicked when a target is asked; 40 rounds, as
+# an encounter is one step in seven and the seed is the clock's), then the
 # close button and Enter on the farewell box.
 {
   echo "sleep 700"
@@ -51,7 +52,7 @@ done
   echo "click $(at Button31)"; echo "sleep 600"
   echo "click $(at Button15)"; echo "sleep 600"
   echo "click $(at map2)"; echo "sleep 2500"
-  for _ in $(seq 14); do
+  for _ in $(seq 40); do
     echo "click 454 90"; echo "sleep 700"; echo "click 78 46"; echo "sleep 900"
   done
   echo "close"; echo "sleep 1200"
@@ -71,7 +72,9 @@ cp -r "$built/dat" "$built/cg" "$tmp/again/"
 rm -f "$tmp/again/dat/my.dat"
 { echo "game $tmp/again"; cat "$tmp/rec.txt"; } >"$tmp/replay.txt"
 "$script" "$tmp/replay.txt" >"$tmp/replay.out"
-grep -q 'を購入した' "$tmp/replay.out" || { echo "no purchase in the session"; cat "$tmp/replay.out"; exit 1; }
+# The new hero's money is random (0 to 99 円): the loaf is bought, or refused for want of money.
+grep -qE 'を購入した|お金が足りないヨ' "$tmp/replay.out" ||
+  { echo "no shop visit in the session"; cat "$tmp/replay.out"; exit 1; }
 grep -q '現れた' "$tmp/replay.out" || { echo "no battle in the session"; cat "$tmp/replay.out"; exit 1; }
 cmp "$tmp/save/my.dat" "$tmp/again/dat/my.dat" ||
   { echo "seirei-script's replay left another save"; diff <(tr '\r' '\n' <"$tmp/save/my.dat") \
