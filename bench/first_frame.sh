@@ -3,16 +3,7 @@
 # manager), from a fresh game folder: bench/first_frame.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=build/game/seirei
-client=build/bench_first_frame
-[ -x "$game" ] && [ -x "$client" ] || { echo "build the game and its benchmarks first (cmake --build build)"; exit 1; }
-command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)"; exit 1; }
 . bench/xvfb.sh
-tmp=$(mktemp -d)
-xvfb_pid=
-trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-cp -r build/game/dat build/game/cg "$game" "$tmp/"
-rm -f "$tmp/dat/my.dat"
-start_xvfb "$tmp" -noreset
+game_on_xvfb build/bench_first_frame
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} XDG_DATA_HOME="$tmp/data"
 "$client" "$tmp/seirei" "${1:-10}"

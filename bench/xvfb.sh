@@ -16,6 +16,22 @@ start_xvfb() {
   export DISPLAY
 }
 
+# game_on_xvfb CLIENT: the checks of a benchmark that starts the real game
+# with CLIENT (a build/bench_* program), then a fresh game folder without a
+# save in $tmp (removed at exit, with the server) and the server started.
+game_on_xvfb() {
+  game=build/game/seirei
+  client=$1
+  [ -x "$game" ] && [ -x "$client" ] || { echo "build the game and its benchmarks first (cmake --build build)"; exit 1; }
+  command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)"; exit 1; }
+  tmp=$(mktemp -d)
+  xvfb_pid=
+  trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+  cp -r build/game/dat build/game/cg "$game" "$tmp/"
+  rm -f "$tmp/dat/my.dat"
+  start_xvfb "$tmp" -noreset
+}
+
 # seirei-script lines that make a new hero and leave it saved on the map.
 new_hero='answer yes
 click Button1
