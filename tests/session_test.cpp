@@ -12,6 +12,7 @@
 
 #include <ext/stdio_filebuf.h>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "app/headless_game.h"
@@ -271,6 +272,28 @@ TEST(Screenshot, AFullDiskIsAFailureAndLeavesNoFile) {
   EXPECT_EQ(rc, 0);
 }
 
+// A game started on a save holding `contents`, its trace on.
+std::unique_ptr<HeadlessGame> started_on(const fs::path& save, const std::string& contents) {
+  fs::create_directories(save.parent_path());
+  write_file(save, contents);
+  HeadlessOptions o;
+  o.run_form_create = false;
+  auto h = std::make_unique<HeadlessGame>(o);
+  h->trace.on = true;
+  h->g.save_file = save;
+  FormCreate(h->g);
+  return h;
+}
+
+// A new game confirmed with the default name: the map shows.
+void play_a_new_game(HeadlessGame& h) {
+  h.answer(true);
+  h.click("Button1");
+  h.click("Button65");  // the default name
+  h.answer(true);
+  h.click("Button63");
+}
+
 // The game's rule holds (an unreadable save stops the start-up with its
 // error box, and a new game may still be played over it), but the file the
 // new game replaces is kept beside it first, and the box says so.
@@ -278,24 +301,11 @@ TEST(UnreadableSave, ANewGameKeepsItAsUnreadableAndSaysSo) {
   TempDir t;
   const fs::path save = t.path / "seirei" / "my.dat";
   const std::string bad = "hero\r\nspirit\r\nnot a number\r\n";
-  fs::create_directories(save.parent_path());
-  write_file(save, bad);
-  HeadlessOptions o;
-  o.run_form_create = false;
-  HeadlessGame h(o);
-  h.trace.on = true;
-  h.g.save_file = save;
-  FormCreate(h.g);
+  const auto game = started_on(save, bad);
+  HeadlessGame& h = *game;
   EXPECT_NE(h.modal.last_error.find("line 3"), std::string::npos) << h.modal.last_error;
-  auto play_a_new_game = [&] {
-    h.answer(true);
-    h.click("Button1");
-    h.click("Button65");  // the default name
-    h.answer(true);
-    h.click("Button63");
-    ASSERT_FALSE(h.g.c("start_box").visible);
-  };
-  play_a_new_game();
+  play_a_new_game(h);
+  ASSERT_FALSE(h.g.c("start_box").visible);
   h.trace.lines.clear();
   EXPECT_TRUE(FormClose(h.g));
   const fs::path kept = save.string() + ".unreadable";
@@ -324,19 +334,9 @@ TEST(UnreadableSave, ANewGameKeepsItAsUnreadableAndSaysSo) {
 TEST(UnreadableSave, KeptByAQuietSaveIsToldAtClose) {
   TempDir t;
   const fs::path save = t.path / "seirei" / "my.dat";
-  fs::create_directories(save.parent_path());
-  write_file(save, "hero\r\nspirit\r\nnot a number\r\n");
-  HeadlessOptions o;
-  o.run_form_create = false;
-  HeadlessGame h(o);
-  h.trace.on = true;
-  h.g.save_file = save;
-  FormCreate(h.g);
-  h.answer(true);
-  h.click("Button1");
-  h.click("Button65");
-  h.answer(true);
-  h.click("Button63");
+  const auto game = started_on(save, "hero\r\nspirit\r\nnot a number\r\n");
+  HeadlessGame& h = *game;
+  play_a_new_game(h);
   ASSERT_TRUE(h.g.c("map_box").visible);
   QuietSave quiet;
   quiet.after_turn(h.g, nullptr);
