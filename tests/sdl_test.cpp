@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/headless_game.h"
 #include "platform/sdl_platform.h"
 #include "test_files.h"
 
@@ -94,6 +95,31 @@ struct XView {
     return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
             static_cast<std::uint8_t>(p)};
   }
+  // Where the window's w × h pixels from (x, y) first differ from the frame
+  // at a whole scale, as "x,y: got … want …"; empty when they all match.
+  std::string differs(unsigned long win, int x, int y, int w, int h, const base::Bitmap& f,
+                      int scale) const {
+    XSync(d, False);
+    XImage* img = XGetImage(d, win, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
+    if (!img) return "no image";
+    std::string said;
+    for (int j = 0; j < h && said.empty(); ++j) {
+      for (int i = 0; i < w; ++i) {
+        const unsigned long got = XGetPixel(img, i, j) & 0xFFFFFF;
+        const base::Color c = f.pixel(i / scale, j / scale);
+        const unsigned long want = static_cast<unsigned long>(c.r) << 16 | c.g << 8 | c.b;
+        if (got != want) {
+          char buf[96];
+          std::snprintf(buf, sizeof buf, "%d,%d: got %06lx want %06lx", i, j, got, want);
+          said = buf;
+          break;
+        }
+      }
+    }
+    XDestroyImage(img);
+    return said;
+  }
   XWindowAttributes geometry(unsigned long win) const {
     XSync(d, False);
     XWindowAttributes a{};
@@ -109,6 +135,26 @@ base::Bitmap test_frame() {
   f.fill_rect({100, 50, 10, 10}, red);
   return f;
 }
+
+// The two ways the window is drawn: the X server scaling the picture, and
+// SDL's window surface (asked for with SEIREI_SDL_SURFACE=1; also what a
+// server without MIT-SHM or RENDER gets).
+struct DrawPath {
+  const char* name;
+  bool sdl_surface;
+};
+constexpr DrawPath draw_paths[] = {{"the X server scales", false}, {"SDL's window surface", true}};
+
+// The path asked for while it lives.
+struct UsePath {
+  explicit UsePath(DrawPath path) {
+    if (path.sdl_surface)
+      ::setenv("SEIREI_SDL_SURFACE", "1", 1);
+    else
+      ::unsetenv("SEIREI_SDL_SURFACE");
+  }
+  ~UsePath() { ::unsetenv("SEIREI_SDL_SURFACE"); }
+};
 
 class SdlWindow : public testing::Test {
  protected:
@@ -160,28 +206,82 @@ TEST_F(SdlWindow, TitleReachesTheWindowManagerAsUtf8) {
 }
 
 TEST_F(SdlWindow, ShowsTheFrameAtTheWholeScaleAndCopiesOnlyWhatChanged) {
-  open();
-  const auto g = x.geometry(win);
-  EXPECT_EQ(g.width, 1418);
-  EXPECT_EQ(g.height, 760);
-  EXPECT_EQ(x.pixel(win, 200, 100), red);  // the square's corner, twice as far
-  EXPECT_EQ(x.pixel(win, 219, 119), red);
-  EXPECT_EQ(x.pixel(win, 199, 100), grey);
-  EXPECT_EQ(x.pixel(win, 220, 119), grey);
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    const UsePath use(path);
+    open();
+    EXPECT_EQ(p->video().server_scaled(), !path.sdl_surface);
+    const auto g = x.geometry(win);
+    EXPECT_EQ(g.width, 1418);
+    EXPECT_EQ(g.height, 760);
+    EXPECT_EQ(x.pixel(win, 200, 100), red);  // the square's corner, twice as far
+    EXPECT_EQ(x.pixel(win, 219, 119), red);
+    EXPECT_EQ(x.pixel(win, 199, 100), grey);
+    EXPECT_EQ(x.pixel(win, 220, 119), grey);
+    EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, frame, 2), "");
 
-  // Paint over a corner behind the backend's back: a change elsewhere must not copy it again.
-  GC gc = XCreateGC(x.d, win, 0, nullptr);
-  XSetForeground(x.d, gc, 0x00ff00);
-  XFillRectangle(x.d, win, gc, 1300, 700, 10, 10);
-  XFreeGC(x.d, gc);
-  XSync(x.d, False);
-  frame.fill_rect({300, 200, 2, 2}, blue);
-  p->present(frame);
-  pump(*p, 50);
-  EXPECT_EQ(x.pixel(win, 600, 400), blue);
-  EXPECT_EQ(x.pixel(win, 603, 403), blue);
-  EXPECT_EQ(x.pixel(win, 604, 404), grey);
-  EXPECT_EQ(x.pixel(win, 1305, 705), (base::Color{0, 255, 0}));
+    // Paint over a corner behind the backend's back: a change elsewhere must not copy it again.
+    GC gc = XCreateGC(x.d, win, 0, nullptr);
+    XSetForeground(x.d, gc, 0x00ff00);
+    XFillRectangle(x.d, win, gc, 1300, 700, 10, 10);
+    XFreeGC(x.d, gc);
+    XSync(x.d, False);
+    frame.fill_rect({300, 200, 2, 2}, blue);
+    p->present(frame);
+    pump(*p, 50);
+    EXPECT_EQ(x.pixel(win, 600, 400), blue);
+    EXPECT_EQ(x.pixel(win, 603, 403), blue);
+    EXPECT_EQ(x.pixel(win, 604, 404), grey);
+    EXPECT_EQ(x.pixel(win, 1305, 705), (base::Color{0, 255, 0}));
+
+    // Rows below the visible height change unseen, then come into view.
+    frame.fill_rect({0, 400, 709, 20}, blue);
+    p->present(frame);
+    p->set_client_height(440);  // at twice the design, the most the screen holds
+    pump(*p, 100);
+    EXPECT_EQ(x.pixel(win, 10, 2 * 410), blue);
+    EXPECT_EQ(x.pixel(win, 10, 2 * 430), grey);
+    p->set_client_height(380);
+    pump(*p, 100);
+    p.reset();
+  }
+}
+
+// The opening scroll, the one screen that changes most rows every tick, on
+// the real window: after each few ticks the window holds the frame, twice as large.
+TEST_F(SdlWindow, TheOpeningsWindowIsItsFrameScaled) {
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    const UsePath use(path);
+    open();
+    EXPECT_EQ(p->video().server_scaled(), !path.sdl_surface);
+    seirei::HeadlessGame h;
+    h.sys.set_wants_frames(true);
+    h.g.tab.open_text[1] = base::sj("一行目のテキスト");
+    h.g.tab.open_text[2] = base::sj("二行目");
+    h.g.tab.open_text[3] = "end";
+    h.click("BitBtn7");
+    int lit_rows = 0;  // rows of the window holding the first line's glyphs, last seen
+    for (int tick = 1; tick <= 70; ++tick) {
+      h.wait(10);
+      p->present(h.g.loop.frame());
+      if (tick % 7 != 3) continue;
+      SCOPED_TRACE("tick " + std::to_string(tick));
+      pump(*p, 20);
+      ASSERT_EQ(x.differs(win, 0, 0, 1418, 760, h.g.loop.frame(), 2), "");
+      lit_rows = 0;
+      for (int y = 0; y < 380; ++y) {
+        for (int px = 30; px < 300; ++px) {
+          if (h.g.loop.frame().pixel(px, y) == base::colors::white) {
+            ++lit_rows;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_GT(lit_rows, 20);  // the scroll drew its lines: the frames were not all black
+    p.reset();
+  }
 }
 
 TEST_F(SdlWindow, FullscreenWithoutWindowManagerShowsTheWholePictureLetterboxed) {
