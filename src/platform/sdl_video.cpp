@@ -48,6 +48,28 @@ const Glyph* glyph_of(char c) {
 }
 
 // Mixes two XRGB pixels, w/256 of the second.
+// Where two rows of n pixels first differ (n when they do not), and where
+// the difference ends, searched from either side 16 pixels at a time: the
+// opening changes most rows of the frame on every tick.
+constexpr int block = 16;
+inline bool same_block(const std::uint32_t* a, const std::uint32_t* b) {
+  std::uint32_t d = 0;
+  for (int k = 0; k < block; ++k) d |= a[k] ^ b[k];
+  return d == 0;
+}
+int first_difference(const std::uint32_t* a, const std::uint32_t* b, int n) {
+  int i = 0;
+  while (i + block <= n && same_block(a + i, b + i)) i += block;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+int end_of_difference(const std::uint32_t* a, const std::uint32_t* b, int from, int n) {
+  int i = n;
+  while (i - block >= from && same_block(a + i - block, b + i - block)) i -= block;
+  while (i > from && a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
 inline std::uint32_t mix(std::uint32_t p, std::uint32_t q, int w) {
   const std::uint32_t rb = ((p & 0xFF00FF) * (256 - w) + (q & 0xFF00FF) * w) >> 8;
   const std::uint32_t g = ((p & 0x00FF00) * (256 - w) + (q & 0x00FF00) * w) >> 8;
@@ -183,10 +205,9 @@ void SdlVideo::take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& chan
     const std::uint64_t id = s.w == design_w ? frame.row_id(y) : 0;
     if (id != 0 && id == shown_rows_[y]) continue;
     shown_rows_[y] = id;
-    if (std::memcmp(src, dst, static_cast<std::size_t>(w) * 4) == 0) continue;
-    int x0 = 0, x1 = w;
-    while (src[x0] == dst[x0]) ++x0;
-    while (src[x1 - 1] == dst[x1 - 1]) --x1;
+    const int x0 = first_difference(src, dst, w);
+    if (x0 == w) continue;
+    const int x1 = end_of_difference(src, dst, x0, w);
     std::memcpy(dst + x0, src + x0, static_cast<std::size_t>(x1 - x0) * 4);
     if (y >= client_h_ && !xp_) continue;  // below the visible part: kept, not shown
     if (band_end < 0) {
