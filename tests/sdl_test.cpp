@@ -496,6 +496,20 @@ TEST_F(SdlWindow, SoundKeysShowANoteForASecondAndReportTheChange) {
   p->stop_text_input();
 }
 
+// A window the server does not know is an X error on the picture's own
+// connection: the set-up says no (SDL's surface is used) and the game goes on.
+TEST_F(SdlWindow, AWindowTheServerRefusesLeavesThePictureToSdl) {
+  open();
+  const unsigned long gone = 0x3FFFFFF;  // no client's id
+  EXPECT_EQ(platform::XPresent::open(DisplayString(x.d), gone, 709, 562), nullptr);
+  // The game's own picture is still shown by the server.
+  frame.fill_rect({0, 0, 10, 10}, blue);
+  p->present(frame);
+  pump(*p, 50);
+  EXPECT_TRUE(p->video().server_scaled());
+  EXPECT_EQ(x.pixel(win, 5, 5), blue);
+}
+
 TEST_F(SdlWindow, AScaleThatDoesNotFitSaysSoWithTheScaleChosen) {
   SdlOptions o;
   o.scale = 8;
