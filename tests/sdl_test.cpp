@@ -173,6 +173,12 @@ class SdlWindow : public testing::Test {
     ASSERT_NE(win, 0u);
     pump(*p, 100);
   }
+  // The same, drawing the window the given way.
+  void open_on(DrawPath path, SdlOptions options = {}) {
+    const UsePath use(path);
+    open(std::move(options));
+    EXPECT_EQ(p->video().server_scaled(), !path.sdl_surface);
+  }
   XView x;
   std::unique_ptr<SdlPlatform> p;
   base::Bitmap frame;
@@ -208,9 +214,7 @@ TEST_F(SdlWindow, TitleReachesTheWindowManagerAsUtf8) {
 TEST_F(SdlWindow, ShowsTheFrameAtTheWholeScaleAndCopiesOnlyWhatChanged) {
   for (const DrawPath path : draw_paths) {
     SCOPED_TRACE(path.name);
-    const UsePath use(path);
-    open();
-    EXPECT_EQ(p->video().server_scaled(), !path.sdl_surface);
+    open_on(path);
     const auto g = x.geometry(win);
     EXPECT_EQ(g.width, 1418);
     EXPECT_EQ(g.height, 760);
@@ -252,9 +256,7 @@ TEST_F(SdlWindow, ShowsTheFrameAtTheWholeScaleAndCopiesOnlyWhatChanged) {
 TEST_F(SdlWindow, TheOpeningsWindowIsItsFrameScaled) {
   for (const DrawPath path : draw_paths) {
     SCOPED_TRACE(path.name);
-    const UsePath use(path);
-    open();
-    EXPECT_EQ(p->video().server_scaled(), !path.sdl_surface);
+    open_on(path);
     seirei::HeadlessGame h;
     h.sys.set_wants_frames(true);
     h.g.tab.open_text[1] = base::sj("一行目のテキスト");
@@ -290,48 +292,49 @@ TEST_F(SdlWindow, FullscreenWithoutWindowManagerShowsTheWholePictureLetterboxed)
     SDL_Keycode key;
     Uint16 mod;
   };
-  for (const Case c :
-       {Case{"F11", SDLK_F11, KMOD_NONE}, Case{"Alt+Enter", SDLK_RETURN, KMOD_LALT}}) {
-    SCOPED_TRACE(c.name);
-    open();
-    push_key(c.key, c.mod);
-    pump(*p, 150);
-    // 1920 × 1080 holds the 709 × 380 picture twice: centred, black around it.
-    auto g = x.geometry(win);
-    EXPECT_EQ(g.x, 0);
-    EXPECT_EQ(g.y, 0);
-    EXPECT_EQ(g.width, 1920);
-    EXPECT_EQ(g.height, 1080);
-    const int ox = (1920 - 1418) / 2, oy = (1080 - 760) / 2;
-    EXPECT_EQ(x.pixel(win, 5, 5), base::colors::black);
-    EXPECT_EQ(x.pixel(win, ox - 1, oy + 10), base::colors::black);
-    EXPECT_EQ(x.pixel(win, ox, oy), grey);
-    EXPECT_EQ(x.pixel(win, ox + 200, oy + 100), red);
-    EXPECT_EQ(x.pixel(win, ox + 1417, oy + 759), grey);
-    EXPECT_EQ(x.pixel(win, ox + 1418, oy + 759), base::colors::black);
+  for (const DrawPath path : draw_paths)
+    for (const Case c :
+         {Case{"F11", SDLK_F11, KMOD_NONE}, Case{"Alt+Enter", SDLK_RETURN, KMOD_LALT}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + path.name);
+      open_on(path);
+      push_key(c.key, c.mod);
+      pump(*p, 150);
+      // 1920 × 1080 holds the 709 × 380 picture twice: centred, black around it.
+      auto g = x.geometry(win);
+      EXPECT_EQ(g.x, 0);
+      EXPECT_EQ(g.y, 0);
+      EXPECT_EQ(g.width, 1920);
+      EXPECT_EQ(g.height, 1080);
+      const int ox = (1920 - 1418) / 2, oy = (1080 - 760) / 2;
+      EXPECT_EQ(x.pixel(win, 5, 5), base::colors::black);
+      EXPECT_EQ(x.pixel(win, ox - 1, oy + 10), base::colors::black);
+      EXPECT_EQ(x.pixel(win, ox, oy), grey);
+      EXPECT_EQ(x.pixel(win, ox + 200, oy + 100), red);
+      EXPECT_EQ(x.pixel(win, ox + 1417, oy + 759), grey);
+      EXPECT_EQ(x.pixel(win, ox + 1418, oy + 759), base::colors::black);
 
-    // The mouse lands on the design pixel under it.
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = ox + 200 + 1;
-    e.button.y = oy + 100 + 1;
-    SDL_PushEvent(&e);
-    auto got = pump(*p, 30);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].type, base::InputEvent::Type::MouseDown);
-    EXPECT_EQ(got[0].x, 100);
-    EXPECT_EQ(got[0].y, 50);
+      // The mouse lands on the design pixel under it.
+      SDL_Event e{};
+      e.type = SDL_MOUSEBUTTONDOWN;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = ox + 200 + 1;
+      e.button.y = oy + 100 + 1;
+      SDL_PushEvent(&e);
+      auto got = pump(*p, 30);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].type, base::InputEvent::Type::MouseDown);
+      EXPECT_EQ(got[0].x, 100);
+      EXPECT_EQ(got[0].y, 50);
 
-    // The same key again: the window as it was.
-    push_key(c.key, c.mod);
-    pump(*p, 150);
-    g = x.geometry(win);
-    EXPECT_EQ(g.width, 1418);
-    EXPECT_EQ(g.height, 760);
-    EXPECT_EQ(x.pixel(win, 200, 100), red);
-    p.reset();
-  }
+      // The same key again: the window as it was.
+      push_key(c.key, c.mod);
+      pump(*p, 150);
+      g = x.geometry(win);
+      EXPECT_EQ(g.width, 1418);
+      EXPECT_EQ(g.height, 760);
+      EXPECT_EQ(x.pixel(win, 200, 100), red);
+      p.reset();
+    }
 }
 
 TEST_F(SdlWindow, StartsFullscreenWhenAsked) {
@@ -453,47 +456,51 @@ TEST_F(SdlWindow, ATouchPointsThenPressesOnTheDesignPixelUnderIt) {
 }
 
 TEST_F(SdlWindow, SoundKeysShowANoteForASecondAndReportTheChange) {
-  std::vector<SdlOptions> told;
-  SdlOptions o;
-  o.effects_volume = 75;
-  o.on_change = [&](const SdlOptions& now) { told.push_back(now); };
-  open(o);
-  // At twice the design the note's box starts 16 pixels in from the top right.
-  const base::Color note_bg{32, 32, 40};
-  push_key(SDLK_m, KMOD_LCTRL);
-  testing::internal::CaptureStderr();
-  pump(*p, 100);
-  testing::internal::GetCapturedStderr();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_TRUE(told[0].mute);
-  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
-  EXPECT_EQ(x.pixel(win, 1418 - 15, 17), grey);
-  // A frame drawn under the note leaves it in front.
-  frame.fill_rect({650, 0, 59, 40}, blue);
-  p->present(frame);
-  pump(*p, 50);
-  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
-  EXPECT_TRUE(pump_until(*p, 1500, [&] { return x.pixel(win, 1418 - 17, 17) == blue; }));
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    std::vector<SdlOptions> told;
+    SdlOptions o;
+    o.effects_volume = 75;
+    o.on_change = [&](const SdlOptions& now) { told.push_back(now); };
+    open_on(path, o);
+    // At twice the design the note's box starts 16 pixels in from the top right.
+    const base::Color note_bg{32, 32, 40};
+    push_key(SDLK_m, KMOD_LCTRL);
+    testing::internal::CaptureStderr();
+    pump(*p, 100);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].mute);
+    EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+    EXPECT_EQ(x.pixel(win, 1418 - 15, 17), grey);
+    // A frame drawn under the note leaves it in front.
+    frame.fill_rect({650, 0, 59, 40}, blue);
+    p->present(frame);
+    pump(*p, 50);
+    EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+    EXPECT_TRUE(pump_until(*p, 1500, [&] { return x.pixel(win, 1418 - 17, 17) == blue; }));
 
-  push_key(SDLK_MINUS);
-  push_key(SDLK_EQUALS);
-  push_key(SDLK_EQUALS);
-  EXPECT_TRUE(pump(*p, 60).empty());  // the backend's keys, not the game's
-  ASSERT_EQ(told.size(), 4u);
-  EXPECT_EQ(told[1].effects_volume, 70);
-  EXPECT_EQ(told[1].music_volume, 90);
-  EXPECT_EQ(told[3].effects_volume, 90);
-  EXPECT_EQ(told[3].music_volume, 100);
-  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+    push_key(SDLK_MINUS);
+    push_key(SDLK_EQUALS);
+    push_key(SDLK_EQUALS);
+    EXPECT_TRUE(pump(*p, 60).empty());  // the backend's keys, not the game's
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[1].effects_volume, 70);
+    EXPECT_EQ(told[1].music_volume, 90);
+    EXPECT_EQ(told[3].effects_volume, 90);
+    EXPECT_EQ(told[3].music_volume, 100);
+    EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
 
-  // While the name is typed, - is a character of it.
-  p->start_text_input({10, 10, 100, 20});
-  push_key(SDLK_MINUS);
-  const auto got = pump(*p, 30);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].type, base::InputEvent::Type::KeyDown);
-  EXPECT_EQ(told.size(), 4u);
-  p->stop_text_input();
+    // While the name is typed, - is a character of it.
+    p->start_text_input({10, 10, 100, 20});
+    push_key(SDLK_MINUS);
+    const auto got = pump(*p, 30);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, base::InputEvent::Type::KeyDown);
+    EXPECT_EQ(told.size(), 4u);
+    p->stop_text_input();
+    p.reset();
+  }
 }
 
 // A window the server does not know is an X error on the picture's own
