@@ -44,7 +44,14 @@ int on_x_error(Display* d, XErrorEvent* e) {
       return 0;
     }
   }
-  return earlier_handler ? earlier_handler(d, e) : 0;
+  // A handler installed over ours that calls ours in turn (SDL started
+  // again) must not send us round for ever.
+  static bool passing_on = false;
+  if (passing_on || !earlier_handler) return 0;
+  passing_on = true;
+  const int r = earlier_handler(d, e);
+  passing_on = false;
+  return r;
 }
 
 void close_x(XPresent::X& x) {
