@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages_play=(g++ cmake make pkg-config python3
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libx11-dev
+  libxext-dev libxrender-dev
   libfluidsynth-dev libinih-dev fonts-ipafont-gothic fonts-ipafont-mincho timgm6mb-soundfont)
 # clang with its libFuzzer runtime builds the fuzzers of tests/fuzz;
 # desktop-file-validate checks the menu entry the install puts in place;

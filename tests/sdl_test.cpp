@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/headless_game.h"
 #include "platform/sdl_platform.h"
 #include "test_files.h"
 
@@ -94,6 +95,31 @@ struct XView {
     return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
             static_cast<std::uint8_t>(p)};
   }
+  // Where the window's w × h pixels from (x, y) first differ from the frame
+  // at a whole scale, as "x,y: got … want …"; empty when they all match.
+  std::string differs(unsigned long win, int x, int y, int w, int h, const base::Bitmap& f,
+                      int scale) const {
+    XSync(d, False);
+    XImage* img = XGetImage(d, win, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
+    if (!img) return "no image";
+    std::string said;
+    for (int j = 0; j < h && said.empty(); ++j) {
+      for (int i = 0; i < w; ++i) {
+        const unsigned long got = XGetPixel(img, i, j) & 0xFFFFFF;
+        const base::Color c = f.pixel(i / scale, j / scale);
+        const unsigned long want = static_cast<unsigned long>(c.r) << 16 | c.g << 8 | c.b;
+        if (got != want) {
+          char buf[96];
+          std::snprintf(buf, sizeof buf, "%d,%d: got %06lx want %06lx", i, j, got, want);
+          said = buf;
+          break;
+        }
+      }
+    }
+    XDestroyImage(img);
+    return said;
+  }
   XWindowAttributes geometry(unsigned long win) const {
     XSync(d, False);
     XWindowAttributes a{};
@@ -109,6 +135,26 @@ base::Bitmap test_frame() {
   f.fill_rect({100, 50, 10, 10}, red);
   return f;
 }
+
+// The two ways the window is drawn: the X server scaling the picture, and
+// SDL's window surface (asked for with SEIREI_SDL_SURFACE=1; also what a
+// server without MIT-SHM or RENDER gets).
+struct DrawPath {
+  const char* name;
+  bool sdl_surface;
+};
+constexpr DrawPath draw_paths[] = {{"the X server scales", false}, {"SDL's window surface", true}};
+
+// The path asked for while it lives.
+struct UsePath {
+  explicit UsePath(DrawPath path) {
+    if (path.sdl_surface)
+      ::setenv("SEIREI_SDL_SURFACE", "1", 1);
+    else
+      ::unsetenv("SEIREI_SDL_SURFACE");
+  }
+  ~UsePath() { ::unsetenv("SEIREI_SDL_SURFACE"); }
+};
 
 class SdlWindow : public testing::Test {
  protected:
@@ -126,6 +172,12 @@ class SdlWindow : public testing::Test {
     win = x_window();
     ASSERT_NE(win, 0u);
     pump(*p, 100);
+  }
+  // The same, drawing the window the given way.
+  void open_on(DrawPath path, SdlOptions options = {}) {
+    const UsePath use(path);
+    open(std::move(options));
+    EXPECT_EQ(p->video().server_scaled(), !path.sdl_surface);
   }
   XView x;
   std::unique_ptr<SdlPlatform> p;
@@ -160,28 +212,78 @@ TEST_F(SdlWindow, TitleReachesTheWindowManagerAsUtf8) {
 }
 
 TEST_F(SdlWindow, ShowsTheFrameAtTheWholeScaleAndCopiesOnlyWhatChanged) {
-  open();
-  const auto g = x.geometry(win);
-  EXPECT_EQ(g.width, 1418);
-  EXPECT_EQ(g.height, 760);
-  EXPECT_EQ(x.pixel(win, 200, 100), red);  // the square's corner, twice as far
-  EXPECT_EQ(x.pixel(win, 219, 119), red);
-  EXPECT_EQ(x.pixel(win, 199, 100), grey);
-  EXPECT_EQ(x.pixel(win, 220, 119), grey);
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    open_on(path);
+    const auto g = x.geometry(win);
+    EXPECT_EQ(g.width, 1418);
+    EXPECT_EQ(g.height, 760);
+    EXPECT_EQ(x.pixel(win, 200, 100), red);  // the square's corner, twice as far
+    EXPECT_EQ(x.pixel(win, 219, 119), red);
+    EXPECT_EQ(x.pixel(win, 199, 100), grey);
+    EXPECT_EQ(x.pixel(win, 220, 119), grey);
+    EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, frame, 2), "");
 
-  // Paint over a corner behind the backend's back: a change elsewhere must not copy it again.
-  GC gc = XCreateGC(x.d, win, 0, nullptr);
-  XSetForeground(x.d, gc, 0x00ff00);
-  XFillRectangle(x.d, win, gc, 1300, 700, 10, 10);
-  XFreeGC(x.d, gc);
-  XSync(x.d, False);
-  frame.fill_rect({300, 200, 2, 2}, blue);
-  p->present(frame);
-  pump(*p, 50);
-  EXPECT_EQ(x.pixel(win, 600, 400), blue);
-  EXPECT_EQ(x.pixel(win, 603, 403), blue);
-  EXPECT_EQ(x.pixel(win, 604, 404), grey);
-  EXPECT_EQ(x.pixel(win, 1305, 705), (base::Color{0, 255, 0}));
+    // Paint over a corner behind the backend's back: a change elsewhere must not copy it again.
+    GC gc = XCreateGC(x.d, win, 0, nullptr);
+    XSetForeground(x.d, gc, 0x00ff00);
+    XFillRectangle(x.d, win, gc, 1300, 700, 10, 10);
+    XFreeGC(x.d, gc);
+    XSync(x.d, False);
+    frame.fill_rect({300, 200, 2, 2}, blue);
+    p->present(frame);
+    pump(*p, 50);
+    EXPECT_EQ(x.pixel(win, 600, 400), blue);
+    EXPECT_EQ(x.pixel(win, 603, 403), blue);
+    EXPECT_EQ(x.pixel(win, 604, 404), grey);
+    EXPECT_EQ(x.pixel(win, 1305, 705), (base::Color{0, 255, 0}));
+
+    // Rows below the visible height change unseen, then come into view.
+    frame.fill_rect({0, 400, 709, 20}, blue);
+    p->present(frame);
+    p->set_client_height(440);  // at twice the design, the most the screen holds
+    pump(*p, 100);
+    EXPECT_EQ(x.pixel(win, 10, 2 * 410), blue);
+    EXPECT_EQ(x.pixel(win, 10, 2 * 430), grey);
+    p->set_client_height(380);
+    pump(*p, 100);
+    p.reset();
+  }
+}
+
+// The opening scroll, the one screen that changes most rows every tick, on
+// the real window: after each few ticks the window holds the frame, twice as large.
+TEST_F(SdlWindow, TheOpeningsWindowIsItsFrameScaled) {
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    open_on(path);
+    seirei::HeadlessGame h;
+    h.sys.set_wants_frames(true);
+    h.g.tab.open_text[1] = base::sj("一行目のテキスト");
+    h.g.tab.open_text[2] = base::sj("二行目");
+    h.g.tab.open_text[3] = "end";
+    h.click("BitBtn7");
+    int lit_rows = 0;  // rows of the window holding the first line's glyphs, last seen
+    for (int tick = 1; tick <= 70; ++tick) {
+      h.wait(10);
+      p->present(h.g.loop.frame());
+      if (tick % 7 != 3) continue;
+      SCOPED_TRACE("tick " + std::to_string(tick));
+      pump(*p, 20);
+      ASSERT_EQ(x.differs(win, 0, 0, 1418, 760, h.g.loop.frame(), 2), "");
+      lit_rows = 0;
+      for (int y = 0; y < 380; ++y) {
+        for (int px = 30; px < 300; ++px) {
+          if (h.g.loop.frame().pixel(px, y) == base::colors::white) {
+            ++lit_rows;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_GT(lit_rows, 20);  // the scroll drew its lines: the frames were not all black
+    p.reset();
+  }
 }
 
 TEST_F(SdlWindow, FullscreenWithoutWindowManagerShowsTheWholePictureLetterboxed) {
@@ -190,48 +292,49 @@ TEST_F(SdlWindow, FullscreenWithoutWindowManagerShowsTheWholePictureLetterboxed)
     SDL_Keycode key;
     Uint16 mod;
   };
-  for (const Case c :
-       {Case{"F11", SDLK_F11, KMOD_NONE}, Case{"Alt+Enter", SDLK_RETURN, KMOD_LALT}}) {
-    SCOPED_TRACE(c.name);
-    open();
-    push_key(c.key, c.mod);
-    pump(*p, 150);
-    // 1920 × 1080 holds the 709 × 380 picture twice: centred, black around it.
-    auto g = x.geometry(win);
-    EXPECT_EQ(g.x, 0);
-    EXPECT_EQ(g.y, 0);
-    EXPECT_EQ(g.width, 1920);
-    EXPECT_EQ(g.height, 1080);
-    const int ox = (1920 - 1418) / 2, oy = (1080 - 760) / 2;
-    EXPECT_EQ(x.pixel(win, 5, 5), base::colors::black);
-    EXPECT_EQ(x.pixel(win, ox - 1, oy + 10), base::colors::black);
-    EXPECT_EQ(x.pixel(win, ox, oy), grey);
-    EXPECT_EQ(x.pixel(win, ox + 200, oy + 100), red);
-    EXPECT_EQ(x.pixel(win, ox + 1417, oy + 759), grey);
-    EXPECT_EQ(x.pixel(win, ox + 1418, oy + 759), base::colors::black);
+  for (const DrawPath path : draw_paths)
+    for (const Case c :
+         {Case{"F11", SDLK_F11, KMOD_NONE}, Case{"Alt+Enter", SDLK_RETURN, KMOD_LALT}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + path.name);
+      open_on(path);
+      push_key(c.key, c.mod);
+      pump(*p, 150);
+      // 1920 × 1080 holds the 709 × 380 picture twice: centred, black around it.
+      auto g = x.geometry(win);
+      EXPECT_EQ(g.x, 0);
+      EXPECT_EQ(g.y, 0);
+      EXPECT_EQ(g.width, 1920);
+      EXPECT_EQ(g.height, 1080);
+      const int ox = (1920 - 1418) / 2, oy = (1080 - 760) / 2;
+      EXPECT_EQ(x.pixel(win, 5, 5), base::colors::black);
+      EXPECT_EQ(x.pixel(win, ox - 1, oy + 10), base::colors::black);
+      EXPECT_EQ(x.pixel(win, ox, oy), grey);
+      EXPECT_EQ(x.pixel(win, ox + 200, oy + 100), red);
+      EXPECT_EQ(x.pixel(win, ox + 1417, oy + 759), grey);
+      EXPECT_EQ(x.pixel(win, ox + 1418, oy + 759), base::colors::black);
 
-    // The mouse lands on the design pixel under it.
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = ox + 200 + 1;
-    e.button.y = oy + 100 + 1;
-    SDL_PushEvent(&e);
-    auto got = pump(*p, 30);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].type, base::InputEvent::Type::MouseDown);
-    EXPECT_EQ(got[0].x, 100);
-    EXPECT_EQ(got[0].y, 50);
+      // The mouse lands on the design pixel under it.
+      SDL_Event e{};
+      e.type = SDL_MOUSEBUTTONDOWN;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = ox + 200 + 1;
+      e.button.y = oy + 100 + 1;
+      SDL_PushEvent(&e);
+      auto got = pump(*p, 30);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].type, base::InputEvent::Type::MouseDown);
+      EXPECT_EQ(got[0].x, 100);
+      EXPECT_EQ(got[0].y, 50);
 
-    // The same key again: the window as it was.
-    push_key(c.key, c.mod);
-    pump(*p, 150);
-    g = x.geometry(win);
-    EXPECT_EQ(g.width, 1418);
-    EXPECT_EQ(g.height, 760);
-    EXPECT_EQ(x.pixel(win, 200, 100), red);
-    p.reset();
-  }
+      // The same key again: the window as it was.
+      push_key(c.key, c.mod);
+      pump(*p, 150);
+      g = x.geometry(win);
+      EXPECT_EQ(g.width, 1418);
+      EXPECT_EQ(g.height, 760);
+      EXPECT_EQ(x.pixel(win, 200, 100), red);
+      p.reset();
+    }
 }
 
 TEST_F(SdlWindow, StartsFullscreenWhenAsked) {
@@ -353,47 +456,65 @@ TEST_F(SdlWindow, ATouchPointsThenPressesOnTheDesignPixelUnderIt) {
 }
 
 TEST_F(SdlWindow, SoundKeysShowANoteForASecondAndReportTheChange) {
-  std::vector<SdlOptions> told;
-  SdlOptions o;
-  o.effects_volume = 75;
-  o.on_change = [&](const SdlOptions& now) { told.push_back(now); };
-  open(o);
-  // At twice the design the note's box starts 16 pixels in from the top right.
-  const base::Color note_bg{32, 32, 40};
-  push_key(SDLK_m, KMOD_LCTRL);
-  testing::internal::CaptureStderr();
-  pump(*p, 100);
-  testing::internal::GetCapturedStderr();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_TRUE(told[0].mute);
-  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
-  EXPECT_EQ(x.pixel(win, 1418 - 15, 17), grey);
-  // A frame drawn under the note leaves it in front.
-  frame.fill_rect({650, 0, 59, 40}, blue);
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    std::vector<SdlOptions> told;
+    SdlOptions o;
+    o.effects_volume = 75;
+    o.on_change = [&](const SdlOptions& now) { told.push_back(now); };
+    open_on(path, o);
+    // At twice the design the note's box starts 16 pixels in from the top right.
+    const base::Color note_bg{32, 32, 40};
+    push_key(SDLK_m, KMOD_LCTRL);
+    testing::internal::CaptureStderr();
+    pump(*p, 100);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].mute);
+    EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+    EXPECT_EQ(x.pixel(win, 1418 - 15, 17), grey);
+    // A frame drawn under the note leaves it in front.
+    frame.fill_rect({650, 0, 59, 40}, blue);
+    p->present(frame);
+    pump(*p, 50);
+    EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+    EXPECT_TRUE(pump_until(*p, 1500, [&] { return x.pixel(win, 1418 - 17, 17) == blue; }));
+
+    push_key(SDLK_MINUS);
+    push_key(SDLK_EQUALS);
+    push_key(SDLK_EQUALS);
+    EXPECT_TRUE(pump(*p, 60).empty());  // the backend's keys, not the game's
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[1].effects_volume, 70);
+    EXPECT_EQ(told[1].music_volume, 90);
+    EXPECT_EQ(told[3].effects_volume, 90);
+    EXPECT_EQ(told[3].music_volume, 100);
+    EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
+
+    // While the name is typed, - is a character of it.
+    p->start_text_input({10, 10, 100, 20});
+    push_key(SDLK_MINUS);
+    const auto got = pump(*p, 30);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, base::InputEvent::Type::KeyDown);
+    EXPECT_EQ(told.size(), 4u);
+    p->stop_text_input();
+    p.reset();
+  }
+}
+
+// A window the server does not know is an X error on the picture's own
+// connection: the set-up says no (SDL's surface is used) and the game goes on.
+TEST_F(SdlWindow, AWindowTheServerRefusesLeavesThePictureToSdl) {
+  open();
+  const unsigned long gone = 0x3FFFFFF;  // no client's id
+  EXPECT_EQ(platform::XPresent::open(DisplayString(x.d), gone, 709, 562), nullptr);
+  // The game's own picture is still shown by the server.
+  frame.fill_rect({0, 0, 10, 10}, blue);
   p->present(frame);
   pump(*p, 50);
-  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
-  EXPECT_TRUE(pump_until(*p, 1500, [&] { return x.pixel(win, 1418 - 17, 17) == blue; }));
-
-  push_key(SDLK_MINUS);
-  push_key(SDLK_EQUALS);
-  push_key(SDLK_EQUALS);
-  EXPECT_TRUE(pump(*p, 60).empty());  // the backend's keys, not the game's
-  ASSERT_EQ(told.size(), 4u);
-  EXPECT_EQ(told[1].effects_volume, 70);
-  EXPECT_EQ(told[1].music_volume, 90);
-  EXPECT_EQ(told[3].effects_volume, 90);
-  EXPECT_EQ(told[3].music_volume, 100);
-  EXPECT_EQ(x.pixel(win, 1418 - 17, 17), note_bg);
-
-  // While the name is typed, - is a character of it.
-  p->start_text_input({10, 10, 100, 20});
-  push_key(SDLK_MINUS);
-  const auto got = pump(*p, 30);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].type, base::InputEvent::Type::KeyDown);
-  EXPECT_EQ(told.size(), 4u);
-  p->stop_text_input();
+  EXPECT_TRUE(p->video().server_scaled());
+  EXPECT_EQ(x.pixel(win, 5, 5), blue);
 }
 
 TEST_F(SdlWindow, AScaleThatDoesNotFitSaysSoWithTheScaleChosen) {

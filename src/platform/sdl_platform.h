@@ -55,6 +55,7 @@ class SdlPlatform : public Platform {
 
   bool wants_frames() const override { return true; }
   void present(const base::Bitmap& frame) override;
+  const SdlVideo& video() const { return video_; }
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;
   void start_text_input(base::Rect where) override;

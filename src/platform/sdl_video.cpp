@@ -48,6 +48,28 @@ const Glyph* glyph_of(char c) {
 }
 
 // Mixes two XRGB pixels, w/256 of the second.
+// Where two rows of n pixels first differ (n when they do not), and where
+// the difference ends, searched from either side 16 pixels at a time: the
+// opening changes most rows of the frame on every tick.
+constexpr int block = 16;
+inline bool same_block(const std::uint32_t* a, const std::uint32_t* b) {
+  std::uint32_t d = 0;
+  for (int k = 0; k < block; ++k) d |= a[k] ^ b[k];
+  return d == 0;
+}
+int first_difference(const std::uint32_t* a, const std::uint32_t* b, int n) {
+  int i = 0;
+  while (i + block <= n && same_block(a + i, b + i)) i += block;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+int end_of_difference(const std::uint32_t* a, const std::uint32_t* b, int from, int n) {
+  int i = n;
+  while (i - block >= from && same_block(a + i - block, b + i - block)) i -= block;
+  while (i > from && a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
 inline std::uint32_t mix(std::uint32_t p, std::uint32_t q, int w) {
   const std::uint32_t rb = ((p & 0xFF00FF) * (256 - w) + (q & 0xFF00FF) * w) >> 8;
   const std::uint32_t g = ((p & 0x00FF00) * (256 - w) + (q & 0x00FF00) * w) >> 8;
@@ -118,11 +140,6 @@ SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale,
   window_.reset(SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  design_w, client_h_, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
   if (!window_) throw DisplayError(std::string("cannot open the game window: ") + SDL_GetError());
-  shown_.assign(static_cast<std::size_t>(design_w) * design_h, 0);
-  shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), design_w, design_h, 32,
-                                                          design_w * 4, SDL_PIXELFORMAT_XRGB8888));
-  if (!shown_surface_) throw DisplayError(std::string("cannot draw the game: ") + SDL_GetError());
-
   // On X11 the idle loop can wait on the display connection itself (see SdlInput).
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -130,6 +147,21 @@ SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale,
     x_display_ = info.info.x11.display;
     x_window_ = info.info.x11.window;
   }
+  // The X server scales the sharp picture; the smoothed one is ours.
+  const char* sdl_surface = SDL_getenv("SEIREI_SDL_SURFACE");
+  if (x_display_ && scaling_ == Scaling::integer && !(sdl_surface && *sdl_surface == '1')) {
+    xp_ = XPresent::open(DisplayString(static_cast<Display*>(x_display_)), x_window_, design_w,
+                         design_h);
+  }
+  if (xp_) {
+    pixels_ = xp_->pixels();
+  } else {
+    shown_.assign(static_cast<std::size_t>(design_w) * design_h, 0);
+    pixels_ = shown_.data();
+  }
+  shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(pixels_, design_w, design_h, 32,
+                                                          design_w * 4, SDL_PIXELFORMAT_XRGB8888));
+  if (!shown_surface_) throw DisplayError(std::string("cannot draw the game: ") + SDL_GetError());
   fix_title_property();
   apply_size();
 }
@@ -168,17 +200,16 @@ void SdlVideo::take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& chan
   for (int y = 0; y < h; ++y) {
     const auto* src =
         reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * s.pitch);
-    std::uint32_t* dst = shown_.data() + static_cast<std::size_t>(y) * design_w;
+    std::uint32_t* dst = pixels_ + static_cast<std::size_t>(y) * design_w;
     if (y % band_rows == 0) close_band();
     const std::uint64_t id = s.w == design_w ? frame.row_id(y) : 0;
     if (id != 0 && id == shown_rows_[y]) continue;
     shown_rows_[y] = id;
-    if (std::memcmp(src, dst, static_cast<std::size_t>(w) * 4) == 0) continue;
-    int x0 = 0, x1 = w;
-    while (src[x0] == dst[x0]) ++x0;
-    while (src[x1 - 1] == dst[x1 - 1]) --x1;
+    const int x0 = first_difference(src, dst, w);
+    if (x0 == w) continue;
+    const int x1 = end_of_difference(src, dst, x0, w);
     std::memcpy(dst + x0, src + x0, static_cast<std::size_t>(x1 - x0) * 4);
-    if (y >= client_h_) continue;  // below the visible part: kept, not shown
+    if (y >= client_h_ && !xp_) continue;  // below the visible part: kept, not shown
     if (band_end < 0) {
       band = {x0, y, x1 - x0, 1};
     } else {
@@ -194,7 +225,12 @@ bool SdlVideo::present(const base::Bitmap& frame) {
   const SDL_Surface* s = frame.surface();
   if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888) return false;
   std::vector<SDL_Rect> changed;
+  if (xp_) {
+    xp_->settle();  // the server has read the pixels we are about to write
+    if (xp_->failed()) leave_x();
+  }
   take_frame(frame, changed);
+  if (xp_ && !changed.empty()) xp_->put(changed.data(), static_cast<int>(changed.size()));
   if (!shown_once_) {
     if (scale_ > 0 && chosen_scale_ < scale_ && !told_scale_ && !fullscreen_) {
       told_scale_ = true;
@@ -212,6 +248,10 @@ bool SdlVideo::present(const base::Bitmap& frame) {
 }
 
 void SdlVideo::draw(const std::vector<SDL_Rect>& rects) {
+  if (xp_) {
+    draw_x(rects, false);
+    return;
+  }
   SDL_Surface* ws = SDL_GetWindowSurface(window_.get());
   if (!ws) return;
   const View v = view();
@@ -232,7 +272,7 @@ void SdlVideo::draw(const std::vector<SDL_Rect>& rects) {
       // Whole-factor nearest scaling: widen each row once, then repeat it.
       const int sc = v.scale;
       for (int y = r.y; y < r.y + r.h; ++y) {
-        const std::uint32_t* src = shown_.data() + static_cast<std::size_t>(y) * design_w + r.x;
+        const std::uint32_t* src = pixels_ + static_cast<std::size_t>(y) * design_w + r.x;
         auto* row = reinterpret_cast<std::uint8_t*>(ws->pixels) +
                     static_cast<std::size_t>(v.y + y * sc) * ws->pitch;
         auto* d = reinterpret_cast<std::uint32_t*>(row) + v.x + r.x * sc;
@@ -294,8 +334,8 @@ void SdlVideo::draw_smooth(SDL_Surface& ws, const View& v, SDL_Rect to) {
   const int y1 = std::min({to.y + to.h, v.y + v.h, ws.h});
   for (int y = y0; y < y1; ++y) {
     const Tap& ty = rows_[static_cast<std::size_t>(y - v.y)];
-    const std::uint32_t* ra = shown_.data() + static_cast<std::size_t>(ty.a) * design_w;
-    const std::uint32_t* rb = shown_.data() + static_cast<std::size_t>(ty.b) * design_w;
+    const std::uint32_t* ra = pixels_ + static_cast<std::size_t>(ty.a) * design_w;
+    const std::uint32_t* rb = pixels_ + static_cast<std::size_t>(ty.b) * design_w;
     auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(ws.pixels) +
                                                static_cast<std::size_t>(y) * ws.pitch);
     for (int x = x0; x < x1; ++x) {
@@ -311,25 +351,69 @@ void SdlVideo::draw_smooth(SDL_Surface& ws, const View& v, SDL_Rect to) {
   }
 }
 
-SDL_Rect SdlVideo::draw_note(SDL_Surface& ws, const View& v) {
+SDL_Rect SdlVideo::note_rects(const View& v, std::vector<SDL_Rect>& dots) const {
   const int px = std::max(2, v.h / 190);  // one pixel of the face
   const int n = static_cast<int>(note_.size());
   const int w = (n * 6 + 5) * px, h = 13 * px;
-  SDL_Rect box{v.x + v.w - w - 4 * px, v.y + 4 * px, w, h};
-  SDL_FillRect(&ws, &box, SDL_MapRGB(ws.format, 32, 32, 40));
-  const Uint32 ink = SDL_MapRGB(ws.format, 255, 255, 255);
+  const SDL_Rect box{v.x + v.w - w - 4 * px, v.y + 4 * px, w, h};
+  dots.clear();
   for (int i = 0; i < n; ++i) {
     const Glyph* g = glyph_of(note_[static_cast<std::size_t>(i)]);
     if (!g) continue;
     for (int row = 0; row < 7; ++row) {
       for (int col = 0; col < 5; ++col) {
-        if (!(g->rows[row] & (16 >> col))) continue;
-        SDL_Rect dot{box.x + (3 + i * 6 + col) * px, box.y + (3 + row) * px, px, px};
-        SDL_FillRect(&ws, &dot, ink);
+        if (g->rows[row] & (16 >> col))
+          dots.push_back({box.x + (3 + i * 6 + col) * px, box.y + (3 + row) * px, px, px});
       }
     }
   }
   return box;
+}
+
+SDL_Rect SdlVideo::draw_note(SDL_Surface& ws, const View& v) {
+  std::vector<SDL_Rect> dots;
+  const SDL_Rect box = note_rects(v, dots);
+  SDL_FillRect(&ws, &box, SDL_MapRGB(ws.format, 32, 32, 40));
+  SDL_FillRects(&ws, dots.data(), static_cast<int>(dots.size()),
+                SDL_MapRGB(ws.format, 255, 255, 255));
+  return box;
+}
+
+void SdlVideo::draw_x(const std::vector<SDL_Rect>& rects, bool all) {
+  const View v = view();
+  if (all) {
+    // The letterbox: the window around the picture.
+    const SDL_Point ws = window_size();
+    const int x1 = v.x + v.w, y1 = v.y + v.h;
+    const SDL_Rect bars[] = {
+        {0, 0, ws.x, v.y}, {0, y1, ws.x, ws.y - y1}, {0, v.y, v.x, v.h}, {x1, v.y, ws.x - x1, v.h}};
+    xp_->fill(bars, 4, 0, 0, 0);
+  }
+  std::vector<SDL_Rect> visible;  // the server's copy also holds the rows below
+  visible.reserve(rects.size());
+  for (const SDL_Rect& r : rects) {
+    const int y1 = std::min(r.y + r.h, client_h_);
+    if (y1 > r.y) visible.push_back({r.x, r.y, r.w, y1 - r.y});
+  }
+  xp_->show(visible.data(), static_cast<int>(visible.size()), v.scale, v.x, v.y);
+  if (!note_.empty()) {
+    std::vector<SDL_Rect> dots;
+    const SDL_Rect box = note_rects(v, dots);
+    xp_->fill(&box, 1, 32, 32, 40);
+    xp_->fill(dots.data(), static_cast<int>(dots.size()), 255, 255, 255);
+  }
+  xp_->flush();
+  if (xp_->failed()) leave_x();
+}
+
+void SdlVideo::leave_x() {
+  std::fprintf(stderr, "seirei: the X server refused the picture: drawing it ourselves\n");
+  shown_.assign(pixels_, pixels_ + static_cast<std::size_t>(design_w) * design_h);
+  pixels_ = shown_.data();
+  xp_.reset();
+  shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(pixels_, design_w, design_h, 32,
+                                                          design_w * 4, SDL_PIXELFORMAT_XRGB8888));
+  if (shown_once_) draw_all();
 }
 
 void SdlVideo::show_note(std::string_view text) {
@@ -344,6 +428,10 @@ void SdlVideo::hide_note() {
 }
 
 void SdlVideo::draw_all() {
+  if (xp_) {
+    draw_x({SDL_Rect{0, 0, design_w, client_h_}}, true);
+    return;
+  }
   SDL_Surface* ws = SDL_GetWindowSurface(window_.get());
   if (!ws) return;
   SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the letterbox

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "base/bitmap.h"
 #include "platform/sdl_handles.h"
+#include "platform/sdl_x_present.h"
 
 namespace platform {
 
@@ -77,8 +79,11 @@ class SdlVideo {
   // The X11 connection when SDL runs on X11, else null.
   void* x_display() const { return x_display_; }
   // The frame on screen, design_width pixels a row, and its visible height.
-  const std::uint32_t* shown() const { return shown_.data(); }
+  const std::uint32_t* shown() const { return pixels_; }
   int client_height() const { return client_h_; }
+  // The X server scales the picture (XPresent); false when it is drawn
+  // through SDL's window surface (SEIREI_SDL_SURFACE=1 asks for that).
+  bool server_scaled() const { return xp_ != nullptr; }
 
  private:
   void apply_size();  // window size from scale and client height
@@ -87,14 +92,20 @@ class SdlVideo {
   // Copies the frame into shown_ and lists the rows that changed, as
   // rectangles in design pixels within the visible height. Rows whose
   // number (base::Bitmap::row_id) is the one shown are not compared.
+  // The server's copy is kept whole, so there the rows below the visible
+  // height are listed too.
   void take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& changed);
-  void draw(const std::vector<SDL_Rect>& rects);  // the given parts of shown_
-  void draw_all();                                // letterbox and the whole picture
+  void draw(const std::vector<SDL_Rect>& rects);              // the given parts of shown_
+  void draw_all();                                            // letterbox and the whole picture
+  void draw_x(const std::vector<SDL_Rect>& rects, bool all);  // the same by the X server
+  void leave_x();  // an X error: on through SDL's window surface
   // Smoothed: the window pixels in `to` from shown_ (the column and row
   // tables made for the view when it changed).
   void draw_smooth(SDL_Surface& ws, const View& v, SDL_Rect to);
   void prepare_smooth(const View& v);
   SDL_Rect draw_note(SDL_Surface& ws, const View& v);  // the note's window rect
+  // The note's box and its dots, in window pixels.
+  SDL_Rect note_rects(const View& v, std::vector<SDL_Rect>& dots) const;
 
   // One output pixel's two source pixels along an axis and the weight of the second (0..256).
   struct Tap {
@@ -104,8 +115,9 @@ class SdlVideo {
   // The row numbers of the frames taken into shown_.
   std::vector<std::uint64_t> shown_rows_;
   WindowPtr window_;
-  std::vector<std::uint32_t> shown_;  // the frame on screen, design_width × design_height
-  SurfacePtr shown_surface_;          // shown_ as a surface, for the slow paths
+  std::vector<std::uint32_t> shown_;  // the frame on screen when SDL draws it
+  std::uint32_t* pixels_ = nullptr;   // the frame on screen, design_width × design_height
+  SurfacePtr shown_surface_;          // pixels_ as a surface, for the slow paths
   int scale_ = 0;                     // asked for; 0 = the largest that fits
   Scaling scaling_ = Scaling::integer;
   int chosen_scale_ = 0;  // the whole factor the window opened at (below scale_: it did not fit)
@@ -119,8 +131,9 @@ class SdlVideo {
   SDL_Rect windowed_{};         // the window before a fullscreen made without a window manager
   bool wm_fullscreen_ = false;  // the window manager made it fullscreen
   std::string caption_;
-  void* x_display_ = nullptr;   // the X11 connection, when SDL runs on X11
-  unsigned long x_window_ = 0;  // and the window's id there
+  void* x_display_ = nullptr;     // the X11 connection, when SDL runs on X11
+  unsigned long x_window_ = 0;    // and the window's id there
+  std::unique_ptr<XPresent> xp_;  // the server scales: after window_, so it goes first
 };
 
 }  // namespace platform
