@@ -77,32 +77,6 @@ TEST_F(Opening, FirstLineAtTick31ThenEveryThirtyUntilEnd) {
   EXPECT_EQ(h.trace.lines, (std::vector<std::string>{"se: ch0 1.wav", "bgm: claping.mid"}));
 }
 
-// The scroll ticks with the status refresh, one wake-up of the window's loop
-// serving both, however far into a 10 ms step the click comes; its first
-// tick still comes within 10 ms, and the other timers keep their own steps.
-TEST_F(Opening, TicksWithTheStatusRefreshFirstWithinTenMs) {
-  rows({"一行目", "end"});
-  const vcl::Timer& refresh = g.timer("Timer2");
-  const vcl::Timer& clock = g.timer("Timer3");  // 50 ms, started with the window
-  const std::uint64_t clock_due = clock.next_due;
-  for (int offset : {0, 3, 9}) {
-    SCOPED_TRACE(offset);
-    h.wait(offset);
-    h.click("BitBtn7");
-    h.settle();  // the loop sees the timer enabled
-    const vcl::Timer& scroll = g.timer("Timer6");
-    ASSERT_TRUE(scroll.running);
-    const std::uint64_t now = h.sys.now_ms();
-    EXPECT_GT(scroll.next_due, now);
-    EXPECT_LE(scroll.next_due, now + 10);
-    EXPECT_EQ(scroll.next_due % 10, refresh.next_due % 10);
-    h.wait(static_cast<int>(scroll.next_due - now));
-    EXPECT_EQ(g.w.open_tick, 1);
-    h.click("open_cg");
-  }
-  EXPECT_EQ((clock.next_due - clock_due) % 50, 0u);
-}
-
 // The scroll as a plain stretch: rows 1..359 onto -2..358, each destination
 // row taking the source row under its centre, read from the picture before
 // the tick.

@@ -40,23 +40,7 @@ void EventLoop::arm_timers() {
       t.running = true;  // counts from the moment it is seen enabled
       t.next_due = now + static_cast<std::uint64_t>(t.interval);
       t.quiet_since.reset();
-      share_grid(t, now);
     }
-  }
-}
-
-// A timer started beside a running one of the same interval takes that one's
-// ticks, its first still within an interval: the window's clock tick served
-// the form's timers together, and one wake-up costs less than two (the
-// opening's scroll next to the status refresh).
-void EventLoop::share_grid(Timer& t, std::uint64_t now) {
-  const auto interval = static_cast<std::uint64_t>(t.interval);
-  for (const Timer& o : form_.timers()) {
-    if (&o == &t || !o.running || o.interval != t.interval) continue;
-    // The first of o's ticks after now.
-    t.next_due = o.next_due > now ? o.next_due - (o.next_due - now - 1) / interval * interval
-                                  : o.next_due + ((now - o.next_due) / interval + 1) * interval;
-    return;
   }
 }
 

@@ -100,7 +100,6 @@ class EventLoop {
   Doze doze(const Timer& t) const;
   // Milliseconds until the next timer the loop must wake for (at most cap_ms).
   int plan_wait(int cap_ms) const;
-  void share_grid(Timer& t, std::uint64_t now);  // a timer just started
   // After a wait: the ticks of the timers slept through move on their grid.
   void wake(std::uint64_t now);
   void pay_owed();  // runs the unseen ticks slept through
