@@ -15,7 +15,8 @@
 // in it. PERF_CTL is a perf --control FIFO (or -): perf is enabled from each
 // target click until that turn is quiet.
 //
-// Prints the typing time and the CPU and context switches over it:
+// Says what each round did on standard error. Prints the typing time and
+// the CPU and context switches over it:
 //   typing SECONDS TURNS ROUNDS
 //   game CPU_NS SWITCHES MAIN_CPU_NS MAIN_SWITCHES
 //   poll CPU_NS SWITCHES
@@ -352,6 +353,8 @@ int main(int argc, char** argv) {
     tries = typed_to == acted_at ? tries + 1 : 0;
     const std::string last = tries < 2 ? last_typed(texthook) : std::string();
     if (!last.empty()) acted_at = typed_to;
+    std::fprintf(stderr, "%.1f round %d still %d tries %d last %s\n",
+                 (bench::now_ms() - start) / 1000, rounds, still, tries, last.c_str());
     if (last == hero_turn) {
       b.click(step);
       usleep(300 * 1000);
@@ -366,14 +369,18 @@ int main(int argc, char** argv) {
         typed = b.watch(600, &turn);
         b.perf_ctl("disable");
       }
+      std::fprintf(stderr, "  typed %d ms %.0f text [%s]\n", typed, turn.ms,
+                   typed_since(texthook, typed_from).c_str());
       if (typed && typed_since(texthook, typed_from).find(technique_name) != std::string::npos) {
         all += turn;
         ++turns;
       }
     } else if (last.find("を奪いますか") != std::string::npos) {
+      std::fprintf(stderr, "N to the box\n");
       b.key("n");
       b.watch(1000);
     } else if (still >= 2) {
+      std::fprintf(stderr, "into the dungeon\n");
       b.click(dungeon);
       b.watch(2500);
       still = 0;
@@ -382,6 +389,7 @@ int main(int argc, char** argv) {
       // The walk's frames, then the messages of what the step met.
       still = b.watch(600, nullptr, &b.scene, 150) ? 0 : still + 1;
       b.watch(300);
+      std::fprintf(stderr, "%s\n", still ? "a step that moved nothing" : "a step");
     }
   }
   XCloseDisplay(b.d);

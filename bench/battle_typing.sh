@@ -4,25 +4,29 @@
 # 10 ms, one that sleeps 10 ms at a time) measured over the same moments
 # under the same virtual X server.
 #
-# The way to a battle: seirei-script makes a hero and saves it (sturdy, so it
-# outlives a long run; with no reading time after a message, my.speed 0, so
-# a turn's messages type back to back), the game continues it in its window
-# and bench/battle_typing.cpp plays through the X test extension: into the
-# first dungeon, then round after round すすむ or こうげき, the first
-# technique, the first enemy, N for the box that offers the enemy's spirit.
+# The way to a battle: seirei-script makes a hero and saves it (with 9999 Hp,
+# so it outlives a long run; with no reading time after a message, my.speed
+# 0, so a turn's messages type back to back), the game continues it in its
+# window and bench/battle_typing.cpp plays through the X test extension, led
+# by the last message the game's --texthook printed: at the hero's turn
+# こうげき, the first technique and the first enemy still standing; N for the
+# box that offers the enemy's spirit; otherwise すすむ (into the first dungeon
+# again when a step moves no scene: the walk is over).
 #
 # "While messages type": from each click on the enemy (the turn's start)
 # until the message line has rested 0.7 s, the line's pixels are compared
 # every 10 ms; the stretches between two changes at most 100 ms apart are
 # typing, and the game and the floors are sampled (/proc schedstat and
-# context switches) at each change, so only those stretches count (the
-# pauses of a turn without typing do not). A turn counts only when the game's
-# --texthook shows the technique announced in it. The figures are over the
-# sum of the stretches, at least SECONDS of them, over several turns and
-# battles; the game runs at its default scale.
+# context switches) at each change, so only those stretches count (a turn's
+# pauses without typing do not). A turn counts only when the technique's
+# name was typed in it. The figures are over the sum of the stretches, at
+# least SECONDS of them (or what the time allowed gave, said so), over
+# several turns and battles; the game runs at its default scale. Comparing
+# the line's pixels costs the X server, not the game.
 #
 #   bench/battle_typing.sh [seconds]   (default 10 s of typing; SDL_AUDIODRIVER=dummy unless set)
 #   SEIREI_PERF=1 bench/battle_typing.sh   also profiles the main thread over the turns (perf)
+#   SEIREI_ROUNDS=FILE bench/battle_typing.sh   keeps what each round did in FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-10}
@@ -102,7 +106,7 @@ targets=$(for c in e1 e2 e3 e4; do [ -z "$(rect $c)" ] || centre $c; done | past
 mkdir -p "$tmp/game" "$tmp/save" "$tmp/config"
 cp -r build/game/dat build/game/cg "$tmp/game/"
 rm -f "$tmp/game/dat/my.dat"
-printf 'game %s\n%s\nset my.speed 0\nset my.max_hp 9999\nset my.hp 9999\nset my.seirei 999\nwait 100\nclose\n' \
+printf 'game %s\n%s\nset my.speed 0\nset my.max_hp 9999\nset my.hp 9999\nwait 100\nclose\n' \
   "$tmp/game" "$new_hero" >"$tmp/hero.txt"
 "$script" "$tmp/hero.txt" >/dev/null
 mv "$tmp/game/dat/my.dat" "$tmp/save/my.dat"
@@ -133,15 +137,21 @@ fi
 set +e
 "$tmp/battle_typing" "$secs" $((60 + 12 * secs)) "$tmp/typed.txt" "$ctl" "$game_pid" "$poll_pid" \
   "$sleep_pid" "$(centre Button39)" "$(centre map2)" "$step" "$(centre w1)" "$targets" \
-  "$lx,$ly,$lw,$lh" "$(rect cg | tr ' ' ,)" "${hero}の攻撃" "【${technique}】" >"$tmp/figures.txt"
+  "$lx,$ly,$lw,$lh" "$(rect cg | tr ' ' ,)" "${hero}の攻撃" "$technique" >"$tmp/figures.txt" 2>"$tmp/rounds.txt"
 status=$?
 set -e
 if [ $status -eq 3 ]; then
-  echo "could not reach a battle: no turn typed the technique 【${technique}】 (no figures)"
-  echo "the messages typed:"; tail -n 20 "$tmp/typed.txt" | sed 's/^/  /'
+  echo "could not reach a battle: no turn typed the technique ${technique} (no figures)"
+  echo "the last rounds:"; tail -n 10 "$tmp/rounds.txt" | sed 's/^/  /'
+  echo "the last messages typed:"; tail -n 10 "$tmp/typed.txt" | sed 's/^/  /'
   exit 1
 fi
-[ $status -eq 0 ] || { echo "the run failed (status $status):"; cat "$tmp/game.err"; exit 1; }
+if [ $status -ne 0 ]; then
+  echo "the run failed (status $status):"
+  tail -n 10 "$tmp/rounds.txt" "$tmp/game.err"
+  exit 1
+fi
+[ -z "${SEIREI_ROUNDS:-}" ] || cp "$tmp/rounds.txt" "$SEIREI_ROUNDS"
 
 read -r _ typed turns rounds < <(grep '^typing ' "$tmp/figures.txt")
 read -r _ g_ns g_sw gm_ns gm_sw < <(grep '^game ' "$tmp/figures.txt")
@@ -172,5 +182,5 @@ if [ -n "${SEIREI_PERF:-}" ]; then
   wait "$perf_pid" 2>/dev/null || true
   echo "main thread over the turns, by symbol (perf, self time):"
   perf report -i "$tmp/perf.data" --stdio --no-children --sort dso,symbol -g none \
-    --percent-limit 0.8 2>/dev/null | grep -v '^#' | grep -v '^$' | head -n 30
+    --percent-limit 0.8 2>/dev/null | grep -v '^#' | grep -v '^$' | sed 's/[ -]*$//' | head -n 30
 fi
