@@ -353,8 +353,7 @@ int main(int argc, char** argv) {
     tries = typed_to == acted_at ? tries + 1 : 0;
     const std::string last = tries < 2 ? last_typed(texthook) : std::string();
     if (!last.empty()) acted_at = typed_to;
-    std::fprintf(stderr, "%.1f round %d still %d tries %d last %s\n",
-                 (bench::now_ms() - start) / 1000, rounds, still, tries, last.c_str());
+    std::fprintf(stderr, "%6.1f s  round %d: ", (bench::now_ms() - start) / 1000, rounds);
     if (last == hero_turn) {
       b.click(step);
       usleep(300 * 1000);
@@ -369,12 +368,16 @@ int main(int argc, char** argv) {
         typed = b.watch(600, &turn);
         b.perf_ctl("disable");
       }
-      std::fprintf(stderr, "  typed %d ms %.0f text [%s]\n", typed, turn.ms,
-                   typed_since(texthook, typed_from).c_str());
-      if (typed && typed_since(texthook, typed_from).find(technique_name) != std::string::npos) {
+      const bool counts =
+          typed && typed_since(texthook, typed_from).find(technique_name) != std::string::npos;
+      if (counts) {
         all += turn;
         ++turns;
       }
+      std::fprintf(stderr, "a turn, %.0f ms of typing%s\n", turn.ms,
+                   counts  ? ""
+                   : typed ? " (no technique named: not counted)"
+                           : " (nothing typed)");
     } else if (last.find("を奪いますか") != std::string::npos) {
       std::fprintf(stderr, "N to the box\n");
       b.key("n");

@@ -22,7 +22,7 @@
 # name was typed in it. The figures are over the sum of the stretches, at
 # least SECONDS of them (or what the time allowed gave, said so), over
 # several turns and battles; the game runs at its default scale. Comparing
-# the line's pixels costs the X server, not the game.
+# the line's pixels costs the X server and the driver, not the game.
 #
 #   bench/battle_typing.sh [seconds]   (default 10 s of typing; SDL_AUDIODRIVER=dummy unless set)
 #   SEIREI_PERF=1 bench/battle_typing.sh   also profiles the main thread over the turns (perf)
