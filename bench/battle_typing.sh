@@ -25,7 +25,8 @@
 # the line's pixels costs the X server and the driver, not the game.
 #
 #   bench/battle_typing.sh [seconds]   (default 10 s of typing; SDL_AUDIODRIVER=dummy unless set)
-#   SEIREI_PERF=1 bench/battle_typing.sh   also profiles the main thread over the turns (perf)
+#   SEIREI_PERF=1 bench/battle_typing.sh   also profiles the main thread over the turns (perf;
+#                                          SEIREI_PERF=FILE keeps the profile in FILE)
 #   SEIREI_ROUNDS=FILE bench/battle_typing.sh   keeps what each round did in FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -130,16 +131,20 @@ if [ -n "${SEIREI_PERF:-}" ]; then
   mkfifo "$tmp/perf.ctl"
   perf record -q -g -t "$game_pid" -D -1 --control "fifo:$tmp/perf.ctl" -o "$tmp/perf.data" \
     >"$tmp/perf.err" 2>&1 &
-  pids+=("$!")
+  perf_pid=$!
+  pids+=("$perf_pid")
   ctl=$tmp/perf.ctl
 fi
 
-set +e
+# In the background, so that a signal to the script is heard at once (the
+# cleanup ends the driver too).
 "$tmp/battle_typing" "$secs" $((60 + 12 * secs)) "$tmp/typed.txt" "$ctl" "$game_pid" "$poll_pid" \
   "$sleep_pid" "$(centre Button39)" "$(centre map2)" "$step" "$(centre w1)" "$targets" \
-  "$lx,$ly,$lw,$lh" "$(rect cg | tr ' ' ,)" "${hero}の攻撃" "$technique" >"$tmp/figures.txt" 2>"$tmp/rounds.txt"
-status=$?
-set -e
+  "$lx,$ly,$lw,$lh" "$(rect cg | tr ' ' ,)" "${hero}の攻撃" "$technique" >"$tmp/figures.txt" 2>"$tmp/rounds.txt" &
+driver_pid=$!
+pids+=("$driver_pid")
+status=0
+wait "$driver_pid" || status=$?
 if [ $status -eq 3 ]; then
   echo "could not reach a battle: no turn typed the technique ${technique} (no figures)"
   echo "the last rounds:"; tail -n 10 "$tmp/rounds.txt" | sed 's/^/  /'
@@ -174,13 +179,17 @@ printf '  %-28s %9s %11s\n' "floor: sleep 10 ms" "$s_cpu" "$s_wake"
 echo "  main thread / poll floor: CPU $(ratio "$g_mcpu" "$p_cpu"), wake-ups $(ratio "$g_mwake" "$p_wake")"
 echo "  main thread / sleep floor: CPU $(ratio "$g_mcpu" "$s_cpu"), wake-ups $(ratio "$g_mwake" "$s_wake")"
 echo "  whole process / poll floor: CPU $(ratio "$g_cpu" "$p_cpu")"
-[ -n "${SEIREI_PERF:-}" ] && echo "  (measured under perf: its sampling adds to the game's figures)"
+echo "  game: $(find "/proc/$game_pid/task" -mindepth 1 -maxdepth 1 | wc -l) threads, peak RSS $(($(awk '/VmHWM/ {print $2}' "/proc/$game_pid/status") / 1024)) MB"
+if [ -n "${SEIREI_PERF:-}" ]; then echo "  (measured under perf: its sampling adds to the game's figures)"; fi
 
 if [ -n "${SEIREI_PERF:-}" ]; then
-  perf_pid=${pids[${#pids[@]} - 1]}
   kill -INT "$perf_pid" 2>/dev/null || true
   wait "$perf_pid" 2>/dev/null || true
   echo "main thread over the turns, by symbol (perf, self time):"
   perf report -i "$tmp/perf.data" --stdio --no-children --sort dso,symbol -g none \
     --percent-limit 0.8 2>/dev/null | grep -v '^#' | grep -v '^$' | sed 's/[ -]*$//' | head -n 30
+  if [ "$SEIREI_PERF" != 1 ]; then
+    cp "$tmp/perf.data" "$SEIREI_PERF"
+    echo "(the profile is kept in $SEIREI_PERF: perf report -i $SEIREI_PERF)"
+  fi
 fi
