@@ -57,6 +57,7 @@ constexpr int design_width = 709;
 constexpr int poll_ms = 10;    // how often the message line is looked at
 constexpr int gap_ms = 100;    // two changes this close: typing between them
 constexpr int quiet_ms = 700;  // a turn is over once the line rests this long
+constexpr int longest_ms = 30000;
 
 struct Point {
   int x = 0, y = 0;
@@ -186,9 +187,10 @@ struct Bench {
   }
 
   // Looks at a rectangle (the message line unless told) until it rests
-  // quiet after its last change, or shows nothing new within first_ms. With
-  // `into`, the stretches between two changes at most gap_ms apart are added
-  // to it. False when nothing changed.
+  // quiet after its last change, or shows nothing new within first_ms (and
+  // at most longest_ms in all, or until the game is gone). With `into`, the
+  // stretches between two changes at most gap_ms apart are added to it.
+  // False when nothing changed.
   bool watch(int first_ms, Totals* into = nullptr, Rect* where = nullptr, int quiet = quiet_ms) {
     Rect& r = where ? *where : line;
     changed(r);  // what shows now is the start
@@ -208,6 +210,7 @@ struct Bench {
       } else if (last < 0 ? t - start > first_ms : t - last > quiet) {
         return last >= 0;
       }
+      if (t - start > longest_ms || kill(game, 0) != 0) return last >= 0;
     }
   }
 
