@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -399,10 +400,33 @@ bool opaque(const Control& c) {
 // Damage lists longer than this become one rectangle around them all.
 constexpr std::size_t max_damage = 24;
 
-// Adds r to the rectangles painted over later: one inside another is dropped.
+// The rectangle two make together, when they make one (side by side or
+// one above the other, edge to edge or overlapping).
+std::optional<Rect> joined(Rect a, Rect b) {
+  if (a.x == b.x && a.w == b.w && a.y <= b.y + b.h && b.y <= a.y + a.h) {
+    const int y0 = std::min(a.y, b.y);
+    return Rect{a.x, y0, a.w, std::max(a.y + a.h, b.y + b.h) - y0};
+  }
+  if (a.y == b.y && a.h == b.h && a.x <= b.x + b.w && b.x <= a.x + a.w) {
+    const int x0 = std::min(a.x, b.x);
+    return Rect{x0, a.y, std::max(a.x + a.w, b.x + b.w) - x0, a.h};
+  }
+  return std::nullopt;
+}
+
+// Adds r to the rectangles painted over later: one inside another is
+// dropped, two that make one rectangle become it (a column of buttons is
+// one cut of the panel's fill, not one per button).
 void add_cover(std::vector<Rect>& covers, Rect r) {
   if (std::any_of(covers.begin(), covers.end(), [r](Rect k) { return inside(k, r); })) return;
   std::erase_if(covers, [r](Rect k) { return inside(r, k); });
+  for (std::size_t i = 0; i < covers.size(); ++i) {
+    if (const auto both = joined(covers[i], r)) {
+      covers.erase(covers.begin() + static_cast<std::ptrdiff_t>(i));
+      add_cover(covers, *both);
+      return;
+    }
+  }
   covers.push_back(r);
 }
 
