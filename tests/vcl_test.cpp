@@ -750,6 +750,15 @@ TEST(Render, OverlappingControlsGiveThePlainDrawing) {
          img.canvas().fill_rect({0, 0, 60, 40}, vcl::colors::red);
          img.picture.resize(30, 15);
        }},
+      {"a picture and a text partly under panels drawn after them",
+       [&](vcl::Form& f) {
+         Control& img = f.add(Kind::Image, "img", "", {300, 100, 120, 60});
+         img.canvas().fill_rect({0, 0, 120, 60}, vcl::colors::lime);
+         img.canvas().fill_rect({10, 10, 100, 40}, vcl::colors::purple);
+         label(f, "l", "", {290, 120, 150, 20}, true);
+         panel(f, "p", "", {330, 90, 30, 100});
+         panel(f, "q", "", {380, 130, 100, 10});
+       }},
       {"a hidden panel covers nothing",
        [&](vcl::Form& f) {
          label(f, "l", "", {20, 20, 90, 20}, false);

@@ -90,22 +90,41 @@ class Painter {
     edge(shrink(r, 1), dark, light);
   }
   void text(const TextBlock& b, int x, int y) {
-    if (!b.surface || hidden({x, y, b.surface->w, b.surface->h})) return;
-    draw_block(s_, b, x, y);
+    if (!b.surface) return;
+    around_cuts({x, y, b.surface->w, b.surface->h}, [&] { draw_block(s_, b, x, y); });
   }
   void blit(const Bitmap& pic, Rect dst, bool stretch) {
     if (pic.empty()) return;
     SDL_Rect d{dst.x, dst.y, stretch ? dst.w : pic.width(), stretch ? dst.h : pic.height()};
-    if (hidden({d.x, d.y, d.w, d.h})) return;
     if (stretch) {
-      SDL_BlitScaled(pic.surface(), nullptr, s_, &d);
-    } else {
-      SDL_BlitSurface(pic.surface(), nullptr, s_, &d);
+      // Clipped otherwise, a scaled copy could take its pixels from other
+      // places of the picture: it is drawn whole unless a cut hides it.
+      if (!hidden({d.x, d.y, d.w, d.h})) SDL_BlitScaled(pic.surface(), nullptr, s_, &d);
+      return;
     }
+    around_cuts({d.x, d.y, d.w, d.h}, [&] {
+      SDL_Rect at = d;
+      SDL_BlitSurface(pic.surface(), nullptr, s_, &at);
+    });
   }
   static Rect shrink(Rect r, int n) { return {r.x + n, r.y + n, r.w - 2 * n, r.h - 2 * n}; }
 
  private:
+  // Calls draw for each part of r inside the clip that no cut lies over,
+  // clipped to that part (a copy or a blend gives each pixel alone).
+  template <class F>
+  void around_cuts(Rect r, F&& draw) {
+    const SDL_Rect was = s_->clip_rect;
+    r = intersect(r, {was.x, was.y, was.w, was.h});
+    if (r.w <= 0 || r.h <= 0) return;
+    bool clipped = false;
+    each_uncut(r, cuts_, [&](Rect part) {
+      if (part != r) clip(part), clipped = true;
+      draw();
+      return true;
+    });
+    if (clipped) SDL_SetClipRect(s_, &was);
+  }
   // The part of r inside the clip lies under one cut.
   bool hidden(Rect r) const {
     const SDL_Rect& sc = s_->clip_rect;
