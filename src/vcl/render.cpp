@@ -437,14 +437,18 @@ std::optional<Rect> joined(Rect a, Rect b) {
 // dropped, two that make one rectangle become it (a column of buttons is
 // one cut of the panel's fill, not one per button).
 void add_cover(std::vector<Rect>& covers, Rect r) {
-  if (std::any_of(covers.begin(), covers.end(), [r](Rect k) { return inside(k, r); })) return;
-  std::erase_if(covers, [r](Rect k) { return inside(r, k); });
-  for (std::size_t i = 0; i < covers.size(); ++i) {
-    if (const auto both = joined(covers[i], r)) {
-      covers.erase(covers.begin() + static_cast<std::ptrdiff_t>(i));
-      add_cover(covers, *both);
-      return;
+  for (std::size_t i = 0; i < covers.size();) {
+    const Rect k = covers[i];
+    if (inside(k, r)) return;
+    const auto both = inside(r, k) ? r : joined(k, r);
+    if (!both) {
+      ++i;
+      continue;
     }
+    // k goes into r (the order of the covers does not matter).
+    covers[i] = covers.back();
+    covers.pop_back();
+    if (*both != r) r = *both, i = 0;
   }
   covers.push_back(r);
 }
@@ -514,6 +518,8 @@ void render(const Form& form, Bitmap& frame) {
   if (!fits(frame)) frame = Bitmap(Form::design_width, Form::design_height);
   const Rect all{0, 0, Form::design_width, Form::design_height};
   DrawScratch scratch;
+  scratch.placed.reserve(form.all().size() + 1);
+  scratch.jobs.reserve(form.all().size() + 1);
   place(form, form.root(), 0, 0, all, scratch.placed);
   if (form.modal_root && form.modal_root->visible)
     place(form, *form.modal_root, Form::screen_rect(*form.modal_root).x,
