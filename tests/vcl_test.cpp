@@ -674,9 +674,13 @@ void draw_plainly(const Control& c, int x, int y, vcl::Rect clip, vcl::Bitmap& o
     case Kind::Shape:
       edge(r, c.font.color, c.font.color);
       break;
-    case Kind::Image: {  // unstretched
-      SDL_Rect d{r.x, r.y, 0, 0};
-      SDL_BlitSurface(c.picture.surface(), nullptr, out.surface(), &d);
+    case Kind::Image: {
+      SDL_Rect d{r.x, r.y, r.w, r.h};
+      if (c.stretch) {
+        SDL_BlitScaled(c.picture.surface(), nullptr, out.surface(), &d);
+      } else {
+        SDL_BlitSurface(c.picture.surface(), nullptr, out.surface(), &d);
+      }
       break;
     }
     default:
@@ -758,6 +762,15 @@ TEST(Render, OverlappingControlsGiveThePlainDrawing) {
          label(f, "l", "", {290, 120, 150, 20}, true);
          panel(f, "p", "", {330, 90, 30, 100});
          panel(f, "q", "", {380, 130, 100, 10});
+       }},
+      {"a scaled picture cut by its parent, which may leave some of itself unpainted",
+       [&](vcl::Form& f) {
+         label(f, "l", "", {390, 195, 100, 30}, false);
+         panel(f, "p", "", {400, 200, 80, 15});
+         Control& img = f.add(Kind::Image, "img", "p", {5, 5, 60, 47});
+         img.stretch = true;
+         img.canvas().fill_rect({0, 0, 60, 47}, vcl::colors::lime);
+         img.picture.resize(1, 1);
        }},
       {"a hidden panel covers nothing",
        [&](vcl::Form& f) {

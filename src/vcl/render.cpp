@@ -419,6 +419,13 @@ bool opaque(const Control& c) {
 // Damage lists longer than this become one rectangle around them all.
 constexpr std::size_t max_damage = 24;
 
+// Drawn into clip, c paints every pixel of it. A scaled picture cut by the
+// clip can leave some unpainted (SDL rounds the part of the picture it
+// copies), so only a whole one counts.
+bool paints_all(const Control& c, Rect at, Rect clip) {
+  return opaque(c) && (c.kind != Kind::Image || !c.stretch || clip == at);
+}
+
 // The rectangle two make together, when they make one (side by side or
 // one above the other, edge to edge or overlapping).
 std::optional<Rect> joined(Rect a, Rect b) {
@@ -485,7 +492,7 @@ void draw_culled(Painter& p, const Form& form, const std::vector<Placed>& list, 
       continue;
     }
     jobs.push_back({i, begin, cuts.size(), clip});
-    if (opaque(*list[i].c)) add_cover(covers, clip);
+    if (paints_all(*list[i].c, list[i].at, clip)) add_cover(covers, clip);
   }
   for (std::size_t j = jobs.size(); j-- > 0;) {
     const DrawScratch::Job& job = jobs[j];
