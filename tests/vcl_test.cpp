@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/pixels.h"
 #include "base/text.h"
 #include "platform/headless.h"
 #include "test_input.h"
@@ -599,6 +601,198 @@ TEST(Render, GroupBoxesClipTheirChildrenAndImagesShowTheirCanvas) {
   EXPECT_EQ(frame.pixel(55, 55), vcl::colors::window_bg);  // outside the box
   EXPECT_EQ(frame.pixel(119, 119), vcl::colors::lime);     // stretched over the control
   (void)box;
+}
+
+// The text loop gives SDL's blend for every alpha, placed partly outside
+// the clip on each side and at columns that leave a tail of one to three.
+TEST(Render, TextBlendGivesSdlsPixels) {
+  using Surface = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+  auto make = [](int w, int h, Uint32 format) {
+    return Surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format), SDL_FreeSurface);
+  };
+  Surface src = make(256, 6, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_TRUE(src);
+  SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
+  for (int y = 0; y < src->h; ++y)
+    for (Uint32 a = 0; a < 256; ++a) {
+      const Uint32 v = (a * 131 + static_cast<Uint32>(y) * 7919) * 2654435761u;
+      reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch)[a] =
+          a << 24 | (v & 0xffffff);
+    }
+  const SDL_Rect clip{3, 2, 250, 5};
+  for (const SDL_Point at :
+       {SDL_Point{0, 0}, SDL_Point{-5, 3}, SDL_Point{7, -2}, SDL_Point{2, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "at " << at.x << ", " << at.y);
+    Surface by_sdl = make(260, 8, SDL_PIXELFORMAT_XRGB8888),
+            plain = make(260, 8, SDL_PIXELFORMAT_XRGB8888);
+    for (SDL_Surface* d : {by_sdl.get(), plain.get()}) {
+      for (int y = 0; y < d->h; ++y)
+        for (int x = 0; x < d->w; ++x)
+          reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch)[x] =
+              static_cast<Uint32>(x * 40503 + y * 9973) * 2246822519u;
+      SDL_SetClipRect(d, &clip);
+    }
+    SDL_Rect r{at.x, at.y, 0, 0};
+    ASSERT_EQ(SDL_BlitSurface(src.get(), nullptr, by_sdl.get(), &r), 0);
+    base::blend_pixels(src.get(), plain.get(), at.x, at.y);
+    for (int y = 0; y < by_sdl->h; ++y)
+      EXPECT_EQ(std::memcmp(static_cast<Uint8*>(by_sdl->pixels) + y * by_sdl->pitch,
+                            static_cast<Uint8*>(plain->pixels) + y * plain->pitch, 260 * 4),
+                0)
+          << "row " << y;
+  }
+}
+
+// The frame drawn plainly, for the kinds the overlap cases use: every
+// showing control in order, each clipped to what its parents show, nothing
+// left out.
+void draw_plainly(const Control& c, int x, int y, vcl::Rect clip, vcl::Bitmap& out) {
+  const vcl::Rect r{x, y, c.width, c.height};
+  const vcl::Rect shown = vcl::intersect(r, clip);
+  if (shown.w <= 0 || shown.h <= 0) return;
+  SDL_Rect sdl_clip{shown.x, shown.y, shown.w, shown.h};
+  SDL_SetClipRect(out.surface(), &sdl_clip);
+  auto edge = [&](vcl::Rect e, vcl::Color tl, vcl::Color br) {
+    out.fill_rect({e.x, e.y, e.w, 1}, tl);
+    out.fill_rect({e.x, e.y, 1, e.h}, tl);
+    out.fill_rect({e.x, e.y + e.h - 1, e.w, 1}, br);
+    out.fill_rect({e.x + e.w - 1, e.y, 1, e.h}, br);
+  };
+  switch (c.kind) {
+    case Kind::Form:
+      out.fill_rect(r, c.color);
+      break;
+    case Kind::Panel:
+      out.fill_rect(r, c.color);
+      edge(r, vcl::colors::btn_face, {64, 64, 64});
+      edge({r.x + 1, r.y + 1, r.w - 2, r.h - 2}, vcl::colors::white, {128, 128, 128});
+      break;
+    case Kind::Label:  // left-aligned, one line, enabled
+      if (!c.transparent) out.fill_rect(r, c.color);
+      vcl::text_out(out, r.x, r.y, c.caption, c.font);
+      break;
+    case Kind::Shape:
+      edge(r, c.font.color, c.font.color);
+      break;
+    case Kind::Image: {
+      SDL_Rect d{r.x, r.y, r.w, r.h};
+      if (c.stretch) {
+        SDL_BlitScaled(c.picture.surface(), nullptr, out.surface(), &d);
+      } else {
+        SDL_BlitSurface(c.picture.surface(), nullptr, out.surface(), &d);
+      }
+      break;
+    }
+    default:
+      ADD_FAILURE() << "no plain drawing of " << c.name;
+  }
+  for (const Control* child : c.children)
+    if (child->visible) draw_plainly(*child, x + child->left, y + child->top, shown, out);
+  SDL_SetClipRect(out.surface(), nullptr);
+}
+
+vcl::Bitmap drawn_plainly(const vcl::Form& f) {
+  vcl::Bitmap out(vcl::Form::design_width, vcl::Form::design_height);
+  draw_plainly(f.root(), 0, 0, {0, 0, vcl::Form::design_width, vcl::Form::design_height}, out);
+  return out;
+}
+
+// Controls over one another, where a renderer that leaves out what lies
+// under opaque controls could leave out too much: each case is drawn in full
+// and, after every label's text changed, as damage, and compared with the
+// plain drawing.
+TEST(Render, OverlappingControlsGiveThePlainDrawing) {
+  auto label = [](vcl::Form& f, const char* name, const char* parent, vcl::Rect r,
+                  bool transparent) -> Control& {
+    Control& l = f.add(Kind::Label, name, parent, r, sj("■□■□■□"));
+    l.transparent = transparent;
+    l.color = vcl::colors::yellow;
+    l.font.color = vcl::colors::navy;
+    return l;
+  };
+  auto panel = [](vcl::Form& f, const char* name, const char* parent, vcl::Rect r) -> Control& {
+    Control& p = f.add(Kind::Panel, name, parent, r);
+    p.color = vcl::colors::teal;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(vcl::Form&)> build;
+  };
+  const Case cases[] = {
+      {"a label half under an opaque sibling",
+       [&](vcl::Form& f) {
+         label(f, "l", "", {20, 20, 90, 20}, false);
+         panel(f, "p", "", {60, 10, 100, 40});
+       }},
+      {"a transparent label over a panel, partly under a later panel and a shape",
+       [&](vcl::Form& f) {
+         panel(f, "a", "", {10, 10, 150, 70});
+         label(f, "l", "a", {5, 5, 120, 20}, true);
+         panel(f, "b", "", {70, 20, 100, 60});
+         f.add(Kind::Shape, "s", "", {0, 0, 60, 40}).font.color = vcl::colors::red;
+       }},
+      {"a child clipped by its parent covers only the part inside it",
+       [&](vcl::Form& f) {
+         label(f, "l", "", {0, 100, 200, 20}, false);
+         panel(f, "p", "", {20, 90, 60, 25});
+         panel(f, "c", "p", {10, 5, 300, 100});
+       }},
+      {"two siblings that cover a label together, and two with a column between them",
+       [&](vcl::Form& f) {
+         label(f, "under", "", {10, 150, 100, 20}, false);
+         panel(f, "x", "", {0, 140, 60, 40});
+         panel(f, "y", "", {60, 140, 60, 40});
+         label(f, "seen", "", {10, 200, 100, 20}, false);
+         panel(f, "x2", "", {0, 190, 59, 40});
+         panel(f, "y2", "", {60, 190, 60, 40});
+       }},
+      {"an image whose picture is smaller than itself over a label",
+       [&](vcl::Form& f) {
+         label(f, "l", "", {200, 10, 100, 20}, false);
+         Control& img = f.add(Kind::Image, "img", "", {190, 0, 60, 40});
+         img.canvas().fill_rect({0, 0, 60, 40}, vcl::colors::red);
+         img.picture.resize(30, 15);
+       }},
+      {"a picture and a text partly under panels drawn after them",
+       [&](vcl::Form& f) {
+         Control& img = f.add(Kind::Image, "img", "", {300, 100, 120, 60});
+         img.canvas().fill_rect({0, 0, 120, 60}, vcl::colors::lime);
+         img.canvas().fill_rect({10, 10, 100, 40}, vcl::colors::purple);
+         label(f, "l", "", {290, 120, 150, 20}, true);
+         panel(f, "p", "", {330, 90, 30, 100});
+         panel(f, "q", "", {380, 130, 100, 10});
+       }},
+      {"a scaled picture cut by its parent, which may leave some of itself unpainted",
+       [&](vcl::Form& f) {
+         label(f, "l", "", {390, 195, 100, 30}, false);
+         panel(f, "p", "", {400, 200, 80, 15});
+         Control& img = f.add(Kind::Image, "img", "p", {5, 5, 60, 47});
+         img.stretch = true;
+         img.canvas().fill_rect({0, 0, 60, 47}, vcl::colors::lime);
+         img.picture.resize(1, 1);
+       }},
+      {"a hidden panel covers nothing",
+       [&](vcl::Form& f) {
+         label(f, "l", "", {20, 20, 90, 20}, false);
+         panel(f, "p", "", {0, 0, 200, 100}).visible = false;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::Form f;
+    c.build(f);
+    vcl::Bitmap frame;
+    vcl::render(f, frame);
+    EXPECT_TRUE(same_pixels(frame, drawn_plainly(f)));
+    vcl::Repainter r;
+    vcl::Bitmap repainted;
+    r.repaint(f, repainted);
+    for (const auto& control : f.all())
+      if (control->kind == Kind::Label) control->caption = sj("□■□■");
+    ASSERT_TRUE(r.repaint(f, repainted));
+    EXPECT_TRUE(same_pixels(repainted, drawn_plainly(f)));
+  }
 }
 
 TEST(Bitmap, CopyRectStretchesMirrorsAndClips) {

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "base/pixels.h"
 #include "base/text.h"
 #include "vcl/render.h"
 
@@ -587,8 +590,65 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   return b;
 }
 
+namespace {
+
+// Whether the plain blend gives SDL's pixels here, found once by blending
+// every alpha over a spread of colours both ways.
+bool plain_blend_matches_sdl() {
+  auto make = [](Uint32 format) {
+    return std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>(
+        SDL_CreateRGBSurfaceWithFormat(0, 256, 8, 32, format), SDL_FreeSurface);
+  };
+  auto src = make(SDL_PIXELFORMAT_ARGB8888), by_sdl = make(SDL_PIXELFORMAT_XRGB8888),
+       plain = make(SDL_PIXELFORMAT_XRGB8888);
+  if (!src || !by_sdl || !plain) return false;
+  SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceBlendMode(by_sdl.get(), SDL_BLENDMODE_NONE);
+  for (int y = 0; y < 8; ++y) {
+    auto* s = reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch);
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(by_sdl->pixels) + y * by_sdl->pitch);
+    auto* e = reinterpret_cast<Uint32*>(static_cast<Uint8*>(plain->pixels) + y * plain->pitch);
+    for (Uint32 a = 0; a < 256; ++a) {
+      const Uint32 v = (a * 97 + static_cast<Uint32>(y) * 1031) * 2654435761u;
+      s[a] = a << 24 | (v & 0xffffff);
+      d[a] = e[a] = (y & 1 ? 0xff000000 : 0) | (v >> 8 & 0xffffff);
+    }
+  }
+  SDL_Rect at{0, 0, 0, 0};
+  if (SDL_BlitSurface(src.get(), nullptr, by_sdl.get(), &at) != 0) return false;
+  base::blend_pixels(src.get(), plain.get(), 0, 0);
+  for (int y = 0; y < 8; ++y) {
+    const auto* d = static_cast<const Uint8*>(by_sdl->pixels) + y * by_sdl->pitch;
+    const auto* e = static_cast<const Uint8*>(plain->pixels) + y * plain->pitch;
+    if (std::memcmp(d, e, 256 * 4) != 0) return false;
+  }
+  return true;
+}
+
+// A text picture as the renderer makes it, onto a frame: the plain loop can draw it.
+bool plain_blend_fits(SDL_Surface* src, const SDL_Surface* dst) {
+  SDL_BlendMode mode;
+  Uint8 alpha = 0, r = 0, g = 0, b = 0;
+  return src->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+         dst->format->format == SDL_PIXELFORMAT_XRGB8888 &&
+         SDL_GetSurfaceBlendMode(src, &mode) == 0 && mode == SDL_BLENDMODE_BLEND &&
+         SDL_GetSurfaceAlphaMod(src, &alpha) == 0 && alpha == 255 &&
+         SDL_GetSurfaceColorMod(src, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
+         !SDL_HasColorKey(src) && !SDL_MUSTLOCK(src) && !SDL_MUSTLOCK(dst);
+}
+
+}  // namespace
+
 void draw_block(SDL_Surface* dst, const TextBlock& block, int x, int y) {
   if (!dst || !block.surface) return;
+  // SDL's blit picks its loop for each pair of surfaces; the plain one for
+  // the one pair we draw is several times faster, and used only where it
+  // gives SDL's pixels.
+  static const bool plain = plain_blend_matches_sdl();
+  if (plain && plain_blend_fits(block.surface.get(), dst)) {
+    base::blend_pixels(block.surface.get(), dst, x, y);
+    return;
+  }
   SDL_Rect r{x, y, block.w, block.h};
   SDL_BlitSurface(block.surface.get(), nullptr, dst, &r);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,33 @@ constexpr Color grey_text{128, 128, 128};
 
 }  // namespace
 
-// Draws on the frame's surface, inside its clip rectangle.
+// Calls f (until it returns false) with the parts of r that no rectangle
+// of cuts overlaps, each once; false when f stopped it.
+template <class F>
+bool each_uncut(Rect r, std::span<const Rect> cuts, F&& f) {
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const Rect k = intersect(r, cuts[i]);
+    if (k.w <= 0 || k.h <= 0) continue;
+    const auto rest = cuts.subspan(i + 1);
+    const int r1 = r.x + r.w, k1 = k.x + k.w, rb = r.y + r.h, kb = k.y + k.h;
+    // Above and below k across r, then beside it.
+    return (k.y <= r.y || each_uncut({r.x, r.y, r.w, k.y - r.y}, rest, f)) &&
+           (kb >= rb || each_uncut({r.x, kb, r.w, rb - kb}, rest, f)) &&
+           (k.x <= r.x || each_uncut({r.x, k.y, k.x - r.x, k.h}, rest, f)) &&
+           (k1 >= r1 || each_uncut({k1, k.y, r1 - k1, k.h}, rest, f));
+  }
+  return f(r);
+}
+
+bool inside(Rect outer, Rect inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+         outer.y + outer.h >= inner.y + inner.h;
+}
+
+// Draws on the frame's surface, inside its clip rectangle. Pixels under
+// the cuts (where controls drawn later paint every pixel) may be left as
+// they are: fills skip them, texts and pictures that lie wholly under one
+// are not drawn.
 class Painter {
  public:
   explicit Painter(SDL_Surface* s) : s_(s) {}
@@ -32,10 +60,17 @@ class Painter {
     SDL_SetClipRect(s_, &c);
   }
   void unclip() { SDL_SetClipRect(s_, nullptr); }
+  void cut(std::span<const Rect> cuts) { cuts_ = cuts; }
 
   void fill(Rect r, Color c) {
+    const SDL_Rect& sc = s_->clip_rect;
+    r = intersect(r, {sc.x, sc.y, sc.w, sc.h});
     if (r.w <= 0 || r.h <= 0) return;
-    base::fill_pixels(s_, {r.x, r.y, r.w, r.h}, SDL_MapRGB(s_->format, c.r, c.g, c.b));
+    const Uint32 value = SDL_MapRGB(s_->format, c.r, c.g, c.b);
+    each_uncut(r, cuts_, [&](Rect part) {
+      base::fill_pixels(s_, {part.x, part.y, part.w, part.h}, value);
+      return true;
+    });
   }
   void frame(Rect r, Color c) { edge(r, c, c); }
   // One-pixel edge: top and left in tl, bottom and right in br.
@@ -54,20 +89,52 @@ class Painter {
     edge(r, shadow, hilight);
     edge(shrink(r, 1), dark, light);
   }
-  void text(const TextBlock& b, int x, int y) { draw_block(s_, b, x, y); }
+  void text(const TextBlock& b, int x, int y) {
+    if (!b.surface) return;
+    around_cuts({x, y, b.surface->w, b.surface->h}, [&] { draw_block(s_, b, x, y); });
+  }
   void blit(const Bitmap& pic, Rect dst, bool stretch) {
     if (pic.empty()) return;
     SDL_Rect d{dst.x, dst.y, stretch ? dst.w : pic.width(), stretch ? dst.h : pic.height()};
     if (stretch) {
-      SDL_BlitScaled(pic.surface(), nullptr, s_, &d);
-    } else {
-      SDL_BlitSurface(pic.surface(), nullptr, s_, &d);
+      // Clipped otherwise, a scaled copy could take its pixels from other
+      // places of the picture: it is drawn whole unless a cut hides it.
+      if (!hidden({d.x, d.y, d.w, d.h})) SDL_BlitScaled(pic.surface(), nullptr, s_, &d);
+      return;
     }
+    around_cuts({d.x, d.y, d.w, d.h}, [&] {
+      SDL_Rect at = d;
+      SDL_BlitSurface(pic.surface(), nullptr, s_, &at);
+    });
   }
   static Rect shrink(Rect r, int n) { return {r.x + n, r.y + n, r.w - 2 * n, r.h - 2 * n}; }
 
  private:
+  // Calls draw for each part of r inside the clip that no cut lies over,
+  // clipped to that part (a copy or a blend gives each pixel alone).
+  template <class F>
+  void around_cuts(Rect r, F&& draw) {
+    const SDL_Rect was = s_->clip_rect;
+    r = intersect(r, {was.x, was.y, was.w, was.h});
+    if (r.w <= 0 || r.h <= 0) return;
+    bool clipped = false;
+    each_uncut(r, cuts_, [&](Rect part) {
+      if (part != r) clip(part), clipped = true;
+      draw();
+      return true;
+    });
+    if (clipped) SDL_SetClipRect(s_, &was);
+  }
+  // The part of r inside the clip lies under one cut.
+  bool hidden(Rect r) const {
+    const SDL_Rect& sc = s_->clip_rect;
+    r = intersect(r, {sc.x, sc.y, sc.w, sc.h});
+    if (r.w <= 0 || r.h <= 0) return true;
+    return std::any_of(cuts_.begin(), cuts_.end(), [r](Rect k) { return inside(k, r); });
+  }
+
   SDL_Surface* s_;
+  std::span<const Rect> cuts_;
 };
 
 namespace {
@@ -317,19 +384,6 @@ void draw_control(Painter& p, const Form& form, const Control& c, Rect r, Rect c
   }
 }
 
-// Draws c at window position (x, y) inside clip, then its children.
-void draw_tree(Painter& p, const Form& form, const Control& c, int x, int y, Rect clip) {
-  Rect r{x, y, c.width, c.height};
-  Rect inside = intersect(r, clip);
-  if (inside.w <= 0 || inside.h <= 0) return;
-  p.clip(inside);
-  draw_control(p, form, c, r, inside);
-  for (const Control* child : c.children) {
-    if (!child->visible || child == form.modal_root) continue;
-    draw_tree(p, form, *child, x + child->left, y + child->top, inside);
-  }
-}
-
 }  // namespace
 
 int list_row_count(const Control& list) {
@@ -338,16 +392,6 @@ int list_row_count(const Control& list) {
 }
 
 namespace {
-
-// Draws the tree and the open box over it, inside clip.
-void draw_all(Painter& p, const Form& form, Rect clip) {
-  draw_tree(p, form, form.root(), 0, 0, clip);
-  if (form.modal_root && form.modal_root->visible) {
-    Rect at = Form::screen_rect(*form.modal_root);
-    draw_tree(p, form, *form.modal_root, at.x, at.y, clip);
-  }
-  p.unclip();
-}
 
 bool fits(const Bitmap& frame) {
   return frame.width() == Form::design_width && frame.height() == Form::design_height;
@@ -372,20 +416,123 @@ bool opaque(const Control& c) {
   }
 }
 
-bool covers(Rect outer, Rect inner) {
-  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
-         outer.y + outer.h >= inner.y + inner.h;
-}
-
 // Damage lists longer than this become one rectangle around them all.
 constexpr std::size_t max_damage = 24;
+
+// Drawn into clip, c paints every pixel of it. A scaled picture cut by the
+// clip can leave some unpainted (SDL rounds the part of the picture it
+// copies), so only a whole one counts.
+bool paints_all(const Control& c, Rect at, Rect clip) {
+  return opaque(c) && (c.kind != Kind::Image || !c.stretch || clip == at);
+}
+
+// The rectangle two make together, when they make one (side by side or
+// one above the other, edge to edge or overlapping).
+std::optional<Rect> joined(Rect a, Rect b) {
+  if (a.x == b.x && a.w == b.w && a.y <= b.y + b.h && b.y <= a.y + a.h) {
+    const int y0 = std::min(a.y, b.y);
+    return Rect{a.x, y0, a.w, std::max(a.y + a.h, b.y + b.h) - y0};
+  }
+  if (a.y == b.y && a.h == b.h && a.x <= b.x + b.w && b.x <= a.x + a.w) {
+    const int x0 = std::min(a.x, b.x);
+    return Rect{x0, a.y, std::max(a.x + a.w, b.x + b.w) - x0, a.h};
+  }
+  return std::nullopt;
+}
+
+// Adds r to the rectangles painted over later: one inside another is
+// dropped, two that make one rectangle become it (a column of buttons is
+// one cut of the panel's fill, not one per button).
+void add_cover(std::vector<Rect>& covers, Rect r) {
+  for (std::size_t i = 0; i < covers.size();) {
+    const Rect k = covers[i];
+    if (inside(k, r)) return;
+    const auto both = inside(r, k) ? r : joined(k, r);
+    if (!both) {
+      ++i;
+      continue;
+    }
+    // k goes into r (the order of the covers does not matter).
+    covers[i] = covers.back();
+    covers.pop_back();
+    if (*both != r) r = *both, i = 0;
+  }
+  covers.push_back(r);
+}
+
+// Draws the controls of list (in drawing order, each clipped as in the
+// tree) inside d. Going from the last one back, each opaque control covers
+// its part of d; a control wholly under those drawn after it is left out,
+// and the others draw around them.
+template <class Placed>
+void draw_culled(Painter& p, const Form& form, const std::vector<Placed>& list, Rect d,
+                 DrawScratch& scratch) {
+  std::vector<Rect>& covers = scratch.covers;
+  std::vector<Rect>& cuts = scratch.cuts;
+  auto& jobs = scratch.jobs;
+  covers.clear(), cuts.clear(), jobs.clear();
+  for (std::size_t i = list.size(); i-- > 0;) {
+    const Rect clip = intersect(list[i].shown, d);
+    if (clip.w <= 0 || clip.h <= 0) continue;
+    const std::size_t begin = cuts.size();
+    bool hidden = false;
+    for (Rect k : covers) {
+      const Rect over = intersect(k, clip);
+      if (over.w <= 0 || over.h <= 0) continue;
+      if (over == clip) {
+        hidden = true;
+        break;
+      }
+      cuts.push_back(over);
+    }
+    const std::span<const Rect> mine(cuts.data() + begin, cuts.size() - begin);
+    if (!hidden && mine.size() > 1) hidden = each_uncut(clip, mine, [](Rect) { return false; });
+    if (hidden) {
+      cuts.resize(begin);
+      continue;
+    }
+    jobs.push_back({i, begin, cuts.size(), clip});
+    if (paints_all(*list[i].c, list[i].at, clip)) add_cover(covers, clip);
+  }
+  for (std::size_t j = jobs.size(); j-- > 0;) {
+    const DrawScratch::Job& job = jobs[j];
+    const Placed& s = list[job.entry];
+    p.clip(job.clip);
+    p.cut({cuts.data() + job.cut_begin, job.cut_end - job.cut_begin});
+    draw_control(p, form, *s.c, s.at, job.clip);
+  }
+  p.cut({});
+  p.unclip();
+}
+
+// The showing controls of c's tree at window position (x, y) inside clip,
+// in drawing order.
+void place(const Form& form, const Control& c, int x, int y, Rect clip,
+           std::vector<DrawScratch::Placed>& out) {
+  const Rect at{x, y, c.width, c.height};
+  const Rect shown = intersect(at, clip);
+  if (shown.w <= 0 || shown.h <= 0) return;
+  out.push_back({&c, at, shown});
+  for (const Control* child : c.children) {
+    if (!child->visible || child == form.modal_root) continue;
+    place(form, *child, x + child->left, y + child->top, shown, out);
+  }
+}
 
 }  // namespace
 
 void render(const Form& form, Bitmap& frame) {
   if (!fits(frame)) frame = Bitmap(Form::design_width, Form::design_height);
+  const Rect all{0, 0, Form::design_width, Form::design_height};
+  DrawScratch scratch;
+  scratch.placed.reserve(form.all().size() + 1);
+  scratch.jobs.reserve(form.all().size() + 1);
+  place(form, form.root(), 0, 0, all, scratch.placed);
+  if (form.modal_root && form.modal_root->visible)
+    place(form, *form.modal_root, Form::screen_rect(*form.modal_root).x,
+          Form::screen_rect(*form.modal_root).y, all, scratch.placed);
   Painter p(frame.surface());
-  draw_all(p, form, {0, 0, Form::design_width, Form::design_height});
+  draw_culled(p, form, scratch.placed, all, scratch);
   frame.touch();
 }
 
@@ -401,26 +548,6 @@ void Repainter::walk(const Form& form, const Control& c, int x, int y, Rect clip
     if (!child->visible || child == form.modal_root) continue;
     walk(form, *child, x + child->left, y + child->top, shown);
   }
-}
-
-void Repainter::draw_damage(Painter& p, const Form& form, Rect d) const {
-  // The controls in the order they are drawn, each clipped as in the tree,
-  // from the last one that covers d wholly: what lies under it never shows.
-  std::size_t from = 0;
-  for (std::size_t i = now_.size(); i-- > 0;) {
-    if (covers(now_[i].shown, d) && opaque(*now_[i].c)) {
-      from = i;
-      break;
-    }
-  }
-  for (std::size_t i = from; i < now_.size(); ++i) {
-    const Seen& s = now_[i];
-    const Rect clip = intersect(s.shown, d);
-    if (clip.w <= 0 || clip.h <= 0) continue;
-    p.clip(clip);
-    draw_control(p, form, *s.c, s.at, clip);
-  }
-  p.unclip();
 }
 
 void Repainter::mark(Rect r) {
@@ -540,11 +667,15 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
   }
 
   if (whole) {
-    render(form, frame);
+    // The walk placed every control as a full render would.
+    if (!fits(frame)) frame = Bitmap(Form::design_width, Form::design_height);
+    Painter p(frame.surface());
+    draw_culled(p, form, now_, {0, 0, Form::design_width, Form::design_height}, scratch_);
+    frame.touch();
   } else {
     Painter p(frame.surface());
     for (Rect d : damage_) {
-      draw_damage(p, form, d);
+      draw_culled(p, form, now_, d, scratch_);
       frame.touch_rows(d.y, d.y + d.h);
     }
   }

@@ -14,7 +14,6 @@
 namespace vcl {
 
 class Fonts;  // one TTF_Font per (face, size, style) and a cache of rendered texts
-class Painter;
 
 // The process-wide font set (opened on first use; text is drawn empty when
 // no face can be found, never a crash).
@@ -31,6 +30,22 @@ int list_row_count(const Control& list);
 
 // Renders every showing control of form into frame (sized design_width x design_height).
 void render(const Form& form, Bitmap& frame);
+
+// What a drawing pass works with, kept by a repainter so that a repaint
+// allocates nothing.
+struct DrawScratch {
+  struct Placed {
+    const Control* c = nullptr;
+    Rect at, shown;  // the control's window rectangle and the part of it that shows
+  };
+  struct Job {
+    std::size_t entry = 0, cut_begin = 0, cut_end = 0;
+    Rect clip;
+  };
+  std::vector<Placed> placed;  // the showing controls in drawing order
+  std::vector<Rect> covers, cuts;
+  std::vector<Job> jobs;
+};
 
 // Draws only what changed. It remembers how each control looked when it
 // was last drawn and where; a control that changed marks the rectangle it
@@ -63,7 +78,6 @@ class Repainter {
   void compare(const Seen& was, Seen& is);
   void mark(Rect r);
   void keep_seen();  // what was walked now is what the frame shows
-  void draw_damage(Painter& p, const Form& form, Rect d) const;
 
   std::vector<Seen> drawn_, now_;
   // The row numbers of each unstretched image's picture when it was drawn.
@@ -74,6 +88,7 @@ class Repainter {
   std::unordered_map<const Control*, Kept> picture_rows_;
   std::vector<Rect> damage_;
   std::uint64_t frame_generation_ = 0;  // the frame as this left it
+  DrawScratch scratch_;
 };
 
 }  // namespace vcl
