@@ -40,20 +40,8 @@
 
 #include "x_game.h"
 
-#if __has_include(<X11/extensions/XTest.h>)
-#include <X11/extensions/XTest.h>
-#else
-// libXtst without its header (libxtst-dev): the calls used here.
-extern "C" {
-int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
-int XTestFakeButtonEvent(Display*, unsigned int, Bool, unsigned long);
-int XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
-}
-#endif
-
 namespace {
 
-constexpr int design_width = 709;
 constexpr int poll_ms = 10;    // how often the message line is looked at
 constexpr int gap_ms = 100;    // two changes this close: typing between them
 constexpr int quiet_ms = 700;  // a turn is over once the line rests this long
@@ -148,30 +136,11 @@ struct Bench {
   Rect line, scene;
   int perf = -1;
 
-  int scale() const { return w.width / design_width > 0 ? w.width / design_width : 1; }
+  int scale() const { return bench::window_scale(w); }
   Samples now() const { return {sample(game), sample(poll), sample(sleep)}; }
 
-  void click(Point p) {
-    const int s = scale();
-    XTestFakeMotionEvent(d, -1, w.x + p.x * s + s / 2, w.y + p.y * s + s / 2, 0);
-    XSync(d, False);
-    usleep(40 * 1000);
-    XTestFakeButtonEvent(d, 1, True, 0);
-    XSync(d, False);
-    usleep(60 * 1000);
-    XTestFakeButtonEvent(d, 1, False, 0);
-    XSync(d, False);
-  }
-
-  void key(const char* name) {
-    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
-    if (!code) return;
-    XTestFakeKeyEvent(d, code, True, 0);
-    XSync(d, False);
-    usleep(30 * 1000);
-    XTestFakeKeyEvent(d, code, False, 0);
-    XSync(d, False);
-  }
+  void click(Point p) { bench::click_design(d, w, p.x, p.y); }
+  void key(const char* name) { bench::press_key(d, name); }
 
   // True when the rectangle shows other pixels than last time.
   bool changed(Rect& r) {

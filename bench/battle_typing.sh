@@ -45,24 +45,6 @@ fi
 tmp=$(mktemp -d)
 pids=()  # the X server's clients, and perf
 xvfb_pid=
-# Asks a program to end; one that does not (a game showing its goodbye box)
-# is killed after three seconds.
-stop() {
-  kill -TERM "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do
-    kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-cleanup() {
-  local i
-  # The X server goes last, once its clients have gone.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
-  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
-  rm -rf "$tmp"
-}
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
@@ -164,21 +146,13 @@ read -r _ p_ns p_sw < <(grep '^poll ' "$tmp/figures.txt")
 read -r _ s_ns s_sw < <(grep '^sleep ' "$tmp/figures.txt")
 cpu() { awk -v ns="$1" -v s="$typed" 'BEGIN { printf "%.3f", 100 * ns / 1e9 / s }'; }
 rate() { awk -v n="$1" -v s="$typed" 'BEGIN { printf "%.1f", n / s }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 g_cpu=$(cpu "$g_ns") g_wake=$(rate "$g_sw") g_mcpu=$(cpu "$gm_ns") g_mwake=$(rate "$gm_sw")
 p_cpu=$(cpu "$p_ns") p_wake=$(rate "$p_sw") s_cpu=$(cpu "$s_ns") s_wake=$(rate "$s_sw")
 echo "battle messages typing, ${typed} s over $turns turns ($rounds rounds) under Xvfb (audio: ${SDL_AUDIODRIVER:-dummy})"
 if awk -v t="$typed" -v s="$secs" 'BEGIN { exit !(t < s) }'; then
   echo "  (fewer typing seconds than the $secs asked: the time allowed ran out)"
 fi
-printf '  %-28s %9s %11s\n' "" "% of core" "wake-ups/s"
-printf '  %-28s %9s %11s\n' "game, whole process" "$g_cpu" "$g_wake"
-printf '  %-28s %9s %11s\n' "game, main thread" "$g_mcpu" "$g_mwake"
-printf '  %-28s %9s %11s\n' "floor: poll X every 10 ms" "$p_cpu" "$p_wake"
-printf '  %-28s %9s %11s\n' "floor: sleep 10 ms" "$s_cpu" "$s_wake"
-echo "  main thread / poll floor: CPU $(ratio "$g_mcpu" "$p_cpu"), wake-ups $(ratio "$g_mwake" "$p_wake")"
-echo "  main thread / sleep floor: CPU $(ratio "$g_mcpu" "$s_cpu"), wake-ups $(ratio "$g_mwake" "$s_wake")"
-echo "  whole process / poll floor: CPU $(ratio "$g_cpu" "$p_cpu")"
+figure_table "$g_cpu" "$g_wake" "$g_mcpu" "$g_mwake" "$p_cpu" "$p_wake" "$s_cpu" "$s_wake"
 echo "  game: $(find "/proc/$game_pid/task" -mindepth 1 -maxdepth 1 | wc -l) threads, peak RSS $(($(awk '/VmHWM/ {print $2}' "/proc/$game_pid/status") / 1024)) MB"
 if [ -n "${SEIREI_PERF:-}" ]; then echo "  (measured under perf: its sampling adds to the game's figures)"; fi
 

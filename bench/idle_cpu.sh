@@ -20,24 +20,6 @@ command -v cc >/dev/null || { echo "needs a C compiler for the floor programs"; 
 tmp=$(mktemp -d)
 pids=()  # the X server's clients
 xvfb_pid=
-# Asks a program to end; one that does not (a game showing its goodbye box)
-# is killed after three seconds.
-stop() {
-  kill -TERM "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do
-    kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-cleanup() {
-  local i
-  # The X server goes last, once its clients have gone.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
-  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
-  rm -rf "$tmp"
-}
 trap cleanup EXIT
 
 cc -O2 -o "$tmp/floor_poll_x" bench/floor/poll_x.c -lX11
@@ -79,7 +61,6 @@ figures() {  # cpu% wakeups/s main-cpu% main-wakeups/s threads
     -v n="$n" -v secs="$secs" \
     'BEGIN { printf "%.3f %.1f %.3f %.1f %d\n", 100 * t / 1e9 / secs, s / secs, 100 * mt / 1e9 / secs, ms / secs, n }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 # The game and both floors over the same seconds.
 measure() {
@@ -96,14 +77,7 @@ measure() {
   read -r p_cpu p_wake _ _ _ <<<"$(figures $poll_pid)"
   read -r s_cpu s_wake _ _ _ <<<"$(figures $sleep_pid)"
   echo "idle on the $what, ${secs} s under Xvfb (audio: ${SDL_AUDIODRIVER:-dummy})"
-  printf '  %-28s %9s %11s\n' "" "% of core" "wake-ups/s"
-  printf '  %-28s %9s %11s\n' "game, whole process" "$g_cpu" "$g_wake"
-  printf '  %-28s %9s %11s\n' "game, main thread" "$g_mcpu" "$g_mwake"
-  printf '  %-28s %9s %11s\n' "floor: poll X every 10 ms" "$p_cpu" "$p_wake"
-  printf '  %-28s %9s %11s\n' "floor: sleep 10 ms" "$s_cpu" "$s_wake"
-  echo "  main thread / poll floor: CPU $(ratio "$g_mcpu" "$p_cpu"), wake-ups $(ratio "$g_mwake" "$p_wake")"
-  echo "  main thread / sleep floor: CPU $(ratio "$g_mcpu" "$s_cpu"), wake-ups $(ratio "$g_mwake" "$s_wake")"
-  echo "  whole process / poll floor: CPU $(ratio "$g_cpu" "$p_cpu")"
+  figure_table "$g_cpu" "$g_wake" "$g_mcpu" "$g_mwake" "$p_cpu" "$p_wake" "$s_cpu" "$s_wake"
   echo "  game: $g_threads threads, peak RSS $((rss / 1024)) MB"
 }
 

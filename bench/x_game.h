@@ -1,11 +1,23 @@
-// What the benchmarks' X clients share: the clock, and the wait for a newly
-// started game's window to show its start screen.
+// What the benchmarks' X clients share: the clock, the wait for a newly
+// started game's window to show its start screen, and a player's clicks and
+// keys through the X test extension.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <time.h>
 #include <unistd.h>
+
+#if __has_include(<X11/extensions/XTest.h>)
+#include <X11/extensions/XTest.h>
+#else
+// libXtst without its header (libxtst-dev): the calls used here.
+extern "C" {
+int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
+int XTestFakeButtonEvent(Display*, unsigned int, Bool, unsigned long);
+int XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
+}
+#endif
 
 namespace bench {
 
@@ -67,6 +79,37 @@ inline bool wait_start_screen(Display* d, double start, double give_up_ms, int p
   }
   XSelectInput(d, root, NoEventMask);
   return w.shown >= 0;
+}
+
+// The window's whole scale: its width over the design's 709 pixels.
+inline int window_scale(const ShownWindow& w) {
+  return w.width / 709 > 0 ? w.width / 709 : 1;
+}
+
+// A click at the centre of design pixel (x, y), held as a player's is.
+inline void click_design(Display* d, const ShownWindow& w, int x, int y) {
+  const int s = window_scale(w);
+  XTestFakeMotionEvent(d, -1, w.x + x * s + s / 2, w.y + y * s + s / 2, 0);
+  XSync(d, False);
+  usleep(40 * 1000);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XSync(d, False);
+  usleep(60 * 1000);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  XSync(d, False);
+}
+
+// A key pressed and let go, by its X keysym name; false when there is no such key.
+inline bool press_key(Display* d, const char* name) {
+  const KeySym sym = XStringToKeysym(name);
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+  if (!code) return false;
+  XTestFakeKeyEvent(d, code, True, 0);
+  XSync(d, False);
+  usleep(30 * 1000);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XSync(d, False);
+  return true;
 }
 
 }  // namespace bench

@@ -24,20 +24,7 @@
 
 #include "../../bench/x_game.h"
 
-#if __has_include(<X11/extensions/XTest.h>)
-#include <X11/extensions/XTest.h>
-#else
-// libXtst without its header (libxtst-dev): the calls used here.
-extern "C" {
-int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
-int XTestFakeButtonEvent(Display*, unsigned int, Bool, unsigned long);
-int XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
-}
-#endif
-
 namespace {
-
-constexpr int design_width = 709;
 
 void pause_ms(int ms) {
   usleep(static_cast<useconds_t>(ms) * 1000);
@@ -46,31 +33,9 @@ void pause_ms(int ms) {
 struct Player {
   Display* d;
   bench::ShownWindow w;
-  int scale() const { return w.width / design_width > 0 ? w.width / design_width : 1; }
 
-  void click(int x, int y) {
-    const int s = scale();
-    XTestFakeMotionEvent(d, -1, w.x + x * s + s / 2, w.y + y * s + s / 2, 0);
-    XSync(d, False);
-    usleep(40 * 1000);
-    XTestFakeButtonEvent(d, 1, True, 0);
-    XSync(d, False);
-    usleep(60 * 1000);
-    XTestFakeButtonEvent(d, 1, False, 0);
-    XSync(d, False);
-  }
-
-  bool key(const std::string& name) {
-    const KeySym sym = XStringToKeysym(name.c_str());
-    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
-    if (!code) return false;
-    XTestFakeKeyEvent(d, code, True, 0);
-    XSync(d, False);
-    usleep(30 * 1000);
-    XTestFakeKeyEvent(d, code, False, 0);
-    XSync(d, False);
-    return true;
-  }
+  void click(int x, int y) { bench::click_design(d, w, x, y); }
+  bool key(const std::string& name) { return bench::press_key(d, name.c_str()); }
 
   void close() {
     XEvent e{};
