@@ -46,7 +46,15 @@ bool sounds(const std::string& file, off_t& from) {
   return found;
 }
 
-double one_run(const char* game, const std::string& audio) {
+// Whether the music cache holds a piece.
+bool cached(const fs::path& cache) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".pcm") return true;
+  return false;
+}
+
+double one_run(const char* game, const std::string& audio, const fs::path& cache) {
   fs::remove(audio);
   const double start = now_ms();
   const pid_t pid = fork();
@@ -66,6 +74,9 @@ double one_run(const char* game, const std::string& audio) {
     }
     usleep(500);
   }
+  // The piece plays while it still renders and is kept once whole: the game
+  // runs on until it is in the cache, for the warm runs.
+  while (heard >= 0 && !cached(cache) && now_ms() - start < give_up_ms) usleep(10000);
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -92,13 +103,12 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
       if (!warm) fs::remove_all(cache);
-      const double t = one_run(argv[1], audio);
+      const double t = one_run(argv[1], audio, cache);
       if (t < 0) {
         std::fprintf(stderr, "run %d: no music within %.0f s\n", i + 1, give_up_ms / 1000);
         return 1;
       }
       times.push_back(t);
-      usleep(300000);  // the last run's cache is written after its music starts
     }
     std::printf("exec -> music (%s cache): median %.1f ms, best %.1f ms (%d runs)\n",
                 warm ? "warm" : "cold", median(times),

@@ -41,11 +41,16 @@ std::shared_ptr<RenderedPiece> made_piece(std::size_t body, std::size_t tail, in
   return p;
 }
 
+// The same samples as they play (a streamed piece holds them at half size).
 void expect_same(const RenderedPiece& a, const RenderedPiece& b) {
   ASSERT_EQ(a.body, b.body);
   ASSERT_EQ(a.tail, b.tail);
+  std::vector<std::int16_t> sa, sb;
   for (std::size_t f = 0; f < a.body + a.tail; ++f) {
-    ASSERT_EQ(std::memcmp(a.at(f), b.at(f), 2 * sizeof(std::int16_t)), 0) << "frame " << f;
+    ASSERT_EQ(std::memcmp(platform::played_frames(a, f, 1, sa), platform::played_frames(b, f, 1, sb),
+                          2 * sizeof(std::int16_t)),
+              0)
+        << "frame " << f;
   }
 }
 
@@ -57,6 +62,19 @@ std::vector<std::int16_t> played(std::shared_ptr<const RenderedPiece> p) {
   platform::mix_music_voice(&v, reinterpret_cast<std::uint8_t*>(out.data()),
                             static_cast<int>(out.size() * sizeof(std::int16_t)));
   return out;
+}
+
+// What the renderer hands out for the file once it is done (it hands a piece
+// out while it still renders); null if it is not done within 30 s.
+std::shared_ptr<const RenderedPiece> whole_piece(platform::MusicRenderer& r,
+                                                 const std::string& file) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    auto p = r.get(file);
+    if (p && p->stage == RenderedPiece::Stage::done) return p;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
 }
 
 fs::path only_file(const fs::path& dir) {
@@ -220,13 +238,7 @@ TEST(MusicCache, TheRendererKeepsAPieceForTheNextRun) {
   const char* old_cache = std::getenv("XDG_CACHE_HOME");
   const std::string keep_cache = old_cache ? old_cache : "";
   setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
-  auto get = [](platform::MusicRenderer& r) {
-    std::shared_ptr<const RenderedPiece> p;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(p = r.get(midi_file.string())) && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return p;
-  };
+  auto get = [](platform::MusicRenderer& r) { return whole_piece(r, midi_file.string()); };
   std::shared_ptr<const RenderedPiece> first;
   {
     platform::MusicRenderer r(22050, 24u << 20, [] {});

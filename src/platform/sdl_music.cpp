@@ -64,13 +64,34 @@ std::vector<std::string> find_soundfonts() {
   return found;
 }
 
-std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char>& midi,
-                                                 const std::vector<std::string>& soundfonts,
-                                                 int rate, std::string* why,
-                                                 const std::atomic<bool>* cancel) {
-  auto fail = [why](std::string text) {
+std::int16_t at_level(std::int16_t half, float level) { return to_s16(half * level / 32767.0f); }
+
+const std::int16_t* played_frames(const RenderedPiece& piece, std::size_t from, std::size_t n,
+                                  std::vector<std::int16_t>& scratch) {
+  const std::int16_t* s = piece.at(from);
+  if (!piece.half) return s;
+  scratch.resize(2 * n);
+  for (std::size_t i = 0; i < 2 * n; ++i) scratch[i] = at_level(s[i], piece.level);
+  return scratch.data();
+}
+
+std::shared_ptr<RenderedPiece> make_streamed_piece(int rate) {
+  auto piece = std::make_shared<RenderedPiece>();
+  const auto most = static_cast<std::size_t>((longest_piece_s + longest_tail_s) * rate) + 2 * block;
+  piece->blocks.resize((most >> RenderedPiece::block_shift) + 1);
+  piece->half = true;
+  piece->stage = RenderedPiece::Stage::rendering;
+  return piece;
+}
+
+bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi,
+                 const std::vector<std::string>& soundfonts, int rate, std::string* why,
+                 const std::atomic<bool>* cancel,
+                 const std::function<void(std::size_t)>& progress) {
+  auto fail = [&](std::string text) {
     if (why) *why = std::move(text);
-    return nullptr;
+    piece.stage.store(RenderedPiece::Stage::failed, std::memory_order_release);
+    return false;
   };
   for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
     fluid_set_log_function(level, quiet_log, nullptr);
@@ -84,6 +105,9 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
   fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
   fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
   fluid_settings_setnum(settings.get(), "synth.gain", gain);
+  // Loading a preset's samples only when a program selects it would read the
+  // soundfont four times faster, but the pieces come out a step different in
+  // places: the cached samples would no longer match, so the whole font is read.
   std::unique_ptr<fluid_synth_t, FreeWith<delete_fluid_synth>> synth(
       new_fluid_synth(settings.get()));
   if (!synth) return fail("FluidSynth cannot start");
@@ -100,17 +124,17 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
     return fail("not a MIDI file FluidSynth can play");
   }
   // The samples are kept at half their size, so that a loud piece does not
-  // clip before it is known how loud it is; the whole is set right at the end.
-  auto piece = std::make_shared<RenderedPiece>();
+  // clip before it is known how loud it is.
   std::size_t made = 0;
   float peak = 0;
   float l[block], r[block];
   auto render_block = [&]() -> bool {
+    if (made >> RenderedPiece::block_shift >= piece.blocks.size()) return false;
     if (fluid_synth_write_float(synth.get(), block, l, 0, 1, r, 0, 1) != FLUID_OK) return false;
     if ((made & (RenderedPiece::block_frames - 1)) == 0) {
-      piece->blocks.emplace_back(2 * RenderedPiece::block_frames, std::int16_t{0});
+      piece.blocks[made >> RenderedPiece::block_shift].assign(2 * RenderedPiece::block_frames, 0);
     }
-    std::int16_t* out = piece->at(made);
+    std::int16_t* out = piece.at(made);
     for (int i = 0; i < block; ++i) {
       peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
       out[2 * i] = to_s16(l[i] / 2);
@@ -126,66 +150,119 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
     if (!render_block()) return fail("FluidSynth stopped rendering");
     if (made > most) return fail("the piece does not end");
     if (cancel && *cancel) return fail("stopped");
+    // The audio thread may play these from now on.
+    piece.published.store(made, std::memory_order_release);
+    if (progress) progress(made);
   }
-  piece->body = made;
-  if (piece->body == 0) return fail("the piece is empty");
-  // What still rings once the piece has ended, until a quarter second is silent.
+  if (made == 0) return fail("the piece is empty");
+  const std::size_t body = made;
+  // What still rings once the piece has ended, until a quarter second is
+  // silent. Not published: it is heard only from the second pass on.
   const auto tail_most = static_cast<std::size_t>(longest_tail_s * rate);
   std::size_t quiet = 0;
-  while (made - piece->body < tail_most && quiet < static_cast<std::size_t>(rate / 4)) {
+  while (made - body < tail_most && quiet < static_cast<std::size_t>(rate / 4)) {
     if (!render_block()) break;
     bool loud = false;
     for (int i = 0; i < block; ++i)
       loud = loud || std::fabs(l[i]) >= silent || std::fabs(r[i]) >= silent;
     quiet = loud ? 0 : quiet + block;
   }
-  piece->tail = std::min(made - piece->body - std::min(made - piece->body, quiet), piece->body);
+  const std::size_t tail = std::min(made - body - std::min(made - body, quiet), body);
 
   // Where the tail rings into the next pass, the two add up.
-  for (std::size_t i = 0; i < piece->tail; ++i) {
-    const std::int16_t *a = piece->at(i), *t = piece->at(piece->body + i);
+  for (std::size_t i = 0; i < tail; ++i) {
+    const std::int16_t *a = piece.at(i), *t = piece.at(body + i);
     peak = std::max(
         {peak, std::abs(a[0] + t[0]) * 2 / 32767.0f, std::abs(a[1] + t[1]) * 2 / 32767.0f});
   }
+  // The silence rendered past the tail is let go; the audio thread never reads it.
+  const std::size_t kept_blocks =
+      (body + tail + RenderedPiece::block_frames - 1) >> RenderedPiece::block_shift;
+  for (std::size_t b = kept_blocks; b < piece.blocks.size(); ++b) piece.blocks[b] = {};
+  piece.body = body;
+  piece.tail = tail;
   // Turned down as a whole if it would clip, else back to its full size.
-  const float scale = 2 * (peak > loudest ? loudest / peak : 1.0f);
+  piece.level = peak > loudest ? full_level * (loudest / peak) : full_level;
+  piece.stage.store(RenderedPiece::Stage::done, std::memory_order_release);
+  if (progress) progress(body);
+  return true;
+}
+
+std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char>& midi,
+                                                 const std::vector<std::string>& soundfonts,
+                                                 int rate, std::string* why,
+                                                 const std::atomic<bool>* cancel) {
+  auto piece = make_streamed_piece(rate);
+  if (!stream_midi(*piece, midi, soundfonts, rate, why, cancel)) return nullptr;
+  // Nothing else reads this piece: its samples are set to their level in place.
   const std::size_t kept = piece->body + piece->tail;
   piece->blocks.resize((kept + RenderedPiece::block_frames - 1) >> RenderedPiece::block_shift);
   for (std::size_t f = 0; f < kept; ++f) {
     std::int16_t* s = piece->at(f);
-    s[0] = to_s16(s[0] * scale / 32767.0f);
-    s[1] = to_s16(s[1] * scale / 32767.0f);
+    s[0] = at_level(s[0], piece->level);
+    s[1] = at_level(s[1], piece->level);
   }
+  piece->half = false;
   return piece;
 }
 
 void mix_music_voice(void* data, std::uint8_t* stream, int len) {
   auto& v = *static_cast<MusicVoice*>(data);
-  if (!v.piece || v.piece->frames() == 0 || v.channels < 1) return;
-  const RenderedPiece& p = *v.piece;
+  if (v.channels < 1) return;
   const int ch = v.channels;
   const std::size_t frames = static_cast<std::size_t>(len) / sizeof(std::int16_t) / ch;
   std::int16_t* out = reinterpret_cast<std::int16_t*>(stream);
-  for (std::size_t i = 0; i < frames; ++i, out += ch) {
-    const std::int16_t* f = p.at(v.frame);
-    int l = f[0], r = f[1];
-    if (v.looped && v.frame < p.tail) {
-      const std::int16_t* t = p.at(p.body + v.frame);
-      l = std::clamp(l + t[0], -32768, 32767);
-      r = std::clamp(r + t[1], -32768, 32767);
-    }
-    l = l * v.volume / 128, r = r * v.volume / 128;
-    if (ch == 1) {
-      out[0] = static_cast<std::int16_t>((l + r) / 2);
-    } else {
-      out[0] = static_cast<std::int16_t>(l);
-      out[1] = static_cast<std::int16_t>(r);
-    }
-    if (++v.frame == p.frames()) {
-      v.frame = 0;
-      v.looped = true;
+  std::size_t i = 0;
+  if (v.piece) {
+    using Stage = RenderedPiece::Stage;
+    const RenderedPiece& p = *v.piece;
+    const Stage stage = p.stage.load(std::memory_order_acquire);
+    const bool done = stage == Stage::done;
+    // While it renders, only what the worker has published; the loop begins
+    // once it is done, so the join is the same as a whole piece's.
+    const std::size_t ready = done                      ? p.body
+                              : stage == Stage::rendering ? p.published.load(std::memory_order_acquire)
+                                                          : 0;
+    // A piece that does not clip plays at full level from its first frame,
+    // today's samples bit for bit. One that would clip is known only once it
+    // is done, a second or so into playing (the worker renders many times
+    // faster than it plays): it eases down to its level, and every later
+    // frame plays as the whole piece would.
+    const float target = done ? p.level : full_level;
+    for (; i < frames && v.frame < ready; ++i, out += ch) {
+      const std::int16_t* f = p.at(v.frame);
+      int l = f[0], r = f[1];
+      const bool join = v.looped && v.frame < p.tail;
+      const std::int16_t* t = join ? p.at(p.body + v.frame) : nullptr;
+      if (p.half) {
+        if (v.level == 0) v.level = target;
+        if (v.level > target) v.level = std::max(target, v.level - MusicVoice::level_step);
+        if (v.level < target) v.level = std::min(target, v.level + MusicVoice::level_step);
+        l = at_level(f[0], v.level), r = at_level(f[1], v.level);
+        if (join) {
+          l = std::clamp(l + at_level(t[0], v.level), -32768, 32767);
+          r = std::clamp(r + at_level(t[1], v.level), -32768, 32767);
+        }
+      } else if (join) {
+        l = std::clamp(l + t[0], -32768, 32767);
+        r = std::clamp(r + t[1], -32768, 32767);
+      }
+      l = l * v.volume / 128, r = r * v.volume / 128;
+      if (ch == 1) {
+        out[0] = static_cast<std::int16_t>((l + r) / 2);
+      } else {
+        out[0] = static_cast<std::int16_t>(l);
+        out[1] = static_cast<std::int16_t>(r);
+      }
+      if (++v.frame, done && v.frame == p.body) {
+        v.frame = 0;
+        v.looped = true;
+      }
     }
   }
+  // Nothing to play, or playback has caught up with the renderer: silence,
+  // the place held until more is published.
+  std::fill(out, out + (frames - i) * ch, std::int16_t{0});
 }
 
 // ---------------------------------------------------------------- the worker
@@ -216,8 +293,17 @@ std::shared_ptr<const RenderedPiece> MusicRenderer::get(const std::string& file)
     it->second.used = ++asks_;
     return it->second.piece;
   }
-  if (std::find(queue_.begin(), queue_.end(), file) == queue_.end()) {
-    queue_.push_back(file);
+  if (file == current_file_ && !cancel_) {
+    if (!current_) return nullptr;
+    const auto stage = current_->stage.load(std::memory_order_acquire);
+    const bool started = stage == RenderedPiece::Stage::rendering &&
+                         current_->published.load(std::memory_order_acquire) >= lead_frames();
+    return started || stage == RenderedPiece::Stage::done ? current_ : nullptr;
+  }
+  // Another piece is wanted now: the one rendering stops, those waiting go.
+  if (!current_file_.empty()) cancel_ = true;
+  if (queue_.size() != 1 || queue_.front() != file) {
+    queue_.assign(1, file);
     wake_.notify_all();
   }
   return nullptr;
@@ -229,6 +315,10 @@ void MusicRenderer::work() {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
     const std::string file = queue_.front();
+    queue_.pop_front();
+    current_file_ = file;
+    current_ = nullptr;
+    cancel_ = false;
     lock.unlock();
 
     // The file is read here too, off the main thread.
@@ -249,8 +339,19 @@ void MusicRenderer::work() {
         piece = read_cached_piece(cache, key);
         if (!piece) {
           const std::vector<unsigned char> midi(read.bytes.begin(), read.bytes.end());
-          piece = render_midi(midi, fonts, rate_, &why, &cancel_);
-          fresh = piece != nullptr;
+          auto streamed = make_streamed_piece(rate_);
+          lock.lock();
+          current_ = streamed;
+          lock.unlock();
+          // The main loop hears once the piece can start, and plays it while the rest renders.
+          bool told = false;
+          auto progress = [&](std::size_t frames) {
+            if (told || frames < lead_frames()) return;
+            told = true;
+            ready_();
+          };
+          fresh = stream_midi(*streamed, midi, fonts, rate_, &why, &cancel_, progress);
+          if (fresh) piece = streamed;
           // The synthesiser's memory goes back to the system, not to this thread's heap.
           malloc_trim(0);
         }
@@ -258,15 +359,20 @@ void MusicRenderer::work() {
     }
 
     lock.lock();
-    queue_.pop_front();
+    // Stopped because another piece is wanted: not kept, rendered again if asked for.
+    const bool stopped = !piece && cancel_;
+    current_file_.clear();
+    current_ = nullptr;
     if (no_font && !told_no_font_) {
       told_no_font_ = true;
       std::fprintf(stderr,
                    "seirei: no soundfont found (set SDL_SOUNDFONTS): the music is silent\n");
     }
-    Entry& e = done_[file];
-    e.piece = piece;
-    e.used = ++asks_;
+    if (!stopped) {
+      Entry& e = done_[file];
+      e.piece = piece;
+      e.used = ++asks_;
+    }
     // Keep within the budget: the least recently asked for go first, never the new one.
     auto total = [this] {
       std::size_t sum = 0;
@@ -284,7 +390,7 @@ void MusicRenderer::work() {
     }
     lock.unlock();
     ready_();
-    // Kept for the next run once it already plays, so this start waits for no disk.
+    // Kept for the next run: its samples as they play, written once it is whole.
     if (fresh) write_cached_piece(cache, key, *piece);
     lock.lock();
   }

@@ -26,11 +26,24 @@ namespace platform {
 // are what still rings after the end. A loop plays the body once, then the
 // body with the tail added onto its start on every later pass, so the join
 // neither clicks nor cuts a note short.
+//
+// A piece streamed from its renderer (make_streamed_piece) plays while it is
+// made: the worker fills blocks of a list sized once for the longest piece,
+// so nothing the audio thread reads ever moves, and publishes how many frames
+// of the body are written; body, tail and level are set, then `stage` says
+// done. Its samples stay at half their size, played at `level` (at_level): a
+// piece is turned down as a whole only if it would clip, and that is known
+// only at its end.
 struct RenderedPiece {
   static constexpr int block_shift = 14;
   static constexpr std::size_t block_frames = std::size_t{1} << block_shift;
+  enum class Stage { rendering, done, failed };
   std::vector<std::vector<std::int16_t>> blocks;
   std::size_t body = 0, tail = 0;
+  bool half = false;  // the samples are at half size, played at `level`
+  float level = 0;    // set once done
+  std::atomic<Stage> stage{Stage::done};
+  std::atomic<std::size_t> published{0};  // while rendering: the body's frames written
 
   std::size_t frames() const { return body; }
   std::int16_t* at(std::size_t frame) {
@@ -39,16 +52,44 @@ struct RenderedPiece {
   const std::int16_t* at(std::size_t frame) const {
     return &blocks[frame >> block_shift][2 * (frame & (block_frames - 1))];
   }
-  std::size_t bytes() const { return blocks.size() * block_frames * 2 * sizeof(std::int16_t); }
+  std::size_t bytes() const {
+    std::size_t sum = 0;
+    for (const auto& b : blocks) sum += b.size() * sizeof(std::int16_t);
+    return sum;
+  }
 };
+
+// A half-size sample as it plays at a level: the mixer and the cache both
+// use this one expression, so a streamed piece sounds as one rendered whole.
+std::int16_t at_level(std::int16_t half, float level);
+// The level at which a piece that does not clip plays: its samples doubled.
+constexpr float full_level = 2;
+
+// Frames [from, from + n) of a piece as they play, n within one block: its
+// own samples, or a half-size piece's at its level, made in `scratch`.
+const std::int16_t* played_frames(const RenderedPiece& piece, std::size_t from, std::size_t n,
+                                  std::vector<std::int16_t>& scratch);
 
 // The soundfonts to synthesise with: the files named in SDL_SOUNDFONTS
 // (separated by ':' or ';', as the mixer reads it) that exist, else the
 // Debian General MIDI font when installed. Empty when there is none.
 std::vector<std::string> find_soundfonts();
 
-// Renders a standard MIDI file at `rate` frames a second. Null on failure,
-// with the reason in *why; gives up early once *cancel is set.
+// An empty piece to stream into at `rate`: block list sized for the longest
+// piece allowed, stage rendering, half-size samples.
+std::shared_ptr<RenderedPiece> make_streamed_piece(int rate);
+
+// Renders a standard MIDI file at `rate` frames a second into `piece` (from
+// make_streamed_piece), publishing the body's frames as they are made;
+// `progress` runs on this thread after each step with the frames published.
+// False on failure, with the reason in *why and the piece's stage failed;
+// gives up early once *cancel is set.
+bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi,
+                 const std::vector<std::string>& soundfonts, int rate, std::string* why,
+                 const std::atomic<bool>* cancel = nullptr,
+                 const std::function<void(std::size_t)>& progress = {});
+
+// The same, whole: the piece once done, its samples as they play. Null on failure.
 std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char>& midi,
                                                  const std::vector<std::string>& soundfonts,
                                                  int rate, std::string* why,
@@ -57,21 +98,30 @@ std::shared_ptr<const RenderedPiece> render_midi(const std::vector<unsigned char
 // Where a piece stands: the audio thread reads `piece` and moves `frame`;
 // the main thread changes them only while the mixer's hook is detached.
 struct MusicVoice {
+  // A streamed piece found to clip at its end eases to its level by at most
+  // this much a frame, so that the turn-down is heard as no click.
+  static constexpr float level_step = full_level / 4096;
   std::shared_ptr<const RenderedPiece> piece;
   std::size_t frame = 0;
   bool looped = false;  // past the first pass: the tail rings into the start
   int channels = 2;     // the output's channels
   int volume = 128;     // 0..128, set with the audio device locked
+  float level = 0;      // a half-size piece's level as played; 0 until it starts
 };
 
 // The mixer's music hook (Mix_HookMusic): fills `len` bytes of 16-bit
-// output with the voice's next frames, looping forever.
+// output with the voice's next frames, looping forever once the piece is
+// done. A piece still rendering plays what is published and then waits,
+// silent and in place; a piece that failed is silent.
 void mix_music_voice(void* voice, std::uint8_t* stream, int len);
 
-// Renders the pieces asked for on one worker thread, one at a time, and
-// keeps them (the least recently asked for go first once the kept pieces pass
-// the byte budget). `ready` runs on the worker after each piece, rendered
-// or failed: it only wakes the main loop, which then asks again.
+// Renders the pieces asked for on one worker thread and keeps them (the
+// least recently asked for go first once the kept pieces pass the byte
+// budget). A piece is handed out once its first part is made and plays
+// while the rest renders. The game plays one piece at a time: asking for a
+// piece stops the rendering of any other (which is not kept) and drops those
+// waiting. `ready` runs on the worker once a piece can start and once it is
+// done or failed: it only wakes the main loop, which then asks again.
 class MusicRenderer {
  public:
   MusicRenderer(int rate, std::size_t budget_bytes, std::function<void()> ready);
@@ -81,12 +131,15 @@ class MusicRenderer {
 
   // Work waits for this call, so that nothing slow runs before the first frame.
   void begin();
-  // The rendered piece for the file; null while it renders (it is queued once)
-  // or when it cannot be rendered.
+  // The piece for the file, perhaps still rendering; null until its first
+  // part is made (it is queued once) or when it cannot be rendered.
   std::shared_ptr<const RenderedPiece> get(const std::string& file);
 
  private:
   void work();
+  // How much of a piece is made before it starts: enough that the worker,
+  // many times faster than playback, stays ahead even on a loaded machine.
+  std::size_t lead_frames() const { return static_cast<std::size_t>(rate_ / 2); }
 
   struct Entry {
     std::shared_ptr<const RenderedPiece> piece;  // null: it cannot be rendered
@@ -101,6 +154,8 @@ class MusicRenderer {
   std::atomic<bool> cancel_{false};
   bool told_no_font_ = false;
   std::deque<std::string> queue_;
+  std::string current_file_;                // rendering now
+  std::shared_ptr<RenderedPiece> current_;  // its piece, once it streams
   std::map<std::string, Entry> done_;
   std::uint64_t asks_ = 0;
   std::thread worker_;  // last: starts after everything it reads exists

@@ -61,9 +61,10 @@ bool get64(const std::string& in, std::size_t& at, std::uint64_t& v) {
 // millisecond or two, on the way to playing it.
 std::uint64_t samples_hash(const RenderedPiece& p, std::size_t frames) {
   std::uint64_t h = 14695981039346656037ull;
+  std::vector<std::int16_t> scratch;
   for (std::size_t f = 0; f < frames; f += RenderedPiece::block_frames) {
     const std::size_t n = std::min(RenderedPiece::block_frames, frames - f);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(p.at(f));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(played_frames(p, f, n, scratch));
     const std::size_t size = n * 2 * sizeof(std::int16_t), words = size / 8;
     for (std::size_t i = 0; i < words; ++i) {
       std::uint64_t w;
@@ -164,9 +165,11 @@ bool write_cached_piece(const fs::path& dir, const std::string& key, const Rende
   put64(out, piece.body);
   put64(out, piece.tail);
   put64(out, samples_hash(piece, kept));
+  // The samples as they play (a streamed piece holds them at half size).
+  std::vector<std::int16_t> scratch;
   for (std::size_t f = 0; f < kept; f += RenderedPiece::block_frames) {
     const std::size_t n = std::min(RenderedPiece::block_frames, kept - f);
-    out.append(reinterpret_cast<const char*>(piece.at(f)), n * frame_bytes);
+    out.append(reinterpret_cast<const char*>(played_frames(piece, f, n, scratch)), n * frame_bytes);
   }
   std::error_code ec;
   fs::create_directories(dir, ec);

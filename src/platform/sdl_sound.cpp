@@ -144,9 +144,16 @@ void SdlSound::wave_play(int channel, const std::filesystem::path& file) {
 }
 
 void SdlSound::start_music() {
-  if (!mixer_.is_open() || music_file_.empty() || voice_.piece) return;
+  if (!mixer_.is_open() || music_file_.empty()) return;
+  // A piece that failed while it played (it never ended, the synthesiser
+  // stopped) has gone silent: let go of it, so that the audio thread parks.
+  if (voice_.piece && voice_.piece->stage.load() == RenderedPiece::Stage::failed) {
+    Mix_HookMusic(nullptr, nullptr);
+    voice_ = MusicVoice{};
+  }
+  if (voice_.piece) return;
   auto piece = renderer_->get(music_file_);
-  if (!piece) return;  // rendering: it starts when it is ready; failed: silent
+  if (!piece) return;  // its first part renders: it starts when it is made; failed: silent
   Mix_HookMusic(nullptr, nullptr);
   voice_ = MusicVoice{std::move(piece), 0, false, out_channels_, music_volume_ * 128 / 100};
   if (!muted_) Mix_HookMusic(mix_music_voice, &voice_);

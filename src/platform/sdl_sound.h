@@ -43,7 +43,7 @@ class SdlSound {
   void set_volumes(int effects, int music);
 
  private:
-  void start_music();  // plays the asked-for piece once it is rendered
+  void start_music();  // plays the asked-for piece once its first part is rendered
   void update_park();  // parks the audio thread while nothing plays
   void apply_volumes();
 
