@@ -47,8 +47,8 @@ void expect_same(const RenderedPiece& a, const RenderedPiece& b) {
   ASSERT_EQ(a.tail, b.tail);
   std::vector<std::int16_t> sa, sb;
   for (std::size_t f = 0; f < a.body + a.tail; ++f) {
-    ASSERT_EQ(std::memcmp(platform::played_frames(a, f, 1, sa), platform::played_frames(b, f, 1, sb),
-                          2 * sizeof(std::int16_t)),
+    ASSERT_EQ(std::memcmp(platform::played_frames(a, f, 1, sa),
+                          platform::played_frames(b, f, 1, sb), 2 * sizeof(std::int16_t)),
               0)
         << "frame " << f;
   }

@@ -64,7 +64,9 @@ std::vector<std::string> find_soundfonts() {
   return found;
 }
 
-std::int16_t at_level(std::int16_t half, float level) { return to_s16(half * level / 32767.0f); }
+std::int16_t at_level(std::int16_t half, float level) {
+  return to_s16(half * level / 32767.0f);
+}
 
 const std::int16_t* played_frames(const RenderedPiece& piece, std::size_t from, std::size_t n,
                                   std::vector<std::int16_t>& scratch) {
@@ -220,9 +222,10 @@ void mix_music_voice(void* data, std::uint8_t* stream, int len) {
     const bool done = stage == Stage::done;
     // While it renders, only what the worker has published; the loop begins
     // once it is done, so the join is the same as a whole piece's.
-    const std::size_t ready = done                      ? p.body
-                              : stage == Stage::rendering ? p.published.load(std::memory_order_acquire)
-                                                          : 0;
+    const std::size_t ready = done ? p.body
+                              : stage == Stage::rendering
+                                  ? p.published.load(std::memory_order_acquire)
+                                  : 0;
     // A piece that does not clip plays at full level from its first frame,
     // today's samples bit for bit. One that would clip is known only once it
     // is done, a second or so into playing (the worker renders many times
