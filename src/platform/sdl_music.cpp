@@ -232,6 +232,11 @@ void mix_music_voice(void* data, std::uint8_t* stream, int len) {
     // faster than it plays): it eases down to its level, and every later
     // frame plays as the whole piece would.
     const float target = done ? p.level : full_level;
+    // Held at the body's end until it was known to be the end.
+    if (done && v.frame >= p.body) {
+      v.frame = 0;
+      v.looped = true;
+    }
     for (; i < frames && v.frame < ready; ++i, out += ch) {
       const std::int16_t* f = p.at(v.frame);
       int l = f[0], r = f[1];
