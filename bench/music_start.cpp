@@ -1,7 +1,8 @@
 // Exec to music: starts the game with SDL's disk audio driver and times how
 // long until the first sound reaches the file it writes, over several runs,
 // each from an empty music cache (cold) or from the one the runs before left
-// (warm).
+// (warm). Each run goes on until the piece is in the cache (it is written once
+// the whole piece is made, after its music has started).
 //
 //   bench_music_start GAME CACHE_DIR [RUNS]   (bench/music_start.sh runs it on Xvfb)
 //

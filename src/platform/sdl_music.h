@@ -1,6 +1,7 @@
 // The music, rendered once and played as samples: each MIDI piece is
 // synthesised to PCM on a worker thread with FluidSynth and the General MIDI
-// soundfont, kept, and looped from memory by the mixer's music hook. Nothing
+// soundfont, kept, and looped from memory by the mixer's music hook; a piece
+// starts once its first half second is made, the rest rendering behind it. Nothing
 // synthesises while the game idles, and the soundfont is read only after the
 // first frame is on screen. A rendered piece is kept on disk for the next run
 // (sdl_music_cache.h).
