@@ -84,9 +84,10 @@ double one_run(const char* game, const std::string& audio, const fs::path& cache
   return heard;
 }
 
-double median(std::vector<double> v) {
+// The runs sorted, at a fraction of the way from the fastest to the slowest.
+double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v[static_cast<std::size_t>(q * (v.size() - 1) + 0.5)];
 }
 
 }  // namespace
@@ -111,9 +112,11 @@ int main(int argc, char** argv) {
       }
       times.push_back(t);
     }
-    std::printf("exec -> music (%s cache): median %.1f ms, best %.1f ms (%d runs)\n",
-                warm ? "warm" : "cold", median(times),
-                *std::min_element(times.begin(), times.end()), runs);
+    std::printf(
+        "exec -> music (%s cache): median %.1f ms, quartiles %.1f-%.1f, best %.1f, worst %.1f "
+        "(%d runs)\n",
+        warm ? "warm" : "cold", quantile(times, 0.5), quantile(times, 0.25), quantile(times, 0.75),
+        quantile(times, 0), quantile(times, 1), runs);
   }
   fs::remove(audio);
   return 0;

@@ -246,7 +246,7 @@ TEST(MusicCache, TheRendererKeepsAPieceForTheNextRun) {
   std::shared_ptr<const RenderedPiece> first;
   {
     platform::MusicRenderer r(22050, 24u << 20, [] {});
-    r.begin();
+    r.begin(22050);
     first = get(r);
     ASSERT_TRUE(first);
   }  // the cache is written before the worker stops
@@ -263,7 +263,7 @@ TEST(MusicCache, TheRendererKeepsAPieceForTheNextRun) {
   ASSERT_TRUE(platform::write_cached_piece(dir, key, *marked));
   {
     platform::MusicRenderer r(22050, 24u << 20, [] {});
-    r.begin();
+    r.begin(22050);
     const auto second = get(r);
     ASSERT_TRUE(second);
     expect_same(*marked, *second);
@@ -518,7 +518,7 @@ TEST(MusicStream, AskingForAnotherPieceOrClosingStopsARenderCleanly) {
   setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
   {
     platform::MusicRenderer r(22050, 24u << 20, [] {});
-    r.begin();
+    r.begin(22050);
     const auto first = streaming(r, first_file);
     ASSERT_TRUE(first);
     ASSERT_EQ(first->stage, Stage::rendering) << "handed out only once it is done";
@@ -539,7 +539,7 @@ TEST(MusicStream, AskingForAnotherPieceOrClosingStopsARenderCleanly) {
   std::shared_ptr<const RenderedPiece> closed;
   {
     platform::MusicRenderer r(22050, 24u << 20, [] {});
-    r.begin();
+    r.begin(22050);
     closed = streaming(r, first_file);
     ASSERT_TRUE(closed);
   }

@@ -86,8 +86,63 @@ std::shared_ptr<RenderedPiece> make_streamed_piece(int rate) {
   return piece;
 }
 
+struct MusicSynth {
+  std::unique_ptr<fluid_settings_t, FreeWith<delete_fluid_settings>> settings;
+  std::unique_ptr<fluid_synth_t, FreeWith<delete_fluid_synth>> synth;  // goes before its settings
+};
+
+void FreeMusicSynth::operator()(MusicSynth* s) const {
+  delete s;
+}
+
+MusicSynthPtr make_music_synth(const std::vector<std::string>& soundfonts, int rate,
+                               std::string* why, const std::atomic<bool>* cancel) {
+  auto fail = [&](std::string text) {
+    if (why) *why = std::move(text);
+    return nullptr;
+  };
+  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+    fluid_set_log_function(level, quiet_log, nullptr);
+  one_openmp_thread();
+
+  MusicSynthPtr s(new MusicSynth);
+  s->settings.reset(new_fluid_settings());
+  if (!s->settings) return fail("FluidSynth has no settings");
+  fluid_settings_t* settings = s->settings.get();
+  fluid_settings_setnum(settings, "synth.sample-rate", rate);
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+  fluid_settings_setint(settings, "synth.lock-memory", 0);
+  fluid_settings_setstr(settings, "player.timing-source", "sample");
+  fluid_settings_setnum(settings, "synth.gain", gain);
+  // Loading a preset's samples only when a program selects it would read the
+  // soundfont four times faster, but the pieces come out a step different in
+  // places: the cached samples would no longer match, so the whole font is read.
+  s->synth.reset(new_fluid_synth(settings));
+  if (!s->synth) return fail("FluidSynth cannot start");
+  int fonts = 0;
+  for (const std::string& f : soundfonts) {
+    if (cancel && *cancel) return fail("stopped");
+    if (fluid_synth_sfload(s->synth.get(), f.c_str(), 1) != FLUID_FAILED) ++fonts;
+  }
+  if (fonts == 0) return fail("the soundfont cannot be read");
+  return s;
+}
+
 bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi,
                  const std::vector<std::string>& soundfonts, int rate, std::string* why,
+                 const std::atomic<bool>* cancel,
+                 const std::function<void(std::size_t)>& progress) {
+  MusicSynthPtr synth = make_music_synth(soundfonts, rate, why, cancel);
+  if (!synth) {
+    piece.stage.store(RenderedPiece::Stage::failed, std::memory_order_release);
+    return false;
+  }
+  return stream_midi(piece, midi, std::move(synth), rate, why, cancel, progress);
+}
+
+bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi,
+                 MusicSynthPtr synth_made, int rate, std::string* why,
                  const std::atomic<bool>* cancel,
                  const std::function<void(std::size_t)>& progress) {
   auto fail = [&](std::string text) {
@@ -95,32 +150,11 @@ bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi,
     piece.stage.store(RenderedPiece::Stage::failed, std::memory_order_release);
     return false;
   };
-  for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-    fluid_set_log_function(level, quiet_log, nullptr);
-  one_openmp_thread();
-
-  std::unique_ptr<fluid_settings_t, FreeWith<delete_fluid_settings>> settings(new_fluid_settings());
-  if (!settings) return fail("FluidSynth has no settings");
-  fluid_settings_setnum(settings.get(), "synth.sample-rate", rate);
-  fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
-  fluid_settings_setint(settings.get(), "synth.threadsafe-api", 0);
-  fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
-  fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
-  fluid_settings_setnum(settings.get(), "synth.gain", gain);
-  // Loading a preset's samples only when a program selects it would read the
-  // soundfont four times faster, but the pieces come out a step different in
-  // places: the cached samples would no longer match, so the whole font is read.
-  std::unique_ptr<fluid_synth_t, FreeWith<delete_fluid_synth>> synth(
-      new_fluid_synth(settings.get()));
-  if (!synth) return fail("FluidSynth cannot start");
-  int fonts = 0;
-  for (const std::string& f : soundfonts) {
-    if (fluid_synth_sfload(synth.get(), f.c_str(), 1) != FLUID_FAILED) ++fonts;
-  }
-  if (fonts == 0) return fail("the soundfont cannot be read");
-
-  std::unique_ptr<fluid_player_t, FreeWith<delete_fluid_player>> player(
-      new_fluid_player(synth.get()));
+  if (!synth_made) return fail("FluidSynth cannot start");
+  // Let go of (with its samples) whichever way this ends.
+  const MusicSynthPtr owned = std::move(synth_made);
+  fluid_synth_t* const synth = owned->synth.get();
+  std::unique_ptr<fluid_player_t, FreeWith<delete_fluid_player>> player(new_fluid_player(synth));
   if (!player || fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
       fluid_player_play(player.get()) != FLUID_OK) {
     return fail("not a MIDI file FluidSynth can play");
@@ -132,7 +166,7 @@ bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi,
   float l[block], r[block];
   auto render_block = [&]() -> bool {
     if (made >> RenderedPiece::block_shift >= piece.blocks.size()) return false;
-    if (fluid_synth_write_float(synth.get(), block, l, 0, 1, r, 0, 1) != FLUID_OK) return false;
+    if (fluid_synth_write_float(synth, block, l, 0, 1, r, 0, 1) != FLUID_OK) return false;
     if ((made & (RenderedPiece::block_frames - 1)) == 0) {
       piece.blocks[made >> RenderedPiece::block_shift].assign(2 * RenderedPiece::block_frames, 0);
     }
@@ -276,23 +310,64 @@ void mix_music_voice(void* data, std::uint8_t* stream, int len) {
 // ---------------------------------------------------------------- the worker
 
 MusicRenderer::MusicRenderer(int rate, std::size_t budget_bytes, std::function<void()> ready)
-    : rate_(rate), budget_(budget_bytes), ready_(std::move(ready)) {}
+    : asked_rate_(rate), rate_(rate), budget_(budget_bytes), ready_(std::move(ready)) {}
 
 MusicRenderer::~MusicRenderer() {
+  stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void MusicRenderer::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     cancel_ = true;
   }
   wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
 }
 
-void MusicRenderer::begin() {
+void MusicRenderer::start_worker() {
+  if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+}
+
+void MusicRenderer::preload() {
   std::lock_guard lock(mutex_);
-  if (begun_) return;
-  begun_ = true;
-  worker_ = std::thread([this] { work(); });
+  if (begun_ || stopping_ || worker_.joinable()) return;
+  preload_ = true;
+  preload_state_ = Preload::reading;
+  start_worker();
+}
+
+MusicRenderer::Preload MusicRenderer::preloaded() {
+  std::lock_guard lock(mutex_);
+  return preload_state_;
+}
+
+void MusicRenderer::begin(int rate) {
+  {
+    std::lock_guard lock(mutex_);
+    if (begun_ || stopping_) return;
+    begun_ = true;
+    rate_ = rate;
+    start_worker();
+  }
+  wake_.notify_all();
+}
+
+// On the worker, before any piece: the soundfonts for the first one to render.
+void MusicRenderer::read_fonts_ahead() {
+  const std::vector<std::string> fonts = find_soundfonts();
+  MusicSynthPtr synth;
+  if (!fonts.empty() && !music_cache_holds(music_cache_dir(), fonts, asked_rate_))
+    synth = make_music_synth(fonts, asked_rate_, nullptr, &cancel_);
+  std::lock_guard lock(mutex_);
+  if (synth && !stopping_) {
+    preloaded_ = std::move(synth);
+    preload_fonts_ = fonts;
+    preload_state_ = Preload::ready;
+  } else {
+    preload_state_ = Preload::none;
+  }
 }
 
 std::shared_ptr<const RenderedPiece> MusicRenderer::get(const std::string& file) {
@@ -319,6 +394,21 @@ std::shared_ptr<const RenderedPiece> MusicRenderer::get(const std::string& file)
 
 void MusicRenderer::work() {
   std::unique_lock lock(mutex_);
+  if (preload_) {
+    lock.unlock();
+    read_fonts_ahead();
+    lock.lock();
+  }
+  wake_.wait(lock, [this] { return stopping_ || begun_; });
+  // Only at the rate it is played at, and never kept past the end.
+  if (preloaded_ && (stopping_ || rate_ != asked_rate_)) {
+    MusicSynthPtr dropped = std::move(preloaded_);
+    preload_state_ = Preload::none;
+    lock.unlock();
+    dropped.reset();
+    malloc_trim(0);
+    lock.lock();
+  }
   while (true) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
@@ -327,6 +417,10 @@ void MusicRenderer::work() {
     current_file_ = file;
     current_ = nullptr;
     cancel_ = false;
+    // The synth read ahead serves the first piece and no other.
+    MusicSynthPtr synth = std::move(preloaded_);
+    const std::vector<std::string> synth_fonts = std::move(preload_fonts_);
+    preload_state_ = Preload::none;
     lock.unlock();
 
     // The file is read here too, off the main thread.
@@ -358,7 +452,12 @@ void MusicRenderer::work() {
             told = true;
             ready_();
           };
-          fresh = stream_midi(*streamed, midi, fonts, rate_, &why, &cancel_, progress);
+          if (synth && synth_fonts == fonts) {
+            fresh = stream_midi(*streamed, midi, std::move(synth), rate_, &why, &cancel_, progress);
+          } else {
+            synth.reset();
+            fresh = stream_midi(*streamed, midi, fonts, rate_, &why, &cancel_, progress);
+          }
           if (fresh) piece = streamed;
           // The synthesiser's memory goes back to the system, not to this thread's heap.
           malloc_trim(0);
@@ -398,6 +497,10 @@ void MusicRenderer::work() {
     }
     lock.unlock();
     ready_();
+    if (synth) {  // not needed after all: the piece came from the cache, or cannot be read
+      synth.reset();
+      malloc_trim(0);
+    }
     // Kept for the next run: its samples as they play, written once it is whole.
     if (fresh) write_cached_piece(cache, key, *piece);
     lock.lock();

@@ -2,9 +2,9 @@
 // synthesised to PCM on a worker thread with FluidSynth and the General MIDI
 // soundfont, kept, and looped from memory by the mixer's music hook; a piece
 // starts once its first half second is made, the rest rendering behind it. Nothing
-// synthesises while the game idles, and the soundfont is read only after the
-// first frame is on screen. A rendered piece is kept on disk for the next run
-// (sdl_music_cache.h).
+// synthesises while the game idles; the soundfont is read while the first frame
+// is made, and nothing renders before it is on screen. A rendered piece is kept on disk for the
+// next run (sdl_music_cache.h).
 #pragma once
 
 #include <atomic>
@@ -80,6 +80,21 @@ std::vector<std::string> find_soundfonts();
 // piece allowed, stage rendering, half-size samples.
 std::shared_ptr<RenderedPiece> make_streamed_piece(int rate);
 
+// FluidSynth set up as the music is rendered, at a rate, with the soundfonts
+// read: the slow part of rendering (the General MIDI font is 150 MB of
+// samples). One renders one piece and goes with it.
+struct MusicSynth;
+struct FreeMusicSynth {
+  void operator()(MusicSynth* s) const;
+};
+using MusicSynthPtr = std::unique_ptr<MusicSynth, FreeMusicSynth>;
+
+// Null when FluidSynth cannot start or no font can be read, with the reason
+// in *why; stops between fonts once *cancel is set. The OpenMP and log
+// settings it makes hold for the calling thread: render on the same one.
+MusicSynthPtr make_music_synth(const std::vector<std::string>& soundfonts, int rate,
+                               std::string* why, const std::atomic<bool>* cancel = nullptr);
+
 // Renders a standard MIDI file at `rate` frames a second into `piece` (from
 // make_streamed_piece), publishing the body's frames as they are made;
 // `progress` runs on this thread after each step with the frames published.
@@ -88,6 +103,11 @@ std::shared_ptr<RenderedPiece> make_streamed_piece(int rate);
 bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi,
                  const std::vector<std::string>& soundfonts, int rate, std::string* why,
                  const std::atomic<bool>* cancel = nullptr,
+                 const std::function<void(std::size_t)>& progress = {});
+// The same with a synth made beforehand (make_music_synth, at the piece's
+// rate), which has rendered nothing yet: the piece comes out the same.
+bool stream_midi(RenderedPiece& piece, const std::vector<unsigned char>& midi, MusicSynthPtr synth,
+                 int rate, std::string* why, const std::atomic<bool>* cancel = nullptr,
                  const std::function<void(std::size_t)>& progress = {});
 
 // The same, whole: the piece once done, its samples as they play. Null on failure.
@@ -123,15 +143,33 @@ void mix_music_voice(void* voice, std::uint8_t* stream, int len);
 // piece stops the rendering of any other (which is not kept) and drops those
 // waiting. `ready` runs on the worker once a piece can start and once it is
 // done or failed: it only wakes the main loop, which then asks again.
+//
+// The soundfonts can be read beforehand (preload), while the first frame is
+// made, for the first piece to render: that synth renders it and goes, and
+// every later piece makes its own, so that the samples are let go while the
+// game idles.
 class MusicRenderer {
  public:
+  // `rate`: the rate the audio device is asked for, to preload at.
   MusicRenderer(int rate, std::size_t budget_bytes, std::function<void()> ready);
+  // Stops at once, or once the soundfont being read is in.
   ~MusicRenderer();
   MusicRenderer(const MusicRenderer&) = delete;
   MusicRenderer& operator=(const MusicRenderer&) = delete;
 
-  // Work waits for this call, so that nothing slow runs before the first frame.
-  void begin();
+  // Starts the worker now, reading the soundfonts at the asked rate, unless
+  // the music cache already holds pieces made with them (a warm start reads
+  // its first piece from there and needs no synth).
+  void preload();
+  enum class Preload { none, reading, ready };
+  // Whether a synth is being read or waits for the first piece.
+  Preload preloaded();
+  // Work waits for this call, at the rate the device plays; a synth
+  // preloaded at another is dropped, never rendered with.
+  void begin(int rate);
+  // There is no music this run: the worker lets go of everything and ends
+  // (once the soundfont being read is in), without this thread waiting.
+  void stop();
   // The piece for the file, perhaps still rendering; null until its first
   // part is made (it is queued once) or when it cannot be rendered.
   std::shared_ptr<const RenderedPiece> get(const std::string& file);
@@ -141,17 +179,23 @@ class MusicRenderer {
   // How much of a piece is made before it starts: enough that the worker,
   // many times faster than playback, stays ahead even on a loaded machine.
   std::size_t lead_frames() const { return static_cast<std::size_t>(rate_ / 2); }
+  void read_fonts_ahead();
+  void start_worker();  // with the mutex held
 
   struct Entry {
     std::shared_ptr<const RenderedPiece> piece;  // null: it cannot be rendered
     std::uint64_t used = 0;                      // when last asked for, to pick what goes first
   };
-  const int rate_;
+  const int asked_rate_;
+  int rate_;  // the device's, set by begin before the work starts
   const std::size_t budget_;
   std::function<void()> ready_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool begun_ = false, stopping_ = false;
+  bool preload_ = false, begun_ = false, stopping_ = false;
+  Preload preload_state_ = Preload::none;
+  MusicSynthPtr preloaded_;                 // at asked_rate_, for the first piece rendered
+  std::vector<std::string> preload_fonts_;  // what it has read
   std::atomic<bool> cancel_{false};
   bool told_no_font_ = false;
   std::deque<std::string> queue_;
