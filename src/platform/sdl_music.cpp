@@ -1,8 +1,12 @@
 #include "platform/sdl_music.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fluidsynth.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +42,48 @@ void one_openmp_thread() {
 
 // FluidSynth reports its warnings on the terminal; the game says once what matters.
 void quiet_log(int, const char*, void*) {}
+
+// The soundfont is read through these, as FluidSynth's own would, but the
+// 150 MB of samples it reads in one go have their pages made in one step
+// first (a kernel without that faults them in one by one, as before): a
+// fault for each 4 KB page was a sixth of the load.
+void* font_open(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+  if (!f) ::close(fd);
+  return f;
+}
+
+int font_read(void* buf, fluid_long_long_t count, void* handle) {
+  if (count < 0) return FLUID_FAILED;
+  const auto n = static_cast<std::size_t>(count);
+  constexpr std::size_t large = 1u << 20;
+  if (n >= large) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(buf);
+    const std::uintptr_t first = (from + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (from + n) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  }
+  return std::fread(buf, 1, n, static_cast<std::FILE*>(handle)) == n ? FLUID_OK : FLUID_FAILED;
+}
+
+int font_seek(void* handle, fluid_long_long_t offset, int origin) {
+  return fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0
+             ? FLUID_OK
+             : FLUID_FAILED;
+}
+
+fluid_long_long_t font_tell(void* handle) {
+  const off_t at = ftello(static_cast<std::FILE*>(handle));
+  return at < 0 ? FLUID_FAILED : at;
+}
+
+int font_close(void* handle) {
+  return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
+}
 
 std::int16_t to_s16(float v) {
   return static_cast<std::int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
@@ -120,6 +166,11 @@ MusicSynthPtr make_music_synth(const std::vector<std::string>& soundfonts, int r
   // places: the cached samples would no longer match, so the whole font is read.
   s->synth.reset(new_fluid_synth(settings));
   if (!s->synth) return fail("FluidSynth cannot start");
+  // Tried before the synth's own loader; the synth frees it.
+  if (fluid_sfloader_t* loader = new_fluid_defsfloader(settings)) {
+    fluid_sfloader_set_callbacks(loader, font_open, font_read, font_seek, font_tell, font_close);
+    fluid_synth_add_sfloader(s->synth.get(), loader);
+  }
   int fonts = 0;
   for (const std::string& f : soundfonts) {
     if (cancel && *cancel) return fail("stopped");
