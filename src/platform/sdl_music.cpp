@@ -58,16 +58,23 @@ void* font_open(const char* path) {
 
 int font_read(void* buf, fluid_long_long_t count, void* handle) {
   if (count < 0) return FLUID_FAILED;
-  const auto n = static_cast<std::size_t>(count);
-  constexpr std::size_t large = 1u << 20;
-  if (n >= large) {
-    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(buf);
+  // A few megabytes at a time: the kernel holds the address space's lock
+  // while it makes the pages, and the main thread maps memory meanwhile.
+  constexpr std::size_t step = 4u << 20;
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto* at = static_cast<unsigned char*>(buf);
+  std::size_t left = static_cast<std::size_t>(count);
+  while (left > 0) {
+    const std::size_t n = std::min(left, step);
+    const auto from = reinterpret_cast<std::uintptr_t>(at);
     const std::uintptr_t first = (from + page - 1) & ~(page - 1);
     const std::uintptr_t last = (from + n) & ~(page - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    if (n == step && last > first)
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    if (std::fread(at, 1, n, static_cast<std::FILE*>(handle)) != n) return FLUID_FAILED;
+    at += n, left -= n;
   }
-  return std::fread(buf, 1, n, static_cast<std::FILE*>(handle)) == n ? FLUID_OK : FLUID_FAILED;
+  return FLUID_OK;
 }
 
 int font_seek(void* handle, fluid_long_long_t offset, int origin) {
