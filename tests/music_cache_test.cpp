@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/sdl_music.h"
 #include "platform/sdl_music_cache.h"
@@ -79,6 +80,36 @@ std::shared_ptr<const RenderedPiece> whole_piece(platform::MusicRenderer& r,
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return nullptr;
+}
+
+// XDG_CACHE_HOME set for a test, and back as it was after.
+struct CacheHome {
+  std::string was;
+  bool had;
+  explicit CacheHome(const fs::path& dir) {
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    had = old != nullptr;
+    was = had ? old : "";
+    setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+  }
+  ~CacheHome() {
+    if (had) {
+      setenv("XDG_CACHE_HOME", was.c_str(), 1);
+    } else {
+      unsetenv("XDG_CACHE_HOME");
+    }
+  }
+};
+
+using Preload = platform::MusicRenderer::Preload;
+
+// The renderer's read-ahead once it has settled (not reading), within 30 s.
+Preload settled(platform::MusicRenderer& r) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Preload p;
+  while ((p = r.preloaded()) == Preload::reading && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return p;
 }
 
 fs::path only_file(const fs::path& dir) {
@@ -272,6 +303,142 @@ TEST(MusicCache, TheRendererKeepsAPieceForTheNextRun) {
     setenv("XDG_CACHE_HOME", keep_cache.c_str(), 1);
   } else {
     unsetenv("XDG_CACHE_HOME");
+  }
+}
+
+// Whether the cache holds pieces made with the fonts is told by their keys
+// alone: any MIDI file, but not another rate or other fonts, nor a file that
+// is not a kept piece.
+TEST(MusicCache, TellsWhetherItHoldsPiecesMadeWithTheFonts) {
+  TempDir dir, fonts_dir;
+  const std::string font = (fonts_dir.path / "a.sf2").string(),
+                    other_font = (fonts_dir.path / "b.sf2").string();
+  write_file(font, "not really a font");
+  write_file(other_font, "nor this");
+  EXPECT_FALSE(platform::music_cache_holds(dir.path, {font}, 22050));
+  write_file(dir.path / "0000000000000000.pcm", "SRPCM001 and then nothing a key could be");
+  write_file(dir.path / "notes.txt", platform::music_cache_key("x", {font}, 22050));
+  EXPECT_FALSE(platform::music_cache_holds(dir.path, {font}, 22050));
+  ASSERT_TRUE(platform::write_cached_piece(
+      dir.path, platform::music_cache_key("some piece", {font}, 22050), *made_piece(500, 0)));
+  struct Case {
+    std::vector<std::string> fonts;
+    int rate;
+    bool holds;
+  } cases[] = {
+      {{font}, 22050, true},        {{font}, 44100, false},
+      {{other_font}, 22050, false}, {{font, other_font}, 22050, false},
+      {{}, 22050, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::music_cache_holds(dir.path, c.fonts, c.rate), c.holds)
+        << c.fonts.size() << " fonts at " << c.rate;
+  }
+  EXPECT_FALSE(platform::music_cache_holds({}, {font}, 22050));
+  // The font changed since: its pieces are not its any more.
+  write_file(font, "another font now, of another size");
+  EXPECT_FALSE(platform::music_cache_holds(dir.path, {font}, 22050));
+}
+
+// ------------------------------------------------------------ fonts read ahead
+
+// The synth read ahead renders the first piece, which comes out as a whole
+// render does; the next piece makes its own and is right too.
+TEST(MusicPreload, TheFirstPieceFromTheFontsReadAheadIsTheWholeRender) {
+  const auto fonts = platform::find_soundfonts();
+  if (fonts.empty()) GTEST_SKIP() << "no soundfont installed";
+  TempDir cache;
+  CacheHome home(cache.path);
+  const std::string first_file = midi_file.string(),
+                    second_file = (game_dir / "dat" / "rise4.mid").string();
+  platform::MusicRenderer r(22050, 24u << 20, [] {});
+  r.preload();
+  ASSERT_EQ(settled(r), Preload::ready);
+  r.begin(22050);
+  const auto first = whole_piece(r, first_file);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(r.preloaded(), Preload::used);
+  const auto second = whole_piece(r, second_file);
+  ASSERT_TRUE(second);
+  for (const auto& [file, piece] : {std::pair{first_file, first}, std::pair{second_file, second}}) {
+    const std::string midi = read_file(file);
+    std::string why;
+    const auto whole = platform::render_midi({midi.begin(), midi.end()}, fonts, 22050, &why);
+    ASSERT_TRUE(whole) << why;
+    expect_same(*whole, *piece);
+    EXPECT_EQ(played(whole), played(piece)) << file;
+  }
+}
+
+// A device that plays at another rate than asked: the synth read ahead is
+// dropped and the piece is made at the device's rate.
+TEST(MusicPreload, AnotherRateDropsTheFontsReadAhead) {
+  const auto fonts = platform::find_soundfonts();
+  if (fonts.empty()) GTEST_SKIP() << "no soundfont installed";
+  TempDir cache;
+  CacheHome home(cache.path);
+  platform::MusicRenderer r(22050, 24u << 20, [] {});
+  r.preload();
+  ASSERT_EQ(settled(r), Preload::ready);
+  r.begin(44100);
+  const auto piece = whole_piece(r, midi_file.string());
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(r.preloaded(), Preload::none);
+  const std::string midi = read_file(midi_file);
+  std::string why;
+  const auto whole = platform::render_midi({midi.begin(), midi.end()}, fonts, 44100, &why);
+  ASSERT_TRUE(whole) << why;
+  expect_same(*whole, *piece);
+}
+
+// A warm cache (any piece made with these fonts at this rate) needs no synth:
+// nothing is read ahead, and the piece kept is what plays.
+TEST(MusicPreload, NothingIsReadAheadWhenTheCacheHoldsPiecesForTheFonts) {
+  const auto fonts = platform::find_soundfonts();
+  if (fonts.empty()) GTEST_SKIP() << "no soundfont installed";
+  TempDir cache;
+  CacheHome home(cache.path);
+  const fs::path dir = cache.path / "seirei";
+  const auto marked = made_piece(3000, 10, 9);
+  ASSERT_TRUE(platform::write_cached_piece(
+      dir, platform::music_cache_key(read_file(midi_file), fonts, 22050), *marked));
+  platform::MusicRenderer r(22050, 24u << 20, [] {});
+  r.preload();
+  EXPECT_EQ(settled(r), Preload::none);
+  r.begin(22050);
+  const auto piece = whole_piece(r, midi_file.string());
+  ASSERT_TRUE(piece);
+  expect_same(*marked, *piece);
+}
+
+// Closing while the fonts are read, once they are, or after there turned out
+// to be no device: the renderer ends, lets go of everything (the ASan build
+// checks) and never renders.
+TEST(MusicPreload, ClosingWhileOrAfterReadingAheadEndsCleanly) {
+  if (platform::find_soundfonts().empty()) GTEST_SKIP() << "no soundfont installed";
+  TempDir cache;
+  CacheHome home(cache.path);
+  enum class When { reading, ready, no_device };
+  for (When when : {When::reading, When::ready, When::no_device}) {
+    std::atomic<int> woken{0};
+    {
+      platform::MusicRenderer r(22050, 24u << 20, [&] { ++woken; });
+      r.preload();
+      if (when != When::reading) {
+        ASSERT_EQ(settled(r), Preload::ready);
+      }
+      if (when == When::no_device) {
+        r.stop();
+        EXPECT_EQ(r.get(midi_file.string()), nullptr);
+        r.begin(22050);  // too late: stopped
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (r.preloaded() != Preload::none && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(r.preloaded(), Preload::none);
+      }
+    }
+    EXPECT_EQ(woken, 0) << static_cast<int>(when);
+    EXPECT_FALSE(fs::exists(cache.path / "seirei")) << static_cast<int>(when);
   }
 }
 

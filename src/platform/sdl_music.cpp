@@ -478,7 +478,7 @@ void MusicRenderer::work() {
     // The synth read ahead serves the first piece and no other.
     MusicSynthPtr synth = std::move(preloaded_);
     const std::vector<std::string> synth_fonts = std::move(preload_fonts_);
-    preload_state_ = Preload::none;
+    if (synth) preload_state_ = Preload::none;
     lock.unlock();
 
     // The file is read here too, off the main thread.
@@ -511,6 +511,9 @@ void MusicRenderer::work() {
             ready_();
           };
           if (synth && synth_fonts == fonts) {
+            lock.lock();
+            preload_state_ = Preload::used;
+            lock.unlock();
             fresh = stream_midi(*streamed, midi, std::move(synth), rate_, &why, &cancel_, progress);
           } else {
             synth.reset();

@@ -161,8 +161,9 @@ class MusicRenderer {
   // the music cache already holds pieces made with them (a warm start reads
   // its first piece from there and needs no synth).
   void preload();
-  enum class Preload { none, reading, ready };
-  // Whether a synth is being read or waits for the first piece.
+  // None: not read (nothing asked, no font, a warm cache) or dropped; used:
+  // the first piece rendered has taken it.
+  enum class Preload { none, reading, ready, used };
   Preload preloaded();
   // Work waits for this call, at the rate the device plays; a synth
   // preloaded at another is dropped, never rendered with.
