@@ -270,9 +270,7 @@ TEST(MusicCache, LivesUnderTheCacheHome) {
 TEST(MusicCache, TheRendererKeepsAPieceForTheNextRun) {
   if (platform::find_soundfonts().empty()) GTEST_SKIP() << "no soundfont installed";
   TempDir cache;
-  const char* old_cache = std::getenv("XDG_CACHE_HOME");
-  const std::string keep_cache = old_cache ? old_cache : "";
-  setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
+  CacheHome home(cache.path);
   auto get = [](platform::MusicRenderer& r) { return whole_piece(r, midi_file.string()); };
   std::shared_ptr<const RenderedPiece> first;
   {
@@ -298,11 +296,6 @@ TEST(MusicCache, TheRendererKeepsAPieceForTheNextRun) {
     const auto second = get(r);
     ASSERT_TRUE(second);
     expect_same(*marked, *second);
-  }
-  if (old_cache) {
-    setenv("XDG_CACHE_HOME", keep_cache.c_str(), 1);
-  } else {
-    unsetenv("XDG_CACHE_HOME");
   }
 }
 
@@ -667,8 +660,6 @@ TEST(MusicStream, APieceThatWouldClipEasesToTheWholePiecesLevel) {
 TEST(MusicStream, AskingForAnotherPieceOrClosingStopsARenderCleanly) {
   if (platform::find_soundfonts().empty()) GTEST_SKIP() << "no soundfont installed";
   TempDir cache, cache2;
-  const char* old_cache = std::getenv("XDG_CACHE_HOME");
-  const std::string keep_cache = old_cache ? old_cache : "";
   const std::string first_file = midi_file.string(),
                     second_file = (game_dir / "dat" / "rise4.mid").string();
   auto streaming = [](platform::MusicRenderer& r, const std::string& file) {
@@ -682,7 +673,7 @@ TEST(MusicStream, AskingForAnotherPieceOrClosingStopsARenderCleanly) {
     std::error_code ec;
     return std::distance(fs::directory_iterator(dir / "seirei", ec), fs::directory_iterator());
   };
-  setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
+  CacheHome home(cache.path);
   {
     platform::MusicRenderer r(22050, 24u << 20, [] {});
     r.begin(22050);
@@ -702,7 +693,7 @@ TEST(MusicStream, AskingForAnotherPieceOrClosingStopsARenderCleanly) {
   }
   EXPECT_EQ(pieces_in(cache.path), 2);
 
-  setenv("XDG_CACHE_HOME", cache2.path.c_str(), 1);
+  CacheHome home2(cache2.path);
   std::shared_ptr<const RenderedPiece> closed;
   {
     platform::MusicRenderer r(22050, 24u << 20, [] {});
@@ -712,11 +703,6 @@ TEST(MusicStream, AskingForAnotherPieceOrClosingStopsARenderCleanly) {
   }
   EXPECT_EQ(closed->stage, Stage::failed);
   EXPECT_EQ(pieces_in(cache2.path), 0);
-  if (old_cache) {
-    setenv("XDG_CACHE_HOME", keep_cache.c_str(), 1);
-  } else {
-    unsetenv("XDG_CACHE_HOME");
-  }
 }
 
 }  // namespace
