@@ -1,7 +1,8 @@
 // Exec to music: starts the game with SDL's disk audio driver and times how
 // long until the first sound reaches the file it writes, over several runs,
 // each from an empty music cache (cold) or from the one the runs before left
-// (warm).
+// (warm). Each run goes on until the piece is in the cache (it is written once
+// the whole piece is made, after its music has started).
 //
 //   bench_music_start GAME CACHE_DIR [RUNS]   (bench/music_start.sh runs it on Xvfb)
 //
@@ -46,7 +47,15 @@ bool sounds(const std::string& file, off_t& from) {
   return found;
 }
 
-double one_run(const char* game, const std::string& audio) {
+// Whether the music cache holds a piece.
+bool cached(const fs::path& cache) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".pcm") return true;
+  return false;
+}
+
+double one_run(const char* game, const std::string& audio, const fs::path& cache) {
   fs::remove(audio);
   const double start = now_ms();
   const pid_t pid = fork();
@@ -66,15 +75,19 @@ double one_run(const char* game, const std::string& audio) {
     }
     usleep(500);
   }
+  // The piece plays while it still renders and is kept once whole: the game
+  // runs on until it is in the cache, for the warm runs.
+  while (heard >= 0 && !cached(cache) && now_ms() - start < give_up_ms) usleep(10000);
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
   return heard;
 }
 
-double median(std::vector<double> v) {
+// The runs sorted, at a fraction of the way from the fastest to the slowest.
+double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v[static_cast<std::size_t>(q * (v.size() - 1) + 0.5)];
 }
 
 }  // namespace
@@ -92,17 +105,18 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
       if (!warm) fs::remove_all(cache);
-      const double t = one_run(argv[1], audio);
+      const double t = one_run(argv[1], audio, cache);
       if (t < 0) {
         std::fprintf(stderr, "run %d: no music within %.0f s\n", i + 1, give_up_ms / 1000);
         return 1;
       }
       times.push_back(t);
-      usleep(300000);  // the last run's cache is written after its music starts
     }
-    std::printf("exec -> music (%s cache): median %.1f ms, best %.1f ms (%d runs)\n",
-                warm ? "warm" : "cold", median(times),
-                *std::min_element(times.begin(), times.end()), runs);
+    std::printf(
+        "exec -> music (%s cache): median %.1f ms, quartiles %.1f-%.1f, best %.1f, worst %.1f "
+        "(%d runs)\n",
+        warm ? "warm" : "cold", quantile(times, 0.5), quantile(times, 0.25), quantile(times, 0.75),
+        quantile(times, 0), quantile(times, 1), runs);
   }
   fs::remove(audio);
   return 0;

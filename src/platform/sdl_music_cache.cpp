@@ -1,6 +1,8 @@
 #include "platform/sdl_music_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -61,9 +63,10 @@ bool get64(const std::string& in, std::size_t& at, std::uint64_t& v) {
 // millisecond or two, on the way to playing it.
 std::uint64_t samples_hash(const RenderedPiece& p, std::size_t frames) {
   std::uint64_t h = 14695981039346656037ull;
+  std::vector<std::int16_t> scratch;
   for (std::size_t f = 0; f < frames; f += RenderedPiece::block_frames) {
     const std::size_t n = std::min(RenderedPiece::block_frames, frames - f);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(p.at(f));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(played_frames(p, f, n, scratch));
     const std::size_t size = n * 2 * sizeof(std::int16_t), words = size / 8;
     for (std::size_t i = 0; i < words; ++i) {
       std::uint64_t w;
@@ -74,6 +77,36 @@ std::uint64_t samples_hash(const RenderedPiece& p, std::size_t frames) {
     h = fnv1a(bytes + 8 * words, size - 8 * words, h);
   }
   return h;
+}
+
+// A key without its MIDI file's line: what pieces made with the same fonts share.
+std::string without_midi(const std::string& key) {
+  const std::size_t at = key.find("\nmidi ");
+  if (at == std::string::npos) return key;
+  const std::size_t end = key.find('\n', at + 1);
+  return key.substr(0, at) + (end == std::string::npos ? "" : key.substr(end));
+}
+
+// The key at the head of a kept piece; empty when it is not one. Opened
+// without blocking and only when regular, as the game's files are.
+std::string key_in(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string key;
+  struct stat st {};
+  char head[sizeof magic + 8];
+  std::uint64_t size = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+      std::memcmp(head, magic, sizeof magic) == 0) {
+    std::memcpy(&size, head + sizeof magic, 8);
+    if (size <= longest_key) {
+      key.resize(size);
+      if (::pread(fd, key.data(), size, sizeof head) != static_cast<ssize_t>(size)) key.clear();
+    }
+  }
+  ::close(fd);
+  return key;
 }
 
 }  // namespace
@@ -99,6 +132,18 @@ std::string music_cache_key(const std::string& midi, const std::vector<std::stri
            std::to_string(st.st_mtim.tv_nsec) + " " + f;
   }
   return key;
+}
+
+bool music_cache_holds(const fs::path& dir, const std::vector<std::string>& soundfonts, int rate) {
+  if (dir.empty()) return false;
+  const std::string wanted = without_midi(music_cache_key({}, soundfonts, rate));
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != suffix) continue;
+    const std::string key = key_in(it->path());
+    if (!key.empty() && without_midi(key) == wanted) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<const RenderedPiece> read_cached_piece(const fs::path& dir,
@@ -164,9 +209,11 @@ bool write_cached_piece(const fs::path& dir, const std::string& key, const Rende
   put64(out, piece.body);
   put64(out, piece.tail);
   put64(out, samples_hash(piece, kept));
+  // The samples as they play (a streamed piece holds them at half size).
+  std::vector<std::int16_t> scratch;
   for (std::size_t f = 0; f < kept; f += RenderedPiece::block_frames) {
     const std::size_t n = std::min(RenderedPiece::block_frames, kept - f);
-    out.append(reinterpret_cast<const char*>(piece.at(f)), n * frame_bytes);
+    out.append(reinterpret_cast<const char*>(played_frames(piece, f, n, scratch)), n * frame_bytes);
   }
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -30,6 +30,11 @@ std::filesystem::path music_cache_dir();
 std::string music_cache_key(const std::string& midi, const std::vector<std::string>& soundfonts,
                             int rate);
 
+// Whether the folder holds a piece rendered with these soundfonts at this
+// rate, whatever its MIDI file: only the pieces' keys are read.
+bool music_cache_holds(const std::filesystem::path& dir, const std::vector<std::string>& soundfonts,
+                       int rate);
+
 // The piece kept for the key, or null when there is none or it is not sound.
 std::shared_ptr<const RenderedPiece> read_cached_piece(const std::filesystem::path& dir,
                                                        const std::string& key);

@@ -47,7 +47,14 @@ ChunkPtr load_wave(const std::filesystem::path& file) {
 
 }  // namespace
 
-SdlSound::SdlSound(bool muted, void (*wake)()) : muted_(muted), wake_(wake) {}
+SdlSound::SdlSound(bool muted, void (*wake)())
+    : muted_(muted),
+      wake_(wake),
+      renderer_(std::make_unique<MusicRenderer>(audio_rate, music_budget, wake)) {
+  // The soundfont is read while the first frame is made. A muted game still
+  // renders its music, to play it once the sound is back.
+  renderer_->preload();
+}
 
 SdlSound::~SdlSound() {
   renderer_.reset();  // stops a rendering under way
@@ -67,6 +74,7 @@ void SdlSound::open() {
   static bool told_audio = false;
   if (!mixer_.open(audio_rate, audio_chunk)) {
     say_once(told_audio, std::string("no audio, the game is silent: ") + SDL_GetError());
+    renderer_->stop();  // the soundfont read ahead goes
     return;
   }
   int rate = audio_rate, channels = 2;
@@ -75,6 +83,7 @@ void SdlSound::open() {
   if (format != AUDIO_S16SYS || channels < 1 || channels > 2) {
     say_once(told_audio, "the audio device wants a sample format the game does not play: silent");
     mixer_.close();
+    renderer_->stop();
     return;
   }
   out_channels_ = channels;
@@ -90,8 +99,7 @@ void SdlSound::open() {
       break;
     }
   }
-  renderer_ = std::make_unique<MusicRenderer>(rate, music_budget, wake_);
-  renderer_->begin();
+  renderer_->begin(rate);  // a soundfont read ahead at another rate is dropped
   start_music();
   update_park();
 }
@@ -144,9 +152,16 @@ void SdlSound::wave_play(int channel, const std::filesystem::path& file) {
 }
 
 void SdlSound::start_music() {
-  if (!mixer_.is_open() || music_file_.empty() || voice_.piece) return;
+  if (!mixer_.is_open() || music_file_.empty()) return;
+  // A piece that failed while it played (it never ended, the synthesiser
+  // stopped) has gone silent: let go of it, so that the audio thread parks.
+  if (voice_.piece && voice_.piece->stage.load() == RenderedPiece::Stage::failed) {
+    Mix_HookMusic(nullptr, nullptr);
+    voice_ = MusicVoice{};
+  }
+  if (voice_.piece) return;
   auto piece = renderer_->get(music_file_);
-  if (!piece) return;  // rendering: it starts when it is ready; failed: silent
+  if (!piece) return;  // its first part renders: it starts when it is made; failed: silent
   Mix_HookMusic(nullptr, nullptr);
   voice_ = MusicVoice{std::move(piece), 0, false, out_channels_, music_volume_ * 128 / 100};
   if (!muted_) Mix_HookMusic(mix_music_voice, &voice_);

@@ -19,7 +19,8 @@ namespace platform {
 
 class SdlSound {
  public:
-  // Nothing opens yet (see open). `wake` rouses the main loop from the audio
+  // Nothing opens yet (see open), but the music's worker starts reading the
+  // soundfont. `wake` rouses the main loop from the audio
   // thread and the music's worker, which then calls service(); it must be
   // safe to call from any thread.
   SdlSound(bool muted, void (*wake)());
@@ -29,6 +30,7 @@ class SdlSound {
 
   // Opens the device and starts the music's renderer: the slow parts, run
   // once the first frame is up. Without a device the game stays silent.
+  // Called at most once.
   void open();
   // On the main loop after a wake-up: starts queued waves on channels that
   // finished and music that has been rendered.
@@ -43,7 +45,7 @@ class SdlSound {
   void set_volumes(int effects, int music);
 
  private:
-  void start_music();  // plays the asked-for piece once it is rendered
+  void start_music();  // plays the asked-for piece once its first part is rendered
   void update_park();  // parks the audio thread while nothing plays
   void apply_volumes();
 
