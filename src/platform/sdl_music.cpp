@@ -69,8 +69,10 @@ int font_read(void* buf, fluid_long_long_t count, void* handle) {
     const auto from = reinterpret_cast<std::uintptr_t>(at);
     const std::uintptr_t first = (from + page - 1) & ~(page - 1);
     const std::uintptr_t last = (from + n) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE  // Linux 5.14; elsewhere the pages come one fault at a time
     if (n == step && last > first)
       madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
     if (std::fread(at, 1, n, static_cast<std::FILE*>(handle)) != n) return FLUID_FAILED;
     at += n, left -= n;
   }
