@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/headless_game.h"
+#include "base/pixels.h"
 #include "platform/sdl_platform.h"
 #include "test_files.h"
 
@@ -247,6 +248,30 @@ TEST_F(SdlWindow, ShowsTheFrameAtTheWholeScaleAndCopiesOnlyWhatChanged) {
     EXPECT_EQ(x.pixel(win, 10, 2 * 430), grey);
     p->set_client_height(380);
     pump(*p, 100);
+    p.reset();
+  }
+}
+
+// A repaint says which columns of its rows it drew: the window looks only
+// there, and at the whole row once a row was drawn on twice since it was shown.
+TEST_F(SdlWindow, TheColumnsDrawnSinceTheLastFrameAreShownWhole) {
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    open_on(path);
+    auto paint = [&](base::Rect r, base::Color c) {
+      SDL_Surface* s = frame.surface();
+      base::fill_pixels(s, {r.x, r.y, r.w, r.h}, SDL_MapRGB(s->format, c.r, c.g, c.b));
+      frame.touch_rect(r);
+    };
+    paint({100, 50, 40, 30}, blue);
+    p->present(frame);
+    pump(*p, 50);
+    EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, frame, 2), "");
+    paint({400, 60, 50, 10}, blue);
+    paint({420, 60, 10, 10}, red);
+    p->present(frame);
+    pump(*p, 50);
+    EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, frame, 2), "");
     p.reset();
   }
 }

@@ -87,6 +87,7 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
     surface_ = {duplicate(other.surface_.get(), picture), FreeSurface{picture}};
     touch();
     if (surface_) rows_ = other.rows_;
+    drawn_.clear();
   }
   return *this;
 }
@@ -109,6 +110,26 @@ void Bitmap::touch() {
 void Bitmap::touch_rows(int y0, int y1) {
   generation_ = ++generations;
   fresh_rows(y0, y1);
+}
+
+void Bitmap::touch_rect(Rect r) {
+  const int y0 = std::max(r.y, 0), y1 = std::min(r.y + r.h, static_cast<int>(rows_.size()));
+  if (y0 >= y1) return touch_rows(r.y, r.y + r.h);
+  drawn_.resize(rows_.size());
+  for (int y = y0; y < y1; ++y) drawn_[static_cast<std::size_t>(y)].before = row_id(y);
+  touch_rows(y0, y1);
+  for (int y = y0; y < y1; ++y) {
+    Drawn& d = drawn_[static_cast<std::size_t>(y)];
+    d.id = row_id(y), d.x0 = r.x, d.x1 = r.x + r.w;
+  }
+}
+
+bool Bitmap::changed_columns(int y, std::uint64_t seen, int& x0, int& x1) const {
+  if (y < 0 || static_cast<std::size_t>(y) >= drawn_.size() || seen == 0) return false;
+  const Drawn& d = drawn_[static_cast<std::size_t>(y)];
+  if (d.id != row_id(y) || d.before != seen) return false;
+  x0 = std::clamp(d.x0, 0, width()), x1 = std::clamp(d.x1, x0, width());
+  return true;
 }
 
 void Bitmap::touch_rows_settled(int y0, int y1) {

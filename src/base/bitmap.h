@@ -145,6 +145,14 @@ class Bitmap {
   std::uint64_t row_id(int y) const { return rows_[static_cast<std::size_t>(y)]; }
   const std::vector<std::uint64_t>& row_ids() const { return rows_; }
 
+  // touch_rows for a drawing that stayed within r, remembering its columns:
+  // the repaint draws a narrow damage across many rows.
+  void touch_rect(Rect r);
+  // Where row y may differ from the row it was while it had the number
+  // `seen`: [x0, x1) when the one drawing since then was a touch_rect, else
+  // false (look at the whole row).
+  bool changed_columns(int y, std::uint64_t seen, int& x0, int& x1) const;
+
  private:
   void fresh_rows(int y0, int y1);  // rows y0 .. y1 - 1 (clipped) drawn on
   void solid_rows(int y0, int y1, std::uint32_t pixel);
@@ -159,6 +167,14 @@ class Bitmap {
   std::unique_ptr<SDL_Surface, FreeSurface> surface_;
   std::uint64_t generation_ = 0;
   std::vector<std::uint64_t> rows_;  // row_id of each row
+  // The last touch_rect of each row: the number it gave the row, the number
+  // the row had before, and the columns drawn. Only good while the row still
+  // has that number.
+  struct Drawn {
+    std::uint64_t id = 0, before = 0;
+    int x0 = 0, x1 = 0;
+  };
+  std::vector<Drawn> drawn_;
 };
 
 }  // namespace base

@@ -204,10 +204,13 @@ void SdlVideo::take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& chan
     if (y % band_rows == 0) close_band();
     const std::uint64_t id = s.w == design_w ? frame.row_id(y) : 0;
     if (id != 0 && id == shown_rows_[y]) continue;
+    // Drawn on once since it was shown: only the columns drawn can differ.
+    int lo = 0, hi = w;
+    if (id != 0 && frame.changed_columns(y, shown_rows_[y], lo, hi)) hi = std::min(hi, w);
     shown_rows_[y] = id;
-    const int x0 = first_difference(src, dst, w);
-    if (x0 == w) continue;
-    const int x1 = end_of_difference(src, dst, x0, w);
+    const int x0 = lo + first_difference(src + lo, dst + lo, hi - lo);
+    if (x0 == hi) continue;
+    const int x1 = end_of_difference(src, dst, x0, hi);
     std::memcpy(dst + x0, src + x0, static_cast<std::size_t>(x1 - x0) * 4);
     if (y >= client_h_ && !xp_) continue;  // below the visible part: kept, not shown
     if (band_end < 0) {

@@ -676,7 +676,7 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
     Painter p(frame.surface());
     for (Rect d : damage_) {
       draw_culled(p, form, now_, d, scratch_);
-      frame.touch_rows(d.y, d.y + d.h);
+      frame.touch_rect(d);
     }
   }
   frame_generation_ = frame.generation();
