@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/sdl_music.h"
 #include "platform/sdl_music_cache.h"
@@ -331,6 +333,51 @@ TEST(MusicCache, TellsWhetherItHoldsPiecesMadeWithTheFonts) {
   // The font changed since: its pieces are not its any more.
   write_file(font, "another font now, of another size");
   EXPECT_FALSE(platform::music_cache_holds(dir.path, {font}, 22050));
+}
+
+// ------------------------------------------------------------ the font's file
+
+// The font's samples come in one large read, which a few threads share: every
+// byte lands where one read would put it, the file goes on after it, and a
+// file that ends too soon fails the read.
+TEST(FontFile, ALargeReadIsSharedOutAndLeavesTheFileWhereOneReadWould) {
+  TempDir dir;
+  const std::string path = (dir.path / "font.sf2").string();
+  std::string bytes(40u << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i ^ (i >> 9) ^ (i >> 17)) * 131);
+  write_file(path, bytes);
+
+  struct Case {
+    long long from, count;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, 100, true},                          // a header's read, through the stream
+      {7, (33 << 20) + 5, true},               // shared between two threads, both ends odd
+      {4095, (40 << 20) - 4095 - 64, true},    // nearly all, to 64 bytes short of the end
+      {1, 5u << 20, true},                     // one thread, in steps
+      {(8 << 20) + 3, (32 << 20) - 2, false},  // ends one byte past the file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << ", " << c.count << " bytes");
+    void* f = platform::font_open(path.c_str());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(platform::font_seek(f, c.from, SEEK_SET), 0);
+    std::vector<char> got(static_cast<std::size_t>(c.count));
+    ASSERT_EQ(platform::font_read(got.data(), c.count, f), c.ok ? 0 : -1);
+    if (c.ok) {
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + c.from));
+      EXPECT_EQ(platform::font_tell(f), c.from + c.count);
+      char next[16];
+      const long long left = static_cast<long long>(bytes.size()) - c.from - c.count;
+      const long long n = std::min<long long>(16, left);
+      ASSERT_EQ(platform::font_read(next, n, f), 0);
+      EXPECT_TRUE(std::equal(next, next + n, bytes.begin() + c.from + c.count));
+    }
+    EXPECT_EQ(platform::font_close(f), 0);
+  }
+  EXPECT_EQ(platform::font_open((dir.path).c_str()), nullptr);  // a folder is no font
 }
 
 // ------------------------------------------------------------ fonts read ahead

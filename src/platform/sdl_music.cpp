@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "base/file_read.h"
 #include "platform/sdl_handles.h"
@@ -33,20 +35,61 @@ constexpr std::size_t largest_midi = 1 << 20;
 constexpr float gain = 1.2f;
 constexpr float loudest = 0.95f;
 
-// FluidSynth loads a soundfont's samples with OpenMP, whose worker pool would
-// then stay for the whole run: this thread's regions run on this thread only.
-void one_openmp_thread() {
+// FluidSynth sizes up a soundfont's samples with OpenMP. Its worker pool
+// belongs to the thread that loads, and ends with it: the load runs on a
+// thread of its own, with a few workers, so none of them stays for the run.
+void use_openmp_threads(int n) {
   using SetThreads = void (*)(int);
-  if (auto f = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) f(1);
+  if (auto f = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) f(n);
+}
+
+// A few cores at most: the window comes up beside the load. Asked once, as
+// asking reads the system's files.
+int load_threads() {
+  static const int n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  return n;
 }
 
 // FluidSynth reports its warnings on the terminal; the game says once what matters.
 void quiet_log(int, const char*, void*) {}
 
+// Reads [at, at + count) of the file at offset `from`, a few megabytes at a
+// time: the kernel holds the address space's lock while it makes the pages,
+// and the main thread maps memory meanwhile.
+constexpr std::size_t read_step = 4u << 20;
+
+bool read_part(int fd, off_t from, unsigned char* at, std::size_t count) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  while (count > 0) {
+    const std::size_t n = std::min(count, read_step);
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + n) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE  // Linux 5.14
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t got = ::pread(fd, at + done, n - done, from + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;  // an error, or the file ends before the chunk does
+      done += static_cast<std::size_t>(got);
+    }
+    at += n, from += static_cast<off_t>(n), count -= n;
+  }
+  return true;
+}
+
+std::int16_t to_s16(float v) {
+  return static_cast<std::int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+
+}  // namespace
+
 // The soundfont is read through these, as FluidSynth's own would, but the
-// 150 MB of samples it reads in one go have their pages made in one step
-// first (a kernel without that faults them in one by one, as before): a
-// fault for each 4 KB page was a sixth of the load.
+// 150 MB of samples it reads in one go are read by a few threads side by
+// side, each making its pages in one step first (a kernel without that
+// faults them in one by one): copying them and making their pages were most
+// of the load.
 void* font_open(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -56,36 +99,47 @@ void* font_open(const char* path) {
   return f;
 }
 
-int font_read(void* buf, fluid_long_long_t count, void* handle) {
+int font_read(void* buf, long long count, void* handle) {
   if (count < 0) return FLUID_FAILED;
-  // A few megabytes at a time: the kernel holds the address space's lock
-  // while it makes the pages, and the main thread maps memory meanwhile.
-  constexpr std::size_t step = 4u << 20;
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto* f = static_cast<std::FILE*>(handle);
   auto* at = static_cast<unsigned char*>(buf);
-  std::size_t left = static_cast<std::size_t>(count);
-  while (left > 0) {
-    const std::size_t n = std::min(left, step);
-    const auto from = reinterpret_cast<std::uintptr_t>(at);
-    const std::uintptr_t first = (from + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (from + n) & ~(page - 1);
-#ifdef MADV_POPULATE_WRITE  // Linux 5.14; elsewhere the pages come one fault at a time
-    if (n == step && last > first)
-      madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#endif
-    if (std::fread(at, 1, n, static_cast<std::FILE*>(handle)) != n) return FLUID_FAILED;
-    at += n, left -= n;
+  const auto n = static_cast<std::size_t>(count);
+  // The headers come in small reads, which the stream's buffer serves.
+  if (n < read_step) return std::fread(at, 1, n, f) == n ? FLUID_OK : FLUID_FAILED;
+  constexpr std::size_t least_part = 16u << 20;  // below this a thread costs more than it saves
+  const std::size_t parts =
+      n < 2 * least_part ? 1 : std::min<std::size_t>(load_threads(), n / least_part);
+
+  const off_t from = ftello(f);
+  if (from < 0) return FLUID_FAILED;
+  const std::size_t part = (n / parts + 4095) & ~std::size_t{4095};
+  std::vector<std::thread> readers;
+  std::atomic<bool> ok{true};
+  auto read_one = [&](std::size_t i) {
+    const std::size_t first = i * part, size = std::min(part, n - first);
+    if (!read_part(fileno(f), from + static_cast<off_t>(first), at + first, size)) ok = false;
+  };
+  for (std::size_t i = 1; i < parts && i * part < n; ++i) {
+    try {
+      readers.emplace_back(read_one, i);
+    } catch (const std::system_error&) {  // no thread to be had: this one reads it
+      read_one(i);
+    }
   }
+  read_one(0);
+  for (std::thread& t : readers) t.join();
+  // The stream goes on after what was read, as after one fread.
+  if (!ok || fseeko(f, from + static_cast<off_t>(n), SEEK_SET) != 0) return FLUID_FAILED;
   return FLUID_OK;
 }
 
-int font_seek(void* handle, fluid_long_long_t offset, int origin) {
+int font_seek(void* handle, long long offset, int origin) {
   return fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0
              ? FLUID_OK
              : FLUID_FAILED;
 }
 
-fluid_long_long_t font_tell(void* handle) {
+long long font_tell(void* handle) {
   const off_t at = ftello(static_cast<std::FILE*>(handle));
   return at < 0 ? FLUID_FAILED : at;
 }
@@ -93,12 +147,6 @@ fluid_long_long_t font_tell(void* handle) {
 int font_close(void* handle) {
   return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
 }
-
-std::int16_t to_s16(float v) {
-  return static_cast<std::int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-}
-
-}  // namespace
 
 std::vector<std::string> find_soundfonts() {
   std::vector<std::string> found;
@@ -158,7 +206,6 @@ MusicSynthPtr make_music_synth(const std::vector<std::string>& soundfonts, int r
   };
   for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
     fluid_set_log_function(level, quiet_log, nullptr);
-  one_openmp_thread();
 
   MusicSynthPtr s(new MusicSynth);
   s->settings.reset(new_fluid_settings());
@@ -181,10 +228,19 @@ MusicSynthPtr make_music_synth(const std::vector<std::string>& soundfonts, int r
     fluid_synth_add_sfloader(s->synth.get(), loader);
   }
   int fonts = 0;
-  for (const std::string& f : soundfonts) {
-    if (cancel && *cancel) return fail("stopped");
-    if (fluid_synth_sfload(s->synth.get(), f.c_str(), 1) != FLUID_FAILED) ++fonts;
+  auto load = [&](int threads) {
+    use_openmp_threads(threads);
+    for (const std::string& f : soundfonts) {
+      if (cancel && *cancel) return;
+      if (fluid_synth_sfload(s->synth.get(), f.c_str(), 1) != FLUID_FAILED) ++fonts;
+    }
+  };
+  try {
+    std::thread(load, load_threads()).join();
+  } catch (const std::system_error&) {  // no thread to be had: loaded here, by this one alone
+    load(1);
   }
+  if (cancel && *cancel) return fail("stopped");
   if (fonts == 0) return fail("the soundfont cannot be read");
   return s;
 }

@@ -89,9 +89,18 @@ struct FreeMusicSynth {
 };
 using MusicSynthPtr = std::unique_ptr<MusicSynth, FreeMusicSynth>;
 
+// The soundfont's file as FluidSynth's loader is given it: 0 for success and
+// -1 for failure, as FluidSynth counts them. A large read is shared among a
+// few threads and leaves the file where one read would.
+void* font_open(const char* path);
+int font_read(void* buf, long long count, void* handle);
+int font_seek(void* handle, long long offset, int origin);
+long long font_tell(void* handle);
+int font_close(void* handle);
+
 // Null when FluidSynth cannot start or no font can be read, with the reason
-// in *why; stops between fonts once *cancel is set. The OpenMP and log
-// settings it makes hold for the calling thread: render on the same one.
+// in *why; stops between fonts once *cancel is set. The fonts are loaded on
+// a thread of its own, whose OpenMP workers end with it.
 MusicSynthPtr make_music_synth(const std::vector<std::string>& soundfonts, int rate,
                                std::string* why, const std::atomic<bool>* cancel = nullptr);
 
