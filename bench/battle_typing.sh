@@ -111,7 +111,7 @@ pids+=("$game_pid")
 ctl=-
 if [ -n "${SEIREI_PERF:-}" ]; then
   mkfifo "$tmp/perf.ctl"
-  perf record -q -g -t "$game_pid" -D -1 --control "fifo:$tmp/perf.ctl" -o "$tmp/perf.data" \
+  perf record -q ${SEIREI_PERF_OPTS:--g} -t "$game_pid" -D -1 --control "fifo:$tmp/perf.ctl" -o "$tmp/perf.data" \
     >"$tmp/perf.err" 2>&1 &
   perf_pid=$!
   pids+=("$perf_pid")

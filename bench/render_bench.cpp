@@ -26,6 +26,8 @@ class NullPlatform : public platform::Platform {
   std::uint32_t clock_seed() override { return 1; }
   bool wants_frames() const override { return true; }
   void present(const vcl::Bitmap&) override {}
+  std::uint32_t* frame_memory() override { return nullptr; }
+  void before_drawing() override {}
   void set_caption(std::string_view) override {}
   void set_client_height(int) override {}
   void start_text_input(vcl::Rect) override {}

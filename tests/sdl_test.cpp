@@ -24,6 +24,8 @@
 #include "base/pixels.h"
 #include "platform/sdl_platform.h"
 #include "test_files.h"
+#include "vcl/event_loop.h"
+#include "vcl/form.h"
 
 // Xlib's macros (None, Bool, …) would clash with the names above: last.
 #include <SDL_syswm.h>
@@ -253,25 +255,71 @@ TEST_F(SdlWindow, ShowsTheFrameAtTheWholeScaleAndCopiesOnlyWhatChanged) {
 }
 
 // A repaint says which columns of its rows it drew: the window looks only
-// there, and at the whole row once a row was drawn on twice since it was shown.
+// there, and at the whole row once a row was drawn on twice since it was
+// shown. The same for a frame drawn in place, in the memory the window
+// shows from, where there is nothing to compare with.
 TEST_F(SdlWindow, TheColumnsDrawnSinceTheLastFrameAreShownWhole) {
+  for (const DrawPath path : draw_paths) {
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(std::string(path.name) + (in_place ? ", drawn in place" : ""));
+      open_on(path);
+      base::Bitmap lent;
+      if (in_place) {
+        lent = base::Bitmap::over(p->frame_memory(), base::design_width, base::design_height);
+        ASSERT_FALSE(lent.empty());
+      }
+      base::Bitmap& f = in_place ? lent : frame;
+      auto paint = [&](base::Rect r, base::Color c) {
+        if (in_place) p->before_drawing();
+        SDL_Surface* s = f.surface();
+        base::fill_pixels(s, {r.x, r.y, r.w, r.h}, SDL_MapRGB(s->format, c.r, c.g, c.b));
+        f.touch_rect(r);
+      };
+      paint({100, 50, 40, 30}, blue);
+      p->present(f);
+      pump(*p, 50);
+      EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, f, 2), "");
+      paint({400, 60, 50, 10}, blue);
+      paint({420, 60, 10, 10}, red);
+      p->present(f);
+      pump(*p, 50);
+      EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, f, 2), "");
+      p.reset();
+    }
+  }
+}
+
+// The game's loop draws its frame in the memory the window shows from: each
+// change of its controls is on the window after the repaint.
+TEST_F(SdlWindow, TheLoopsFrameIsDrawnWhereTheWindowShowsIt) {
   for (const DrawPath path : draw_paths) {
     SCOPED_TRACE(path.name);
     open_on(path);
-    auto paint = [&](base::Rect r, base::Color c) {
-      SDL_Surface* s = frame.surface();
-      base::fill_pixels(s, {r.x, r.y, r.w, r.h}, SDL_MapRGB(s->format, c.r, c.g, c.b));
-      frame.touch_rect(r);
-    };
-    paint({100, 50, 40, 30}, blue);
-    p->present(frame);
-    pump(*p, 50);
-    EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, frame, 2), "");
-    paint({400, 60, 50, 10}, blue);
-    paint({420, 60, 10, 10}, red);
-    p->present(frame);
-    pump(*p, 50);
-    EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, frame, 2), "");
+    {
+      vcl::Form form;
+      vcl::EventLoop loop(*p, form);
+      vcl::Control& box = form.add(vcl::Kind::Panel, "box", "", {20, 30, 300, 120});
+      vcl::Control& label = form.add(vcl::Kind::Label, "label", "box", {10, 10, 200, 20});
+      label.caption = base::sj("はじめの文");
+      loop.repaint();
+      ASSERT_EQ(loop.frame().surface()->pixels, p->frame_memory());
+      pump(*p, 50);
+      EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, loop.frame(), 2), "");
+      const std::function<void()> changes[] = {
+          [&] { label.caption = base::sj("つぎの文、少し長く"); },
+          [&] { label.color = base::colors::yellow; },
+          [&] { box.left = 200; },
+          [&] { label.visible = false; },
+      };
+      for (std::size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE("change " + std::to_string(i));
+        changes[i]();
+        form.touch();
+        loop.repaint();
+        pump(*p, 50);
+        EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, loop.frame(), 2), "");
+      }
+    }  // the loop goes before the window whose memory it draws in
     p.reset();
   }
 }

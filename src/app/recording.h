@@ -112,6 +112,8 @@ class LoopClock : public platform::Platform {
 
   bool wants_frames() const override { return real_.wants_frames(); }
   void present(const base::Bitmap& frame) override { real_.present(frame); }
+  std::uint32_t* frame_memory() override { return real_.frame_memory(); }
+  void before_drawing() override { real_.before_drawing(); }
   void set_caption(std::string_view utf8) override { real_.set_caption(utf8); }
   void set_client_height(int h) override { real_.set_client_height(h); }
   void start_text_input(base::Rect where) override { real_.start_text_input(where); }
@@ -153,6 +155,8 @@ class InputTap : public platform::Platform {
   std::uint32_t clock_seed() override { return in_.clock_seed(); }
   bool wants_frames() const override { return in_.wants_frames(); }
   void present(const base::Bitmap& frame) override { in_.present(frame); }
+  std::uint32_t* frame_memory() override { return in_.frame_memory(); }
+  void before_drawing() override { in_.before_drawing(); }
   void set_caption(std::string_view utf8) override { in_.set_caption(utf8); }
   void set_client_height(int h) override { in_.set_client_height(h); }
   void start_text_input(base::Rect where) override { in_.start_text_input(where); }

@@ -74,6 +74,15 @@ Bitmap::Bitmap(int w, int h) : surface_(create_surface(w, h)) {
   if (surface_) solid_rows(0, height(), SDL_MapRGB(surface_->format, 255, 255, 255));
 }
 
+Bitmap Bitmap::over(std::uint32_t* pixels, int w, int h) {
+  Bitmap b;
+  if (!pixels || w <= 0 || h <= 0) return b;
+  b.surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, pixel_format));
+  if (b.surface_) SDL_SetSurfaceBlendMode(b.surface_.get(), SDL_BLENDMODE_NONE);
+  b.touch();
+  return b;
+}
+
 Bitmap::Bitmap(const Bitmap& other)
     : surface_(duplicate(other.surface_.get(), other.surface_.get_deleter().counted),
                other.surface_.get_deleter()) {

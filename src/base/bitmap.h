@@ -91,6 +91,10 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int w, int h);
+  // A bitmap drawn in memory that is not its own (w × h pixels of 32 bits,
+  // one row after another), which must outlive it; it keeps the pixels that
+  // are there. A copy owns its own pixels.
+  static Bitmap over(std::uint32_t* pixels, int w, int h);
   // A copy owns its own pixels.
   Bitmap(const Bitmap& other);
   Bitmap& operator=(const Bitmap& other);

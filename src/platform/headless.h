@@ -30,6 +30,8 @@ class HeadlessPlatform : public Platform {
 
   bool wants_frames() const override { return frames_; }
   void present(const base::Bitmap& frame) override;
+  std::uint32_t* frame_memory() override { return nullptr; }  // the game keeps its frame
+  void before_drawing() override {}
   void set_caption(std::string_view utf8) override { caption = std::string(utf8); }
   void set_client_height(int h) override { client_height = h; }
   void start_text_input(base::Rect) override { text_input = true; }

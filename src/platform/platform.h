@@ -37,6 +37,14 @@ class Platform {
   // game skips rendering frames nobody sees.
   virtual bool wants_frames() const = 0;
   virtual void present(const base::Bitmap& frame) = 0;
+  // Memory the game may draw its frame in, base::design_width ×
+  // base::design_height pixels one row after another, there as long as the
+  // platform is: a frame drawn there is shown without a copy. Null: the game
+  // keeps a frame of its own.
+  virtual std::uint32_t* frame_memory() = 0;
+  // Returns once the window no longer reads frame_memory(): the game calls
+  // it before drawing there.
+  virtual void before_drawing() = 0;
   virtual void set_caption(std::string_view utf8) = 0;
   // Visible client height in design pixels (the form's outer height 412 leaves 380).
   virtual void set_client_height(int h) = 0;

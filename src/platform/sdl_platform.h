@@ -55,6 +55,8 @@ class SdlPlatform : public Platform {
 
   bool wants_frames() const override { return true; }
   void present(const base::Bitmap& frame) override;
+  std::uint32_t* frame_memory() override { return video_.frame_memory(); }
+  void before_drawing() override { video_.before_drawing(); }
   const SdlVideo& video() const { return video_; }
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;

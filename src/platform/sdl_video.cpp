@@ -178,30 +178,56 @@ View SdlVideo::view() const {
   return fit_view(scaling_, w, h, client_h_);
 }
 
+namespace {
+
+// Gathers the changed rows of a frame, top down, into rectangles: one for
+// each band of rows, and a band that touches the one before joins it.
+class Bands {
+ public:
+  explicit Bands(std::vector<SDL_Rect>& out) : out_(out) {}
+  void next(int y) {
+    if (y % band_rows == 0) close();
+  }
+  void row(int y, int x0, int x1) {
+    if (end_ < 0) {
+      band_ = {x0, y, x1 - x0, 1};
+    } else {
+      const int b0 = std::min(band_.x, x0), b1 = std::max(band_.x + band_.w, x1);
+      band_ = {b0, band_.y, b1 - b0, y + 1 - band_.y};
+    }
+    end_ = y + 1;
+  }
+  void close() {
+    if (end_ < 0) return;
+    if (!out_.empty() && out_.back().y + out_.back().h == band_.y) {
+      SDL_Rect& last = out_.back();
+      const int x0 = std::min(last.x, band_.x), x1 = std::max(last.x + last.w, band_.x + band_.w);
+      last = {x0, last.y, x1 - x0, band_.y + band_.h - last.y};
+    } else {
+      out_.push_back(band_);
+    }
+    end_ = -1;
+  }
+
+ private:
+  std::vector<SDL_Rect>& out_;
+  SDL_Rect band_{};
+  int end_ = -1;
+};
+
+}  // namespace
+
 void SdlVideo::take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& changed) {
   const SDL_Surface& s = *frame.surface();
   const int w = std::min(s.w, design_w), h = std::min(s.h, design_h);
   shown_rows_.resize(design_h, 0);  // 0: no frame's row
   const auto* pixels = static_cast<const std::uint8_t*>(s.pixels);
-  SDL_Rect band{};
-  int band_end = -1;
-  auto close_band = [&] {
-    if (band_end < 0) return;
-    // A band that touches the one before it joins it.
-    if (!changed.empty() && changed.back().y + changed.back().h == band.y) {
-      SDL_Rect& last = changed.back();
-      const int x0 = std::min(last.x, band.x), x1 = std::max(last.x + last.w, band.x + band.w);
-      last = {x0, last.y, x1 - x0, band.y + band.h - last.y};
-    } else {
-      changed.push_back(band);
-    }
-    band_end = -1;
-  };
+  Bands bands(changed);
   for (int y = 0; y < h; ++y) {
     const auto* src =
         reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * s.pitch);
     std::uint32_t* dst = pixels_ + static_cast<std::size_t>(y) * design_w;
-    if (y % band_rows == 0) close_band();
+    bands.next(y);
     const std::uint64_t id = s.w == design_w ? frame.row_id(y) : 0;
     if (id != 0 && id == shown_rows_[y]) continue;
     // Drawn on once since it was shown: only the columns drawn can differ.
@@ -213,26 +239,46 @@ void SdlVideo::take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& chan
     const int x1 = end_of_difference(src, dst, x0, hi);
     std::memcpy(dst + x0, src + x0, static_cast<std::size_t>(x1 - x0) * 4);
     if (y >= client_h_ && !xp_) continue;  // below the visible part: kept, not shown
-    if (band_end < 0) {
-      band = {x0, y, x1 - x0, 1};
-    } else {
-      const int b0 = std::min(band.x, x0), b1 = std::max(band.x + band.w, x1);
-      band = {b0, band.y, b1 - b0, y + 1 - band.y};
-    }
-    band_end = y + 1;
+    bands.row(y, x0, x1);
   }
-  close_band();
+  bands.close();
+}
+
+void SdlVideo::take_rows(const base::Bitmap& frame, std::vector<SDL_Rect>& changed) {
+  shown_rows_.resize(design_h, 0);
+  Bands bands(changed);
+  for (int y = 0; y < design_h; ++y) {
+    bands.next(y);
+    const std::uint64_t id = frame.row_id(y);
+    if (id == shown_rows_[y]) continue;
+    int lo = 0, hi = design_w;
+    frame.changed_columns(y, shown_rows_[y], lo, hi);
+    shown_rows_[y] = id;
+    if (hi <= lo || (y >= client_h_ && !xp_)) continue;  // below the visible part: not shown
+    bands.row(y, lo, hi);
+  }
+  bands.close();
+}
+
+void SdlVideo::before_drawing() {
+  if (!xp_) return;
+  xp_->settle();  // the server has read the pixels the game is about to draw on
+  if (xp_->failed()) leave_x();
 }
 
 bool SdlVideo::present(const base::Bitmap& frame) {
   const SDL_Surface* s = frame.surface();
   if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888) return false;
   std::vector<SDL_Rect> changed;
-  if (xp_) {
-    xp_->settle();  // the server has read the pixels we are about to write
-    if (xp_->failed()) leave_x();
+  if (s->pixels == pixels_ && s->w == design_w && s->h == design_h && s->pitch == design_w * 4) {
+    take_rows(frame, changed);  // drawn in place, after before_drawing
+  } else {
+    if (xp_) {
+      xp_->settle();  // the server has read the pixels we are about to write
+      if (xp_->failed()) leave_x();
+    }
+    take_frame(frame, changed);
   }
-  take_frame(frame, changed);
   if (xp_ && !changed.empty()) xp_->put(changed.data(), static_cast<int>(changed.size()));
   if (!shown_once_) {
     if (scale_ > 0 && chosen_scale_ < scale_ && !told_scale_ && !fullscreen_) {
@@ -411,11 +457,9 @@ void SdlVideo::draw_x(const std::vector<SDL_Rect>& rects, bool all) {
 
 void SdlVideo::leave_x() {
   std::fprintf(stderr, "seirei: the X server refused the picture: drawing it ourselves\n");
-  shown_.assign(pixels_, pixels_ + static_cast<std::size_t>(design_w) * design_h);
-  pixels_ = shown_.data();
+  // The pixels stay where they are: the game's frame may be drawn in them.
+  left_pixels_ = xp_->take_pixels();
   xp_.reset();
-  shown_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(pixels_, design_w, design_h, 32,
-                                                          design_w * 4, SDL_PIXELFORMAT_XRGB8888));
   if (shown_once_) draw_all();
 }
 

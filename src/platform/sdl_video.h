@@ -60,8 +60,16 @@ class SdlVideo {
   SdlVideo& operator=(const SdlVideo&) = delete;
 
   // Shows what changed since the last frame; true for the first frame, which
-  // shows the window.
+  // shows the window. A frame drawn in frame_memory() is not copied: its
+  // rows that changed since they were shown (base::Bitmap::row_id) are sent
+  // as they are.
   bool present(const base::Bitmap& frame);
+  // Where the game may draw its frame: the pixels the window shows from,
+  // design_width × design_height, there as long as this is.
+  std::uint32_t* frame_memory() const { return pixels_; }
+  // Returns once the window no longer reads frame_memory(): call before
+  // drawing in it.
+  void before_drawing();
   void set_caption(std::string_view utf8);
   void set_client_height(int h);
   void set_fullscreen(bool on);
@@ -95,6 +103,8 @@ class SdlVideo {
   // The server's copy is kept whole, so there the rows below the visible
   // height are listed too.
   void take_frame(const base::Bitmap& frame, std::vector<SDL_Rect>& changed);
+  // The same for a frame drawn in place, in pixels_: nothing to copy or compare.
+  void take_rows(const base::Bitmap& frame, std::vector<SDL_Rect>& changed);
   void draw(const std::vector<SDL_Rect>& rects);              // the given parts of shown_
   void draw_all();                                            // letterbox and the whole picture
   void draw_x(const std::vector<SDL_Rect>& rects, bool all);  // the same by the X server
@@ -133,6 +143,7 @@ class SdlVideo {
   std::string caption_;
   void* x_display_ = nullptr;     // the X11 connection, when SDL runs on X11
   unsigned long x_window_ = 0;    // and the window's id there
+  SharedPixels left_pixels_;      // the server's, kept as pixels_ once the server was left
   std::unique_ptr<XPresent> xp_;  // the server scales: after window_, so it goes first
 };
 

@@ -145,6 +145,18 @@ XPresent::~XPresent() {
   if (x_) close_x(*x_);
 }
 
+void DetachPixels::operator()(std::uint32_t* p) const {
+  shmdt(p);
+}
+
+SharedPixels XPresent::take_pixels() {
+  char* at = x_->shm.shmaddr;
+  x_->shm.shmaddr = nullptr;  // not unmapped with the connection
+  pixels_ = nullptr;
+  return SharedPixels(at && at != reinterpret_cast<char*>(-1) ? reinterpret_cast<std::uint32_t*>(at)
+                                                              : nullptr);
+}
+
 bool XPresent::failed() const {
   return x_->failed;
 }

@@ -13,6 +13,13 @@
 
 namespace platform {
 
+// The pixels of a shared segment taken out of an XPresent, unmapped when
+// this goes.
+struct DetachPixels {
+  void operator()(std::uint32_t* p) const;
+};
+using SharedPixels = std::unique_ptr<std::uint32_t, DetachPixels>;
+
 class XPresent {
  public:
   // Null when this server or window cannot be drawn this way (no MIT-SHM or
@@ -27,6 +34,9 @@ class XPresent {
 
   // The w × h picture, w pixels a row, shared with the server.
   std::uint32_t* pixels() const { return pixels_; }
+  // Takes pixels() out of this, to stay where they are after it goes (the
+  // game's frame is drawn in them).
+  SharedPixels take_pixels();
   // Waits until the server no longer reads pixels(): call before writing
   // them. Costs a round trip only when the last put is still unanswered.
   void settle();

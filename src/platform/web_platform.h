@@ -27,6 +27,8 @@ class WebPlatform : public Platform {
 
   bool wants_frames() const override { return true; }
   void present(const base::Bitmap& frame) override;
+  std::uint32_t* frame_memory() override { return nullptr; }  // the game keeps its frame
+  void before_drawing() override {}
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;
   void start_text_input(base::Rect where) override;

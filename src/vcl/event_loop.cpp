@@ -19,6 +19,7 @@ bool is_mouse_press(const InputEvent& ev) {
 }  // namespace
 
 EventLoop::EventLoop(platform::Platform& sys, Form& form) : sys_(sys), form_(form) {
+  repainter_.before_drawing = [this] { sys_.before_drawing(); };
   // The input method is on only while an edit box has the focus, with its
   // window placed at that box.
   form_.on_focus_change = [this](Control* c) {
@@ -48,6 +49,12 @@ void EventLoop::repaint() {
   arm_timers();
   form_.apply_layout();
   if (!sys_.wants_frames()) return;
+  // The frame is drawn where the window shows it from, when the platform
+  // lends the memory; then only after the window has let go of it.
+  if (frame_.empty()) {
+    if (std::uint32_t* m = sys_.frame_memory())
+      frame_ = Bitmap::over(m, Form::design_width, Form::design_height);
+  }
   // An unchanged tree is neither drawn nor shown again: the platform keeps
   // the last frame on screen (and redraws it itself when the window needs it).
   if (!repainter_.repaint(form_, frame_, full_repaints)) return;

@@ -666,6 +666,7 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
     damage_.assign(1, {0, 0, Form::design_width, Form::design_height});
   }
 
+  if (before_drawing) before_drawing();
   if (whole) {
     // The walk placed every control as a full render would.
     if (!fits(frame)) frame = Bitmap(Form::design_width, Form::design_height);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,8 @@ class Repainter {
   void forget() { drawn_.clear(), frame_generation_ = 0; }
   // The rectangles the last repaint drew (the whole frame after a full one).
   const std::vector<Rect>& damage() const { return damage_; }
+  // Runs before a repaint draws anything (the window may still read the frame).
+  std::function<void()> before_drawing;
 
  private:
   struct Seen {
