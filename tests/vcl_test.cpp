@@ -518,6 +518,30 @@ TEST(Repainter, DrawsWhatAFullRenderDraws) {
   ASSERT_EQ(r.damage().size(), 2u);
   EXPECT_EQ(r.damage()[0], (vcl::Rect{18, 89, 200, 1}));
   EXPECT_EQ(r.damage()[1], (vcl::Rect{18, 93, 200, 1}));
+
+  // Rows of text on black are drawn only up to where the black tails of both
+  // the old and the new row begin: a long line rising into a short one's
+  // place is wiped whole, a short one into a long one's too.
+  pic.picture.fill_rect({0, 0, 200, 120}, vcl::colors::black);
+  vcl::Font white = over.font;
+  white.color = vcl::colors::white;
+  vcl::text_out(pic.canvas(), 2, 10, sj("み"), white);
+  vcl::text_out(pic.canvas(), 2, 40, sj("ながいぎょう"), white);
+  vcl::text_out(pic.canvas(), 2, 70, sj("み"), white);
+  ASSERT_TRUE(r.repaint(f, frame));
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE("scroll " + std::to_string(step));
+    pic.picture.copy_rect({0, 0, 200, 90}, pic.picture, {0, 30, 200, 90});
+    pic.picture.fill_rect({0, 90, 200, 30}, vcl::colors::black);
+    ASSERT_TRUE(r.repaint(f, frame));
+    vcl::Bitmap full;
+    vcl::render(f, full);
+    EXPECT_TRUE(same_pixels(frame, full));
+    int widest = 0;
+    for (vcl::Rect d : r.damage()) widest = std::max(widest, d.w);
+    EXPECT_GT(widest, 20);   // the long line's ink
+    EXPECT_LT(widest, 150);  // not the whole picture's width
+  }
 }
 
 // ---------------------------------------------------------------- rendering

@@ -87,7 +87,7 @@ Bitmap::Bitmap(const Bitmap& other)
     : surface_(duplicate(other.surface_.get(), other.surface_.get_deleter().counted),
                other.surface_.get_deleter()) {
   touch();
-  if (surface_) rows_ = other.rows_;  // the same pixels
+  if (surface_) rows_ = other.rows_, ends_ = other.ends_;  // the same pixels
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {
@@ -95,7 +95,7 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
     const bool picture = other.surface_.get_deleter().counted;
     surface_ = {duplicate(other.surface_.get(), picture), FreeSurface{picture}};
     touch();
-    if (surface_) rows_ = other.rows_;
+    if (surface_) rows_ = other.rows_, ends_ = other.ends_;
     drawn_.clear();
   }
   return *this;
@@ -113,6 +113,7 @@ void Bitmap::FreeSurface::operator()(SDL_Surface* s) const noexcept {
 void Bitmap::touch() {
   generation_ = ++generations;
   rows_.resize(static_cast<std::size_t>(height()));
+  ends_.resize(static_cast<std::size_t>(height()));
   fresh_rows(0, height());
 }
 
@@ -141,13 +142,22 @@ bool Bitmap::changed_columns(int y, std::uint64_t seen, int& x0, int& x1) const 
   return true;
 }
 
+std::uint32_t Bitmap::row_tail(int y) const {
+  return row(surface_.get(), y)[surface_->w - 1];
+}
+
 void Bitmap::touch_rows_settled(int y0, int y1) {
   touch_rows(y0, y1);
   y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
   for (int y = y0; y < y1; ++y) {
     const Uint32* r = row(surface_.get(), y);
-    if (std::all_of(r + 1, r + surface_->w, [first = r[0]](Uint32 p) { return p == first; }))
+    int end = surface_->w - 1;
+    while (end > 0 && r[end - 1] == r[surface_->w - 1]) --end;
+    if (end == 0) {
       solid_rows(y, y + 1, r[0]);
+    } else {
+      ends_[static_cast<std::size_t>(y)] = end;
+    }
   }
 }
 
@@ -157,13 +167,19 @@ void Bitmap::fresh_rows(int y0, int y1) {
   // One step of the shared counter for the lot: numbers above the
   // generation just taken are left for these rows.
   const std::uint64_t first = generations.fetch_add(static_cast<std::uint64_t>(y1 - y0)) + 1;
-  for (int y = y0; y < y1; ++y) rows_[static_cast<std::size_t>(y)] = first + (y - y0);
+  for (int y = y0; y < y1; ++y) {
+    rows_[static_cast<std::size_t>(y)] = first + (y - y0);
+    ends_[static_cast<std::size_t>(y)] = width();
+  }
 }
 
 void Bitmap::solid_rows(int y0, int y1, std::uint32_t pixel) {
   y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
   const std::uint64_t id = solid_id(width(), pixel);
-  for (int y = y0; y < y1; ++y) rows_[static_cast<std::size_t>(y)] = id;
+  for (int y = y0; y < y1; ++y) {
+    rows_[static_cast<std::size_t>(y)] = id;
+    ends_[static_cast<std::size_t>(y)] = 0;
+  }
 }
 
 bool bmp_acceptable(std::string_view bytes) {
@@ -315,7 +331,20 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   const std::vector<std::uint64_t> src_rows =
       self && whole_rows ? rows_ : std::vector<std::uint64_t>{};
   const std::vector<std::uint64_t>& from_rows = self ? src_rows : src.rows_;
+  const std::vector<int> src_ends = self && whole_rows ? ends_ : std::vector<int>{};
+  const std::vector<int>& from_ends = self ? src_ends : src.ends_;
   generation_ = ++generations;
+  // A whole row copied over one whose plain tail has the same colour: only
+  // the columns before the later of the two tails can change.
+  auto whole_row = [&](int y, int sy, const Uint32* in) {
+    Uint32* out = row(surface_.get(), y);
+    const int w = surface_->w;
+    const int end = from_ends[static_cast<std::size_t>(sy)];
+    const int n = out[w - 1] == in[w - 1] ? std::max(end, ends_[static_cast<std::size_t>(y)]) : w;
+    rows_[static_cast<std::size_t>(y)] = from_rows[static_cast<std::size_t>(sy)];
+    ends_[static_cast<std::size_t>(y)] = end;
+    if (out != in) std::memmove(out, in, static_cast<std::size_t>(n) * 4);
+  };
 
   // The common case, an unstretched copy: whole rows at a time. Rows are
   // taken in the order that keeps an overlapping copy within one bitmap right.
@@ -336,7 +365,8 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
       if (whole_rows) {
         const std::uint64_t id = from_rows[static_cast<std::size_t>(sy + r)];
         if (rows_[static_cast<std::size_t>(dy + r)] == id) continue;
-        rows_[static_cast<std::size_t>(dy + r)] = id;
+        whole_row(dy + r, sy + r, row(const_cast<SDL_Surface*>(from), sy + r));
+        continue;
       }
       std::memmove(row(surface_.get(), dy + r) + dx,
                    row(const_cast<SDL_Surface*>(from), sy + r) + sx,
@@ -382,15 +412,21 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
     const int y = bottom_up ? y1 - 1 - i : y0 + i;
     int sy = source_row(y);
     if (sy < 0 || sy >= sh) continue;
+    const Uint32* in = src_row(sy);
+    if (whole_rows && same_columns) {
+      if (rows_[static_cast<std::size_t>(y)] != from_rows[static_cast<std::size_t>(sy)])
+        whole_row(y, sy, in);
+      continue;
+    }
     if (whole_rows) {
       const std::uint64_t id = from_rows[static_cast<std::size_t>(sy)];
       if (rows_[static_cast<std::size_t>(y)] == id) continue;
       rows_[static_cast<std::size_t>(y)] = id;
+      ends_[static_cast<std::size_t>(y)] = width();
     } else {
       fresh_rows(y, y + 1);
     }
     Uint32* out = row(surface_.get(), y);
-    const Uint32* in = src_row(sy);
     if (same_columns) {
       if (out != in) std::memmove(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
       continue;

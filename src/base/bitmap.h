@@ -148,6 +148,15 @@ class Bitmap {
   // comparing pixels.
   std::uint64_t row_id(int y) const { return rows_[static_cast<std::size_t>(y)]; }
   const std::vector<std::uint64_t>& row_ids() const { return rows_; }
+  // Where row y's plain tail starts: the pixels from there to the end of the
+  // row are all the colour of its last one. Known after a fill of the whole
+  // row (0), text drawn with touch_rows_settled and a whole-row copy (the
+  // source's); the width after any other drawing. Copies and repaints of the
+  // opening's black leave out the tails that are black both ways.
+  int row_end(int y) const { return ends_[static_cast<std::size_t>(y)]; }
+  const std::vector<int>& row_ends() const { return ends_; }
+  // The colour of row y's last pixel, as stored.
+  std::uint32_t row_tail(int y) const;
 
   // touch_rows for a drawing that stayed within r, remembering its columns:
   // the repaint draws a narrow damage across many rows.
@@ -171,6 +180,7 @@ class Bitmap {
   std::unique_ptr<SDL_Surface, FreeSurface> surface_;
   std::uint64_t generation_ = 0;
   std::vector<std::uint64_t> rows_;  // row_id of each row
+  std::vector<int> ends_;            // row_end of each row
   // The last touch_rect of each row: the number it gave the row, the number
   // the row had before, and the columns drawn. Only good while the row still
   // has that number.

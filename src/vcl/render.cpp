@@ -589,23 +589,29 @@ void Repainter::compare(const Seen& was, Seen& is) {
   }
   is.text = was.text, is.text_bottom = was.text_bottom;
   if (was.picture == is.picture) return;
-  // An image whose picture was drawn on: only the rows that changed.
+  // An image whose picture was drawn on: only the rows that changed, and in
+  // them only the columns before both plain tails when those are of one colour.
   const auto kept = picture_rows_.find(is.c);
-  const std::vector<std::uint64_t>& now = is.c->picture.row_ids();
+  const Bitmap& pic = is.c->picture;
+  const std::vector<std::uint64_t>& now = pic.row_ids();
   if (kept == picture_rows_.end() || kept->second.generation != was.picture ||
       kept->second.rows.size() != now.size()) {
     mark(is.shown);
     return;
   }
+  const Kept& k = kept->second;
   const int first = std::max(is.shown.y - is.at.y, 0);
   const int last = std::min(is.shown.y + is.shown.h - is.at.y, static_cast<int>(now.size()));
-  int band = -1;  // first picture row of the changed band being gathered
+  int band = -1, band_w = 0;  // the changed band being gathered: its first row, its width
   for (int py = first; py <= last; ++py) {
-    const bool changed = py < last && kept->second.rows[static_cast<std::size_t>(py)] !=
-                                          now[static_cast<std::size_t>(py)];
-    if (changed && band < 0) band = py;
-    if (!changed && band >= 0) {
-      mark({is.shown.x, is.at.y + band, is.shown.w, py - band});
+    int w = 0;  // picture columns of this row that may have changed
+    const auto i = static_cast<std::size_t>(py);
+    if (py < last && k.rows[i] != now[i])
+      w = k.tails[i] == pic.row_tail(py) ? std::max(k.ends[i], pic.row_end(py)) : pic.width();
+    if (w > 0 && band < 0) band = py, band_w = 0;
+    band_w = std::max(band_w, w);
+    if (w == 0 && band >= 0) {
+      mark(intersect(is.shown, {is.at.x, is.at.y + band, band_w, py - band}));
       band = -1;
     }
   }
@@ -690,8 +696,13 @@ void Repainter::keep_seen() {
     if (!s.picture) continue;
     Kept& kept = picture_rows_[s.c];
     if (kept.generation == s.picture) continue;
+    const Bitmap& pic = s.c->picture;
     kept.generation = s.picture;
-    kept.rows = s.c->picture.row_ids();
+    kept.rows = pic.row_ids();
+    kept.ends = pic.row_ends();
+    kept.tails.resize(kept.rows.size());
+    for (std::size_t y = 0; y < kept.tails.size(); ++y)
+      kept.tails[y] = pic.row_tail(static_cast<int>(y));
   }
   drawn_.swap(now_);
 }

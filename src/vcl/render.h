@@ -83,10 +83,13 @@ class Repainter {
   void keep_seen();  // what was walked now is what the frame shows
 
   std::vector<Seen> drawn_, now_;
-  // The row numbers of each unstretched image's picture when it was drawn.
+  // The row numbers of each unstretched image's picture when it was drawn,
+  // with where each row's plain tail started and its colour.
   struct Kept {
     std::uint64_t generation = 0;
     std::vector<std::uint64_t> rows;
+    std::vector<int> ends;
+    std::vector<std::uint32_t> tails;
   };
   std::unordered_map<const Control*, Kept> picture_rows_;
   std::vector<Rect> damage_;
