@@ -14,6 +14,7 @@
 #include "test_pixels.h"
 #include "ui/start_screen.h"
 #include "vcl/event_loop.h"
+#include "vcl/render.h"
 #include "world/world_map.h"
 
 namespace seirei {
@@ -144,6 +145,17 @@ const Scenario help_scenario{"new game, help, long idle", [](Player& p) {
 TEST(IdleTimers, SkippingChangesNothingAnywhere) {
   const Scenario scenarios[] = {
       {"start screen", [](Player& p) { p.wait(75000); }},
+      {"the opening to its end, and once more cut short",
+       [](Player& p) {
+         p.wait(500);
+         p.click("BitBtn7");
+         for (int i = 0; i < 60; ++i) p.wait(i % 4 == 0 ? 10 : 190);
+         p.wait(20000);
+         p.click("BitBtn7");
+         p.wait(700);
+         p.click("open_cg");
+         p.wait(500);
+       }},
       help_scenario,
       {"walks and battles",
        [](Player& p) {
@@ -270,6 +282,54 @@ TEST(IdleTimers, SkippedTimersKeepTheirGridAndUnseenTicksAreAllRun) {
   loop.advance(5000);
   EXPECT_EQ(blinks_at_click, before + static_cast<int>((t + 3000) / 75 - t / 75));
   EXPECT_EQ(blinks, static_cast<int>((t + 5000) / 75));
+}
+
+// A timer that only drew on a picture leaves the quiet timers asleep (it
+// changed nothing they read) and wakes the loop alone, while the window
+// shows each of its steps; a run that says it did more wakes them.
+TEST(IdleTimers, ARunThatOnlyDrewLeavesTheQuietTimersAsleep) {
+  platform::HeadlessPlatform sys;
+  sys.set_wants_frames(true);
+  vcl::Form form;
+  vcl::EventLoop loop(sys, form);
+  int level = 0, shown = 0, refreshes = 0;
+  form.add_timer("refresh", 10, true).on_quiet_timer = [&] {
+    ++refreshes;
+    if (shown == level) return false;
+    shown = level;
+    return true;
+  };
+  vcl::Control& pic = form.add(vcl::Kind::Image, "pic", "", {0, 0, 40, 40});
+  pic.canvas().fill_rect({0, 0, 40, 40}, vcl::colors::black);
+  int steps = 0;
+  vcl::Timer& scroll = form.add_timer("scroll", 10, false);
+  scroll.on_drawing_timer = [&] {
+    ++steps;
+    pic.canvas().set_pixel(steps % 40, 0, vcl::colors::white);
+    if (steps < 100) return false;
+    level = 1;  // the last step changes what the refresh reads
+    return true;
+  };
+  loop.advance(25);
+  scroll.enabled = true;  // on another phase of the 10 ms grid than the refresh
+  // Turn by turn, as the window's loop runs: each turn fires what is due,
+  // repaints what changed and sleeps until the next tick.
+  const std::uint64_t end = sys.now_ms() + 995;
+  loop.turn(1000);  // the refresh sees the form touched from outside once
+  const int refreshes_before = refreshes;
+  const auto waits_before = loop.stats().waits;
+  const int presents_before = sys.presents;
+  while (sys.now_ms() < end) loop.turn(1000);
+  EXPECT_EQ(steps, 99);
+  EXPECT_EQ(refreshes, refreshes_before);              // asleep all along
+  EXPECT_LE(loop.stats().waits - waits_before, 100u);  // one wait a step, not two
+  EXPECT_GE(sys.presents - presents_before, 98);       // every step shown
+  vcl::Bitmap full;
+  vcl::render(form, full);
+  EXPECT_TRUE(same_pixels(loop.frame(), full));
+  while (sys.now_ms() < end + 20) loop.turn(1000);
+  EXPECT_EQ(steps, 101);
+  EXPECT_EQ(shown, 1);  // the step that did more woke the refresh at its next tick
 }
 
 // What wakes a sleeping quiet timer, on a bare window: another quiet timer's

@@ -40,7 +40,7 @@ void build_opening(Game& g) {
   add_controls(g, opening_rows);
   g.c("BitBtn7").on_click = [&g] { BitBtn7Click(g); };
   g.c("open_cg").on_click = [&g] { open_cgClick(g); };
-  g.timer(names::Timer6).on_timer = [&g] { Timer6Timer(g); };
+  g.timer(names::Timer6).on_drawing_timer = [&g] { return Timer6Timer(g); };
 }
 
 void BitBtn7Click(Game& g) {
@@ -54,12 +54,12 @@ void BitBtn7Click(Game& g) {
   g.w.open_line = 0;
 }
 
-void Timer6Timer(Game& g) {
+bool Timer6Timer(Game& g) {
   vcl::Bitmap& pic = g.c("open_cg").canvas();
   // Rows 1..359 stretched onto -2..358: the picture rises three rows a tick at
   // the top and one at the bottom, so the lines grow a little as they climb.
   pic.copy_rect({0, -2, 690, 361}, pic, {0, 1, 690, 359});
-  if (++g.w.open_tick <= 30) return;
+  if (++g.w.open_tick <= 30) return false;
   g.w.open_tick = 1;
   ++g.w.open_line;
   // A file without "end" stops after its last row as if that were next.
@@ -69,13 +69,14 @@ void Timer6Timer(Game& g) {
     se_play(g, "1.wav");
     bgm_play(g, "claping.mid");
     back_to_start(g);
-    return;
+    return true;
   }
   // The black brush lies behind the glyphs.
   const std::string& line = g.tab.open_text[g.w.open_line];
   const vcl::Rect box = vcl::measure_text(line, open_font);
   pic.fill_rect({30, 330, box.w, box.h}, vcl::colors::black);
   vcl::text_out(pic, 30, 330, line, open_font);
+  return false;
 }
 
 void open_cgClick(Game& g) {

@@ -9,7 +9,9 @@ class Game;
 void build_opening(Game& g);
 
 void BitBtn7Click(Game& g);  // オープニング
-void Timer6Timer(Game& g);   // one step of the scroll, every 10 ms
+// One step of the scroll, every 10 ms: false while it only moved and drew on
+// the picture (the status refresh has nothing new to read), true once it ended.
+bool Timer6Timer(Game& g);
 void open_cgClick(Game& g);  // ends the opening at once
 
 }  // namespace seirei

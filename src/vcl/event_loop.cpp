@@ -66,11 +66,12 @@ void EventLoop::idle_repaint() {
   // Between handlers the tree changes only when a handler ran or input was
   // routed; inside a handler or a box, game code may have written anything.
   if (painted_ && depth_ == 0 && form_.handlers_running() == 0 &&
-      form_.touches() == painted_touches_)
+      form_.touches() == painted_touches_ && form_.drawings() == painted_drawings_)
     return;
   repaint();
   painted_ = true;
   painted_touches_ = form_.touches();
+  painted_drawings_ = form_.drawings();
 }
 
 void EventLoop::sleep_ms(int ms) {
@@ -129,6 +130,13 @@ void EventLoop::fire_due_timers() {
       Timer& after = form_.timers()[i];
       after.firing = false;
       after.quiet_since = changed ? std::nullopt : std::optional(form_.touches());
+    } else if (t.on_drawing_timer) {
+      auto handler = t.on_drawing_timer;
+      const std::uint64_t clock = sys_.now_ms(), touches = form_.touches();
+      form_.invoke_drawing(handler);
+      // A run that waited may have let anything happen meanwhile.
+      if (sys_.now_ms() != clock && form_.touches() == touches) form_.touch();
+      form_.timers()[i].firing = false;
     } else {
       auto handler = t.on_timer;
       form_.invoke(handler);

@@ -116,7 +116,8 @@ class EventLoop {
   std::deque<Held> held_;
   bool owed_ = false;  // some timer has unseen ticks to run
   bool painted_ = false;
-  std::uint64_t painted_touches_ = 0;  // the form's touches() at the last idle repaint
+  std::uint64_t painted_touches_ = 0;   // the form's touches() at the last idle repaint
+  std::uint64_t painted_drawings_ = 0;  // and its drawings()
   Stats stats_;
 };
 

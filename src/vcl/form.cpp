@@ -248,6 +248,10 @@ bool Form::invoke_quiet(const std::function<bool()>& handler) {
   return changed;
 }
 
+void Form::invoke_drawing(const std::function<bool()>& handler) {
+  if (handler && !invoke_quiet(handler)) ++drawings_;
+}
+
 bool Form::click(Control& c) {
   for (const Control* p = &c; p; p = p->parent)
     if (!p->visible || !p->enabled) return false;

@@ -38,8 +38,13 @@ struct Timer {
   // not wake up for it and runs the ticks it slept through when it next has
   // something to do.
   std::function<bool()> unseen;
+  // Set instead of on_timer on a timer that mostly draws on pictures (the
+  // opening's scroll): its handler says whether its run changed anything
+  // besides its pictures and its own counters. A run that only drew leaves
+  // the quiet timers asleep, as it changed nothing they read.
+  std::function<bool()> on_drawing_timer;
 
-  bool bound() const { return on_timer || on_quiet_timer; }
+  bool bound() const { return on_timer || on_quiet_timer || on_drawing_timer; }
 
   // Kept by the event loop.
   std::uint64_t next_due = 0;
@@ -96,6 +101,11 @@ class Form {
   // Runs a quiet timer's handler: the form counts as touched only when it
   // says it changed something (or ends with an error). Returns that.
   bool invoke_quiet(const std::function<bool()>& handler);
+  // Runs a drawing timer's handler: the form counts as touched only when it
+  // says it changed more than pictures; otherwise drawings() counts the run.
+  void invoke_drawing(const std::function<bool()>& handler);
+  // Runs that only drew on pictures: the window shows them, nothing else reads them.
+  std::uint64_t drawings() const { return drawings_; }
   // Counts the times the game's state may have changed: handlers run, events
   // routed, layout moved and touch()es. A quiet timer that changed nothing
   // sleeps while it stays the same.
@@ -169,6 +179,7 @@ class Form {
   Control* pressed_ = nullptr;   // control under the last mouse-down
   bool list_scrolling_ = false;  // that mouse-down was on a list's scroll bar
   std::uint64_t touches_ = 0;
+  std::uint64_t drawings_ = 0;
   int handlers_running_ = 0;
 
  public:
