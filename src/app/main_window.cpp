@@ -170,11 +170,11 @@ void build_window(Game& g) {
   // The status refresh, the points label, the pet clock and the bonus-point
   // text are quiet timers (functions of the record alone, saying whether a
   // run changed anything): the loop skips their runs while nothing changes.
-  // The marker's blink matters only while it can be seen.
+  // The marker's blink matters only while it can be seen, and only to the window.
   g.form.add_timer("Timer2", 10, true).on_quiet_timer = [&g] { return state_refresh(g); };
   g.form.add_timer("Timer7", 10, true).on_quiet_timer = [&g] { return Timer7Timer(g); };
   vcl::Timer& t1 = g.form.add_timer("Timer1", 75, true);
-  t1.on_timer = [&g] { Timer1Timer(g); };
+  t1.on_drawing_timer = [&g] { return Timer1Timer(g); };
   t1.unseen = [&g] {
     const vcl::Control* m = g.form.find("mark");
     return !m || g.form.out_of_view(*m);
@@ -281,8 +281,9 @@ void FormCreate(Game& g) {
   g.w.extra_rate = 30;  // the Extra enemy at its rarest
 }
 
-void Timer1Timer(Game& g) {
+bool Timer1Timer(Game& g) {
   if (vcl::Control* m = g.form.find("mark")) m->visible = !m->visible;
+  return false;  // only the window shows the marker: the status refresh reads nothing of it
 }
 
 void Timer5Timer(Game& g) {

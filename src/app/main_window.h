@@ -14,7 +14,7 @@ void build_window(Game& g);
 void FormCreate(Game& g);
 void FormMouseMove(Game& g);    // shared by the form, e_who_box and w_box
 void my_boxMouseMove(Game& g);  // empties the home's description label
-void Timer1Timer(Game& g);      // the target marker blinks
+bool Timer1Timer(Game& g);      // the target marker blinks (false: it only changed what shows)
 void Timer5Timer(Game& g);      // play time, in ticks of 70 s
 // Closing the window: the auto-save. False keeps the window open.
 bool FormClose(Game& g);

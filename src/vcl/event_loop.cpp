@@ -152,14 +152,19 @@ void EventLoop::pay_owed() {
     while (timers[i].owed > 0) {
       Timer& t = timers[i];
       --t.owed;
-      if (!can_fire(t) || t.firing || !t.on_timer) {
+      if (!can_fire(t) || t.firing || !(t.on_timer || t.on_drawing_timer)) {
         t.owed = 0;
         break;
       }
       t.firing = true;
-      auto handler = t.on_timer;
       ++stats_.runs;
-      form_.invoke(handler);
+      if (t.on_drawing_timer) {
+        auto handler = t.on_drawing_timer;
+        form_.invoke_drawing(handler);
+      } else {
+        auto handler = t.on_timer;
+        form_.invoke(handler);
+      }
       form_.timers()[i].firing = false;
     }
   }

@@ -33,15 +33,15 @@ struct Timer {
   // anything. After a run that changed nothing the loop sleeps through its
   // runs until something else runs or the form is touched.
   std::function<bool()> on_quiet_timer;
-  // For an on_timer timer: true while what the handler changes shows nowhere
+  // For an on_timer or on_drawing_timer timer: true while what the handler changes shows nowhere
   // and nothing else reads it (a marker blinking out of sight): the loop does
   // not wake up for it and runs the ticks it slept through when it next has
   // something to do.
   std::function<bool()> unseen;
-  // Set instead of on_timer on a timer that mostly draws on pictures (the
-  // opening's scroll): its handler says whether its run changed anything
-  // besides its pictures and its own counters. A run that only drew leaves
-  // the quiet timers asleep, as it changed nothing they read.
+  // Set instead of on_timer on a timer that mostly changes only what the
+  // window shows (the opening's scroll drawing on its picture, the marker's
+  // blink): its handler says whether its run changed anything else, that a
+  // quiet timer could read. A run that only drew leaves them asleep.
   std::function<bool()> on_drawing_timer;
 
   bool bound() const { return on_timer || on_quiet_timer || on_drawing_timer; }
