@@ -26,7 +26,8 @@
 #
 #   bench/battle_typing.sh [seconds]   (default 10 s of typing; SDL_AUDIODRIVER=dummy unless set)
 #   SEIREI_PERF=1 bench/battle_typing.sh   also profiles the main thread over the turns (perf;
-#                                          SEIREI_PERF=FILE keeps the profile in FILE)
+#                                          SEIREI_PERF=FILE keeps the profile in FILE;
+#                                          SEIREI_PERF_OPTS="--call-graph dwarf" for whole stacks)
 #   SEIREI_ROUNDS=FILE bench/battle_typing.sh   keeps what each round did in FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
