@@ -91,7 +91,7 @@ stop $game_pid
 
 # The opening scroll (a step every 10 ms, about ten seconds long: measured
 # over at most eight of them), started with a click on オープニング.
-if cc -O2 -o "$tmp/xclick" bench/xclick.c -lX11 -l:libXtst.so.6 2>/dev/null; then
+if c++ -O2 -std=c++20 -o "$tmp/xclick" bench/xclick.cpp -lX11 -l:libXtst.so.6 2>/dev/null; then
   rm -f "$tmp/game/dat/my.dat"
   SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$tmp/game/seirei" >/dev/null 2>&1 &
   game_pid=$!
@@ -125,7 +125,7 @@ fi
 
 # The map: a hero saved by the script tool, continued with a click.
 script=build/game/seirei-script
-if [ -x "$script" ] && cc -O2 -o "$tmp/xclick" bench/xclick.c -lX11 -l:libXtst.so.6 2>/dev/null; then
+if [ -x "$script" ] && c++ -O2 -std=c++20 -o "$tmp/xclick" bench/xclick.cpp -lX11 -l:libXtst.so.6 2>/dev/null; then
   rm -f "$tmp/game/dat/my.dat"
   printf 'game %s\n%s\nwait 100\nclose\n' "$tmp/game" "$new_hero" >"$tmp/new_hero.txt"
   "$script" "$tmp/new_hero.txt" >/dev/null
