@@ -28,6 +28,8 @@ class NullPlatform : public platform::Platform {
   void present(const vcl::Bitmap&) override {}
   std::uint32_t* frame_memory() override { return nullptr; }
   void before_drawing() override {}
+  bool moves_rows() const override { return false; }
+  void move_rows(std::span<const platform::RowMove>) override {}
   void set_caption(std::string_view) override {}
   void set_client_height(int) override {}
   void start_text_input(vcl::Rect) override {}

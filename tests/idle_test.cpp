@@ -32,12 +32,14 @@ bool showing(HeadlessGame& h, const char* name) {
 class Player {
  public:
   // With frames, each note takes the window's frame too, drawn as damage or
-  // (full) by drawing the whole tree at every repaint.
-  enum class Frames { none, damage, full };
+  // (full) by drawing the whole tree at every repaint; or (moves) what a
+  // window shows that moves the rows of a scroll itself.
+  enum class Frames { none, damage, full, moves };
   explicit Player(bool skip, Frames frames = Frames::none) : h_(options()), frames_(frames) {
     h_.g.loop.skip_idle_runs = skip;
     h_.g.loop.full_repaints = frames == Frames::full;
     h_.sys.set_wants_frames(frames != Frames::none);
+    h_.sys.set_moves_rows(frames == Frames::moves);
     h_.g.rng.seed(2024);
   }
 
@@ -60,7 +62,7 @@ class Player {
     log_.push_back(std::move(entry));
     if (frames_ != Frames::none) {
       h_.g.repaint();
-      frames_log_.push_back(h_.g.loop.frame());
+      frames_log_.push_back(frames_ == Frames::moves ? h_.sys.last_frame : h_.g.loop.frame());
     }
   }
   const std::vector<vcl::Bitmap>& frames() const { return frames_log_; }
@@ -185,7 +187,8 @@ TEST(IdleTimers, SkippingChangesNothingAnywhere) {
 }
 
 // Drawing only what changed leaves every frame of these scenarios as
-// drawing the whole tree does.
+// drawing the whole tree does, and so does a window that makes the
+// scroll's moves itself (the opening moves its rows there).
 TEST(Repaints, DamageGivesTheFramesOfFullRepaints) {
   const Scenario scenarios[] = {
       {"start screen and the opening",
@@ -210,12 +213,21 @@ TEST(Repaints, DamageGivesTheFramesOfFullRepaints) {
   };
   for (const Scenario& s : scenarios) {
     Player damage(true, Player::Frames::damage), full(true, Player::Frames::full);
+    Player moves(true, Player::Frames::moves);
     s.play(damage);
     s.play(full);
+    s.play(moves);
     ASSERT_EQ(damage.log(), full.log()) << s.name;
+    ASSERT_EQ(moves.log(), full.log()) << s.name;
     ASSERT_EQ(damage.frames().size(), full.frames().size()) << s.name;
-    for (std::size_t i = 0; i < damage.frames().size(); ++i)
+    ASSERT_EQ(moves.frames().size(), full.frames().size()) << s.name;
+    if (std::string_view(s.name).find("opening") != std::string_view::npos)
+      EXPECT_GT(moves.h().sys.moves, 20) << s.name;
+    for (std::size_t i = 0; i < damage.frames().size(); ++i) {
       ASSERT_TRUE(same_pixels(damage.frames()[i], full.frames()[i])) << s.name << ", step " << i;
+      ASSERT_TRUE(same_pixels(moves.frames()[i], full.frames()[i]))
+          << s.name << ", step " << i << ", rows moved";
+    }
   }
 }
 

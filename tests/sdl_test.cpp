@@ -24,6 +24,7 @@
 #include "base/pixels.h"
 #include "platform/sdl_platform.h"
 #include "test_files.h"
+#include "test_pixels.h"
 #include "vcl/event_loop.h"
 #include "vcl/form.h"
 
@@ -320,6 +321,55 @@ TEST_F(SdlWindow, TheLoopsFrameIsDrawnWhereTheWindowShowsIt) {
         EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, loop.frame(), 2), "");
       }
     }  // the loop goes before the window whose memory it draws in
+    p.reset();
+  }
+}
+
+// A scroll like the opening's, on the game's loop: where the server keeps
+// the picture, the rows that only rise are moved there, not sent; the
+// window still shows what a full render draws, with each new line, and once
+// the screen over the scroll is gone.
+TEST_F(SdlWindow, TheLoopsScrollIsMovedOnTheServer) {
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    open_on(path);
+    {
+      vcl::Form form;
+      vcl::EventLoop loop(*p, form);
+      vcl::Control& box = form.add(vcl::Kind::Panel, "box", "", {0, 0, 709, 380});
+      vcl::Control& pic = form.add(vcl::Kind::Image, "pic", "box", {8, 8, 690, 360});
+      pic.canvas().fill_rect({0, 0, 690, 360}, base::colors::black);
+      const vcl::Font font{vcl::Face::Gothic, 27, true, base::colors::white};
+      loop.repaint();
+      for (int tick = 1; tick <= 80; ++tick) {
+        pic.picture.copy_rect({0, -2, 690, 361}, pic.picture, {0, 1, 690, 359});
+        if (tick % 30 == 1) vcl::text_out(pic.canvas(), 30, 330, base::sj("ながれる行"), font);
+        loop.repaint();
+        if (tick % 9 != 4) continue;
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        pump(*p, 20);
+        vcl::Bitmap full;
+        vcl::render(form, full);
+        ASSERT_EQ(x.differs(win, 0, 0, 1418, 760, full, 2), "");
+      }
+      EXPECT_EQ(p->moves_rows(), !path.sdl_surface);
+      // Drawn: the first frame and the ticks with a new line; the rest moved.
+      if (p->moves_rows()) EXPECT_LE(loop.renders(), 5u);
+      {
+        // What a screenshot takes is what shows, not the frame left behind.
+        vcl::Bitmap full;
+        vcl::render(form, full);
+        const base::Bitmap shot =
+            base::Bitmap::over(const_cast<std::uint32_t*>(p->video().shown()), 709, 562);
+        EXPECT_TRUE(testing_pixels::same_pixels(shot, full));
+      }
+      box.visible = false;
+      loop.repaint();
+      pump(*p, 20);
+      vcl::Bitmap full;
+      vcl::render(form, full);
+      EXPECT_EQ(x.differs(win, 0, 0, 1418, 760, full, 2), "");
+    }
     p.reset();
   }
 }

@@ -544,6 +544,100 @@ TEST(Repainter, DrawsWhatAFullRenderDraws) {
   }
 }
 
+// A window that keeps its own copy moves a scrolled picture's rows itself:
+// after each step it shows what a full render draws, and the steps where
+// rows only moved were moves, not drawing. The frame, left behind where
+// rows moved, catches up as soon as anything is drawn, and when the window
+// stops moving rows.
+TEST(EventLoop, AWindowThatMovesRowsShowsWhatAFullRenderDraws) {
+  Window w;
+  w.sys.set_moves_rows(true);
+  vcl::Form& f = w.form;
+  f.root().color = vcl::colors::window_bg;
+  Control& pic = f.add(Kind::Image, "pic", "", {10, 10, 120, 80});
+  for (int y = 0; y < 80; ++y)
+    pic.canvas().fill_rect({0, y, 120, 1}, {static_cast<std::uint8_t>(y * 3), 40, 200});
+  Control& cap = f.add(Kind::Label, "cap", "", {200, 20, 100, 16}, "a");
+  Control& over = f.add(Kind::Label, "over", "", {30, 30, 40, 16}, "over");
+  over.visible = false;
+  vcl::Bitmap held(120, 1);  // a row set aside
+  auto up = [&](int n) { pic.picture.copy_rect({0, -n, 120, 80}, pic.picture, {0, 0, 120, 80}); };
+  auto new_row = [&](int y, vcl::Color c) { pic.canvas().fill_rect({0, y, 120, 1}, c); };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool moved;
+  };
+  const Step steps[] = {
+      {"up a row", [&] { up(1); }, true},
+      {"the opening's stretch",
+       [&] {
+         pic.picture.copy_rect({0, -2, 120, 81}, pic.picture, {0, 1, 120, 79});
+       },
+       true},
+      {"down two",
+       [&] {
+         pic.picture.copy_rect({0, 2, 120, 78}, pic.picture, {0, 0, 120, 78});
+       },
+       true},
+      {"stretched downward",
+       [&] {
+         pic.picture.copy_rect({0, 1, 120, 81}, pic.picture, {0, 0, 120, 79});
+       },
+       true},
+      {"up, and a caption elsewhere",
+       [&] {
+         up(1);
+         cap.caption = "b";
+       },
+       false},
+      {"up three", [&] { up(3); }, true},
+      {"up, a new row below",
+       [&] {
+         up(1);
+         new_row(79, vcl::colors::yellow);
+       },
+       false},
+      {"up again", [&] { up(2); }, true},
+      {"a label over it", [&] { over.visible = true; }, false},
+      {"up under the label", [&] { up(1); }, false},
+      {"the label gone", [&] { over.visible = false; }, false},
+      {"up once more", [&] { up(1); }, true},
+      {"two rows swapped",
+       [&] {
+         held.copy_rect({0, 0, 120, 1}, pic.picture, {0, 5, 120, 1});
+         pic.picture.copy_rect({0, 5, 120, 1}, pic.picture, {0, 40, 120, 1});
+         pic.picture.copy_rect({0, 40, 120, 1}, held, {0, 0, 120, 1});
+       },
+       false},
+      {"many rows up at once",
+       [&] {
+         for (int i = 0; i < 10; ++i) up(4);
+       },
+       true},
+      {"the picture moved", [&] { pic.left = 14; }, false},
+      {"and scrolled there", [&] { up(2); }, true},
+  };
+  w.loop.repaint();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const int moves = w.sys.moves;
+    s.change();
+    w.loop.repaint();
+    EXPECT_EQ(w.sys.moves > moves, s.moved);
+    vcl::Bitmap full;
+    vcl::render(f, full);
+    ASSERT_TRUE(same_pixels(w.sys.last_frame, full));
+  }
+  // The window stops moving rows: it shows the frame, which catches up.
+  w.sys.set_moves_rows(false);
+  w.loop.repaint();
+  vcl::Bitmap full;
+  vcl::render(f, full);
+  EXPECT_TRUE(same_pixels(w.sys.last_frame, full));
+  EXPECT_TRUE(same_pixels(w.loop.frame(), full));
+}
+
 // ---------------------------------------------------------------- rendering
 
 // Columns and rows of the frame that hold a pixel of colour c inside r.

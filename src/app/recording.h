@@ -114,6 +114,8 @@ class LoopClock : public platform::Platform {
   void present(const base::Bitmap& frame) override { real_.present(frame); }
   std::uint32_t* frame_memory() override { return real_.frame_memory(); }
   void before_drawing() override { real_.before_drawing(); }
+  bool moves_rows() const override { return real_.moves_rows(); }
+  void move_rows(std::span<const platform::RowMove> moves) override { real_.move_rows(moves); }
   void set_caption(std::string_view utf8) override { real_.set_caption(utf8); }
   void set_client_height(int h) override { real_.set_client_height(h); }
   void start_text_input(base::Rect where) override { real_.start_text_input(where); }
@@ -157,6 +159,8 @@ class InputTap : public platform::Platform {
   void present(const base::Bitmap& frame) override { in_.present(frame); }
   std::uint32_t* frame_memory() override { return in_.frame_memory(); }
   void before_drawing() override { in_.before_drawing(); }
+  bool moves_rows() const override { return in_.moves_rows(); }
+  void move_rows(std::span<const platform::RowMove> moves) override { in_.move_rows(moves); }
   void set_caption(std::string_view utf8) override { in_.set_caption(utf8); }
   void set_client_height(int h) override { in_.set_client_height(h); }
   void start_text_input(base::Rect where) override { in_.start_text_input(where); }

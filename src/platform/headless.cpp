@@ -38,7 +38,26 @@ void HeadlessPlatform::queue_input(std::uint64_t at_ms, base::InputEvent ev) {
 
 void HeadlessPlatform::present(const base::Bitmap& frame) {
   ++presents;
-  if (frames_) last_frame = frame;
+  if (!frames_) return;
+  if (!moves_ || last_frame.width() != frame.width() || last_frame.height() != frame.height()) {
+    last_frame = frame;
+    shown_rows_ = frame.row_ids();
+    return;
+  }
+  // Whole rows, where a window sends only the columns drawn: a row that is
+  // wrong anywhere in the frame shows here.
+  shown_rows_.resize(static_cast<std::size_t>(frame.height()), 0);
+  for (int y = 0; y < frame.height(); ++y) {
+    if (frame.row_id(y) == shown_rows_[static_cast<std::size_t>(y)]) continue;
+    shown_rows_[static_cast<std::size_t>(y)] = frame.row_id(y);
+    last_frame.copy_rect({0, y, frame.width(), 1}, frame, {0, y, frame.width(), 1});
+  }
+}
+
+void HeadlessPlatform::move_rows(std::span<const RowMove> moves) {
+  this->moves += static_cast<int>(moves.size());
+  for (const RowMove& m : moves)
+    last_frame.copy_rect(m.to, last_frame, {m.to.x, m.from_y, m.to.w, m.to.h});
 }
 
 void HeadlessPlatform::wave_play(int channel, const std::filesystem::path& file) {

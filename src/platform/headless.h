@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/bitmap.h"
 #include "base/modal.h"
@@ -32,6 +33,8 @@ class HeadlessPlatform : public Platform {
   void present(const base::Bitmap& frame) override;
   std::uint32_t* frame_memory() override { return nullptr; }  // the game keeps its frame
   void before_drawing() override {}
+  bool moves_rows() const override { return moves_; }
+  void move_rows(std::span<const RowMove> moves) override;
   void set_caption(std::string_view utf8) override { caption = std::string(utf8); }
   void set_client_height(int h) override { client_height = h; }
   void start_text_input(base::Rect) override { text_input = true; }
@@ -53,8 +56,13 @@ class HeadlessPlatform : public Platform {
 
   // Keeps every presented frame's copy in last_frame (golden pictures).
   void set_wants_frames(bool on) { frames_ = on; }
+  // As a window that keeps its own copy of what it shows and moves rows of
+  // it: last_frame is that copy, which a present brings up to date only in
+  // the rows whose number changed since, and move_rows moves rectangles of.
+  void set_moves_rows(bool on) { moves_ = on; }
   base::Bitmap last_frame;
   int presents = 0;
+  int moves = 0;  // rectangles moved by move_rows
 
   std::uint32_t seed = 1;  // what clock_seed() gives (a replay sets the window's)
   // Called when the loop waits with nothing queued at all (a replay that has
@@ -71,6 +79,8 @@ class HeadlessPlatform : public Platform {
   std::uint64_t clock_ = 0;
   std::optional<std::uint64_t> empty_at_;
   bool frames_ = false;
+  bool moves_ = false;
+  std::vector<std::uint64_t> shown_rows_;  // the frame's row numbers last_frame holds
   std::deque<std::pair<std::uint64_t, base::InputEvent>> input_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,14 @@
 #include "base/input.h"
 
 namespace platform {
+
+// A band of what the window shows moved within it: the rectangle `to` takes
+// the pixels of the same columns from row from_y down (design pixels).
+struct RowMove {
+  base::Rect to;
+  int from_y = 0;
+  friend bool operator==(const RowMove&, const RowMove&) = default;
+};
 
 class Platform {
  public:
@@ -45,6 +54,14 @@ class Platform {
   // Returns once the window no longer reads frame_memory(): the game calls
   // it before drawing there.
   virtual void before_drawing() = 0;
+  // True when the window keeps its own copy of what it shows and can move
+  // rectangles of it (move_rows). The game then sends a picture's rows that
+  // only moved as moves, not as pixels; its frame keeps the pixels that were
+  // there until it next draws, when it draws those rows again first.
+  virtual bool moves_rows() const = 0;
+  // Moves rectangles of what the window shows, one after another, ahead of
+  // the next present (which shows them).
+  virtual void move_rows(std::span<const RowMove> moves) = 0;
   virtual void set_caption(std::string_view utf8) = 0;
   // Visible client height in design pixels (the form's outer height 412 leaves 380).
   virtual void set_client_height(int h) = 0;

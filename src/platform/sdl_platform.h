@@ -57,6 +57,8 @@ class SdlPlatform : public Platform {
   void present(const base::Bitmap& frame) override;
   std::uint32_t* frame_memory() override { return video_.frame_memory(); }
   void before_drawing() override { video_.before_drawing(); }
+  bool moves_rows() const override { return video_.moves_rows(); }
+  void move_rows(std::span<const RowMove> moves) override { video_.move_rows(moves); }
   const SdlVideo& video() const { return video_; }
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;

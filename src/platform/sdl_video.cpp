@@ -266,6 +266,21 @@ void SdlVideo::before_drawing() {
   if (xp_->failed()) leave_x();
 }
 
+void SdlVideo::move_rows(std::span<const RowMove> moves) {
+  if (!xp_) return;
+  for (const RowMove& m : moves) {
+    const SDL_Rect to{m.to.x, m.to.y, m.to.w, m.to.h};
+    xp_->move(to, m.from_y);
+    moved_.push_back(to);
+  }
+}
+
+const std::uint32_t* SdlVideo::shown() const {
+  if (!xp_) return pixels_;
+  read_back_.resize(static_cast<std::size_t>(design_w) * design_h);
+  return xp_->read(read_back_.data()) ? read_back_.data() : pixels_;
+}
+
 bool SdlVideo::present(const base::Bitmap& frame) {
   const SDL_Surface* s = frame.surface();
   if (!s || s->format->format != SDL_PIXELFORMAT_XRGB8888) return false;
@@ -280,6 +295,9 @@ bool SdlVideo::present(const base::Bitmap& frame) {
     take_frame(frame, changed);
   }
   if (xp_ && !changed.empty()) xp_->put(changed.data(), static_cast<int>(changed.size()));
+  // What moved on the server is shown with what was sent.
+  changed.insert(changed.end(), moved_.begin(), moved_.end());
+  moved_.clear();
   if (!shown_once_) {
     if (scale_ > 0 && chosen_scale_ < scale_ && !told_scale_ && !fullscreen_) {
       told_scale_ = true;

@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/bitmap.h"
+#include "platform/platform.h"
 #include "platform/sdl_handles.h"
 #include "platform/sdl_x_present.h"
 
@@ -70,6 +72,10 @@ class SdlVideo {
   // Returns once the window no longer reads frame_memory(): call before
   // drawing in it.
   void before_drawing();
+  // The server's copy of the picture moves rows itself (XPresent::move):
+  // the frame there is then left as it was (see Platform::moves_rows).
+  bool moves_rows() const { return xp_ != nullptr; }
+  void move_rows(std::span<const RowMove> moves);
   void set_caption(std::string_view utf8);
   void set_client_height(int h);
   void set_fullscreen(bool on);
@@ -86,8 +92,10 @@ class SdlVideo {
   bool note_shown() const { return !note_.empty(); }
   // The X11 connection when SDL runs on X11, else null.
   void* x_display() const { return x_display_; }
-  // The frame on screen, design_width pixels a row, and its visible height.
-  const std::uint32_t* shown() const { return pixels_; }
+  // The picture on screen, design_width pixels a row, and its visible
+  // height. Read back from the server when it keeps the copy: the rows it
+  // moved are not in the frame.
+  const std::uint32_t* shown() const;
   int client_height() const { return client_h_; }
   // The X server scales the picture (XPresent); false when it is drawn
   // through SDL's window surface (SEIREI_SDL_SURFACE=1 asks for that).
@@ -126,9 +134,11 @@ class SdlVideo {
   std::vector<std::uint64_t> shown_rows_;
   WindowPtr window_;
   std::vector<std::uint32_t> shown_;  // the frame on screen when SDL draws it
-  std::uint32_t* pixels_ = nullptr;   // the frame on screen, design_width × design_height
-  SurfacePtr shown_surface_;          // pixels_ as a surface, for the slow paths
-  int scale_ = 0;                     // asked for; 0 = the largest that fits
+  std::vector<SDL_Rect> moved_;       // moved on the server since the last present, to show
+  mutable std::vector<std::uint32_t> read_back_;  // the server's copy, for shown()
+  std::uint32_t* pixels_ = nullptr;  // the frame on screen, design_width × design_height
+  SurfacePtr shown_surface_;         // pixels_ as a surface, for the slow paths
+  int scale_ = 0;                    // asked for; 0 = the largest that fits
   Scaling scaling_ = Scaling::integer;
   int chosen_scale_ = 0;  // the whole factor the window opened at (below scale_: it did not fit)
   bool told_scale_ = false;

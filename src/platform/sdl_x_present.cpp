@@ -4,6 +4,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 // Xlib's macros (None, Bool, Status, …): after the headers above.
@@ -127,7 +128,10 @@ std::unique_ptr<XPresent> XPresent::open(const char* display_name, unsigned long
   XRenderPictFormat* format = XRenderFindVisualFormat(x.d, wa.visual);
   if (!format) return nullptr;
   x.pixmap = XCreatePixmap(x.d, window, static_cast<unsigned>(w), static_cast<unsigned>(h), 24);
-  x.gc = XCreateGC(x.d, x.pixmap, 0, nullptr);
+  // A copy within the pixmap is never obscured: no NoExpose events to pile up.
+  XGCValues values{};
+  values.graphics_exposures = False;
+  x.gc = XCreateGC(x.d, x.pixmap, GCGraphicsExposures, &values);
   x.source = XRenderCreatePicture(x.d, x.pixmap, format, 0, nullptr);
   x.window = XRenderCreatePicture(x.d, window, format, 0, nullptr);
   XRenderSetPictureFilter(x.d, x.source, FilterNearest, nullptr, 0);
@@ -184,6 +188,29 @@ void XPresent::put(const SDL_Rect* rects, int n) {
                  static_cast<unsigned>(r.h), i == last);
   }
   if (last >= 0) ++x.puts;
+}
+
+void XPresent::move(const SDL_Rect& to, int from_y) {
+  if (to.w <= 0 || to.h <= 0) return;
+  X& x = *x_;
+  XCopyArea(x.d, x.pixmap, x.pixmap, x.gc, to.x, from_y, static_cast<unsigned>(to.w),
+            static_cast<unsigned>(to.h), to.x, to.y);
+}
+
+bool XPresent::read(std::uint32_t* out) {
+  X& x = *x_;
+  if (x.failed) return false;
+  XImage* image = XGetImage(x.d, x.pixmap, 0, 0, static_cast<unsigned>(w_),
+                            static_cast<unsigned>(h_), AllPlanes, ZPixmap);
+  if (!image) return false;
+  const bool fits = image->bits_per_pixel == 32 && image->width == w_ && image->height == h_;
+  if (fits) {
+    for (int y = 0; y < h_; ++y)
+      std::memcpy(out + static_cast<std::size_t>(y) * w_, image->data + y * image->bytes_per_line,
+                  static_cast<std::size_t>(w_) * 4);
+  }
+  XDestroyImage(image);
+  return fits && !x.failed;
 }
 
 void XPresent::show(const SDL_Rect* rects, int n, int scale, int x0, int y0) {

@@ -42,6 +42,11 @@ class XPresent {
   void settle();
   // Sends the given rectangles of pixels() (design pixels) to the server's copy.
   void put(const SDL_Rect* rects, int n);
+  // Moves a rectangle of the server's copy: `to` takes the pixels of the
+  // same columns from row from_y down. Moves and puts happen in the order sent.
+  void move(const SDL_Rect& to, int from_y);
+  // Reads the server's copy into out (w × h pixels): false after an X error.
+  bool read(std::uint32_t* out);
   // Shows rectangles of the server's copy in the window at a whole scale,
   // the design's (0, 0) at window pixel (x, y).
   void show(const SDL_Rect* rects, int n, int scale, int x, int y);

@@ -29,6 +29,8 @@ class WebPlatform : public Platform {
   void present(const base::Bitmap& frame) override;
   std::uint32_t* frame_memory() override { return nullptr; }  // the game keeps its frame
   void before_drawing() override {}
+  bool moves_rows() const override { return false; }
+  void move_rows(std::span<const RowMove>) override {}
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;
   void start_text_input(base::Rect where) override;

@@ -57,9 +57,19 @@ void EventLoop::repaint() {
   }
   // An unchanged tree is neither drawn nor shown again: the platform keeps
   // the last frame on screen (and redraws it itself when the window needs it).
-  if (!repainter_.repaint(form_, frame_, full_repaints)) return;
-  ++renders_;
+  if (!repainter_.repaint(form_, frame_, full_repaints, sys_.moves_rows())) return;
+  if (repainter_.moves().empty()) {
+    ++renders_;
+  } else {
+    sys_.move_rows(repainter_.moves());  // a scroll the window makes itself
+  }
   sys_.present(frame_);
+  // A window that gave up its own copy (an X error) shows the frame, which
+  // must then hold the rows that were only moved there.
+  if (repainter_.frame_behind() && !sys_.moves_rows() && repainter_.repaint(form_, frame_)) {
+    ++renders_;
+    sys_.present(frame_);
+  }
 }
 
 void EventLoop::idle_repaint() {

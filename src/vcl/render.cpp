@@ -426,6 +426,14 @@ bool paints_all(const Control& c, Rect at, Rect clip) {
   return opaque(c) && (c.kind != Kind::Image || !c.stretch || clip == at);
 }
 
+// The smallest rectangle holding both (a is empty at first).
+Rect around(Rect a, Rect b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // The rectangle two make together, when they make one (side by side or
 // one above the other, edge to edge or overlapping).
 std::optional<Rect> joined(Rect a, Rect b) {
@@ -566,7 +574,7 @@ void Repainter::mark(Rect r) {
   damage_.push_back(r);
 }
 
-void Repainter::compare(const Seen& was, Seen& is) {
+void Repainter::compare(const Seen& was, Seen& is, bool movable) {
   if (was.look != is.look || was.shown != is.shown) {
     mark(was.shown);
     mark(is.shown);
@@ -600,6 +608,7 @@ void Repainter::compare(const Seen& was, Seen& is) {
     return;
   }
   const Kept& k = kept->second;
+  if (movable && move_rows(k, is)) return;
   const int first = std::max(is.shown.y - is.at.y, 0);
   const int last = std::min(is.shown.y + is.shown.h - is.at.y, static_cast<int>(now.size()));
   int band = -1, band_w = 0;  // the changed band being gathered: its first row, its width
@@ -617,7 +626,70 @@ void Repainter::compare(const Seen& was, Seen& is) {
   }
 }
 
-bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
+bool Repainter::movable(std::size_t i) const {
+  const Seen& s = now_[i];
+  if (!may_move_ || s.shown != s.at || !opaque(*s.c)) return false;
+  for (std::size_t j = i + 1; j < now_.size(); ++j) {
+    const Rect over = intersect(now_[j].shown, s.shown);
+    if (over.w > 0 && over.h > 0) return false;
+  }
+  return true;
+}
+
+bool Repainter::move_rows(const Kept& k, const Seen& is) {
+  const std::vector<std::uint64_t>& now = is.c->picture.row_ids();
+  const int rows = std::min(is.at.h, static_cast<int>(now.size()));
+  const std::size_t start = moves_.size();
+  auto held = [&](int py, int sy) {
+    return sy >= 0 && sy < rows && k.rows[static_cast<std::size_t>(sy)] == now[py];
+  };
+  constexpr int reach = 16;  // how far a row is looked for before the whole picture is
+  std::unordered_map<std::uint64_t, int>& where = rows_at_;
+  where.clear();
+  // Rows gathered top down into runs that come from one shift, looking for
+  // each row first where the run would bring it from, then nearby in one
+  // direction (a row seen twice may have come from either side).
+  auto gather = [&](int dir) {
+    moves_.resize(start);
+    int run = -1, shift = 0;  // the run being gathered: its first row and its shift
+    auto close = [&](int end) {
+      if (run >= 0)
+        moves_.push_back({{is.at.x, is.at.y + run, is.at.w, end - run}, is.at.y + run + shift});
+      run = -1;
+    };
+    for (int py = 0; py < rows; ++py) {
+      const auto i = static_cast<std::size_t>(py);
+      if (run >= 0 && held(py, py + shift)) continue;
+      close(py);
+      if (k.rows[i] == now[i]) continue;  // unchanged
+      int from = -1;
+      for (int d = 1; d <= reach && from < 0; ++d)
+        if (held(py, py + dir * d)) from = py + dir * d;
+      if (from < 0) {
+        // Farther (several steps of a scroll at once): where each row was.
+        if (where.empty())
+          for (int sy = rows; sy-- > 0;) where[k.rows[static_cast<std::size_t>(sy)]] = sy;
+        const auto it = where.find(now[i]);
+        if (it == where.end()) return false;  // a row drawn anew
+        from = it->second;
+      }
+      run = py, shift = from - py;
+    }
+    close(rows);
+    // Made one after another on the window: rows moved up go top down, rows
+    // moved down bottom up.
+    const auto mine = std::span(moves_).subspan(start);
+    const auto went = [dir](const platform::RowMove& m) { return (m.from_y - m.to.y) * dir > 0; };
+    if (!std::all_of(mine.begin(), mine.end(), went)) return false;
+    if (dir < 0) std::reverse(mine.begin(), mine.end());
+    return true;
+  };
+  if (gather(1) || gather(-1)) return true;
+  moves_.resize(start);  // drawn as before
+  return false;
+}
+
+bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything, bool moves) {
   now_.clear();
   walk(form, form.root(), 0, 0, {0, 0, Form::design_width, Form::design_height});
   if (form.modal_root && form.modal_root->visible) {
@@ -625,7 +697,9 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
     walk(form, *form.modal_root, at.x, at.y, {0, 0, Form::design_width, Form::design_height});
   }
   damage_.clear();
+  moves_.clear();
   bool whole = !fits(frame) || frame.generation() != frame_generation_ || drawn_.empty();
+  may_move_ = moves && !everything && !whole;
   if (whole) {
     damage_.push_back({0, 0, Form::design_width, Form::design_height});
   } else {
@@ -633,7 +707,8 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
                             std::equal(drawn_.begin(), drawn_.end(), now_.begin(),
                                        [](const Seen& a, const Seen& b) { return a.c == b.c; });
     if (same_order) {
-      for (std::size_t i = 0; i < now_.size(); ++i) compare(drawn_[i], now_[i]);
+      for (std::size_t i = 0; i < now_.size(); ++i)
+        compare(drawn_[i], now_[i], may_move_ && movable(i));
     } else {
       // Controls shown or hidden: each one that came or went marks where it is or was.
       std::unordered_map<const Control*, const Seen*> was;
@@ -649,6 +724,20 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
       }
       for (const auto& [c, s] : was) mark(s->shown);
     }
+    if (damage_.empty() && !moves_.empty()) {
+      // Only moves: the window makes them, the frame stays behind there.
+      for (const platform::RowMove& m : moves_) behind_ = around(behind_, m.to);
+      keep_seen();
+      return true;
+    }
+    if (!damage_.empty() || !moves) {
+      // Something is drawn (or the window no longer moves rows): the rows
+      // that moved are drawn as well, and the frame catches up with those
+      // moved before.
+      for (const platform::RowMove& m : moves_) mark(m.to);
+      moves_.clear();
+      if (frame_behind()) mark(behind_);
+    }
     const int rows = std::clamp(form.view_height, 0, Form::design_height);
     if (std::none_of(damage_.begin(), damage_.end(), [rows](Rect r) { return r.y < rows; })) {
       // Nothing to draw at all: what was seen is what is drawn. A change
@@ -658,12 +747,8 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
       return false;
     }
     if (damage_.size() > max_damage) {
-      Rect all = damage_.front();
-      for (Rect r : damage_) {
-        const int x0 = std::min(all.x, r.x), y0 = std::min(all.y, r.y);
-        const int x1 = std::max(all.x + all.w, r.x + r.w), y1 = std::max(all.y + all.h, r.y + r.h);
-        all = {x0, y0, x1 - x0, y1 - y0};
-      }
+      Rect all;
+      for (Rect r : damage_) all = around(all, r);
       damage_.assign(1, all);
     }
   }
@@ -687,6 +772,7 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything) {
     }
   }
   frame_generation_ = frame.generation();
+  behind_ = {};
   keep_seen();
   return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bitmap.h"
+#include "platform/platform.h"
 #include "vcl/form.h"
 
 namespace vcl {
@@ -59,11 +60,22 @@ class Repainter {
   // when nothing changed in the rows the window shows (form.view_height):
   // changes below them are drawn with the next one that shows. With
   // everything, a change is drawn by drawing the whole tree.
-  bool repaint(const Form& form, Bitmap& frame, bool everything = false);
+  //
+  // With moves (the window keeps its own copy and moves rows of it), an
+  // opaque image with nothing over it whose picture's rows only moved, as a
+  // scroll moves them, is not drawn: the repaint lists the moves instead, for
+  // the window to make, and the frame keeps there what it held. Only when
+  // nothing at all is to be drawn: a repaint that draws draws those rows too,
+  // and the rows moved before, which the frame is behind on.
+  bool repaint(const Form& form, Bitmap& frame, bool everything = false, bool moves = false);
   // The next repaint draws everything.
   void forget() { drawn_.clear(), frame_generation_ = 0; }
   // The rectangles the last repaint drew (the whole frame after a full one).
   const std::vector<Rect>& damage() const { return damage_; }
+  // The moves the last repaint left to the window, in the order to make them.
+  const std::vector<platform::RowMove>& moves() const { return moves_; }
+  // The window shows rows moved there that the frame does not hold.
+  bool frame_behind() const { return behind_.w > 0; }
   // Runs before a repaint draws anything (the window may still read the frame).
   std::function<void()> before_drawing;
 
@@ -77,8 +89,15 @@ class Repainter {
     std::uint64_t text = 0;     // and the text block it was drawn with (0: not known)
     int text_bottom = 0;        // how far down that block's picture reaches
   };
+  struct Kept;
   void walk(const Form& form, const Control& c, int x, int y, Rect clip);
-  void compare(const Seen& was, Seen& is);
+  // movable: is may have its rows moved rather than drawn.
+  void compare(const Seen& was, Seen& is, bool movable = false);
+  // The moves that bring the rows of is's picture from k to now into the
+  // window, added to moves_; the rows that must be drawn are marked. False,
+  // adding nothing, when moves cannot do it.
+  bool move_rows(const Kept& k, const Seen& is);
+  bool movable(std::size_t i) const;  // now_[i] may have its rows moved
   void mark(Rect r);
   void keep_seen();  // what was walked now is what the frame shows
 
@@ -93,6 +112,10 @@ class Repainter {
   };
   std::unordered_map<const Control*, Kept> picture_rows_;
   std::vector<Rect> damage_;
+  std::vector<platform::RowMove> moves_;
+  std::unordered_map<std::uint64_t, int> rows_at_;  // move_rows' scratch
+  bool may_move_ = false;                           // the repaint under way may leave moves
+  Rect behind_;                         // around the rows moved since the frame was drawn there
   std::uint64_t frame_generation_ = 0;  // the frame as this left it
   DrawScratch scratch_;
 };
