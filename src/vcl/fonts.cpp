@@ -2,9 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -396,6 +401,8 @@ Fonts::~Fonts() {
   index_.clear();
   lru_.clear();
   open_.clear();
+  for (auto& [path, m] : files_)
+    if (m.at) munmap(const_cast<void*>(m.at), m.size);
   FcFini();  // fontconfig's caches, so leak checkers see a clean exit
 }
 
@@ -412,6 +419,22 @@ std::string Fonts::face_path(Face face) {
   return paths_[face] = file;
 }
 
+Fonts::Mapped Fonts::mapped(const std::string& path) {
+  auto it = files_.find(path);
+  if (it != files_.end()) return it->second;
+  Mapped m;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  // A regular file the engine's memory reader can take (its sizes are ints).
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      st.st_size < INT_MAX) {
+    void* at = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at != MAP_FAILED) m = {at, static_cast<std::size_t>(st.st_size)};
+  }
+  if (fd >= 0) close(fd);
+  return files_[path] = m;
+}
+
 TTF_Font* Fonts::get(Face face, int size, bool bold, bool light_hinting) {
   if (size <= 0 || !TTF_WasInit()) return nullptr;
   long key = (static_cast<long>(face) << 20) | (static_cast<long>(size) << 2) |
@@ -419,7 +442,12 @@ TTF_Font* Fonts::get(Face face, int size, bool bold, bool light_hinting) {
   auto it = open_.find(key);
   if (it != open_.end()) return it->second.get();
   std::string path = face_path(face);
-  TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), size);
+  TTF_Font* f = nullptr;
+  if (!path.empty()) {
+    const Mapped m = mapped(path);
+    SDL_RWops* rw = m.at ? SDL_RWFromConstMem(m.at, static_cast<int>(m.size)) : nullptr;
+    f = rw ? TTF_OpenFontRW(rw, 1, size) : TTF_OpenFont(path.c_str(), size);
+  }
   if (f) TTF_SetFontStyle(f, bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
   if (f && light_hinting) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   open_.emplace(key, std::unique_ptr<TTF_Font, void (*)(TTF_Font*)>(f, [](TTF_Font* p) {

@@ -71,6 +71,15 @@ class Fonts {
                        int max_height, bool* continued);
   std::string face_path(Face face);
 
+  // The face files, mapped into memory once: the font engine reads glyphs
+  // there rather than seeking and reading the file for each one.
+  struct Mapped {
+    const void* at = nullptr;
+    std::size_t size = 0;
+  };
+  Mapped mapped(const std::string& path);
+  std::map<std::string, Mapped> files_;  // kept until the fonts are closed
+
   std::map<Face, std::string> paths_;  // face -> file ("" when none)
   std::map<long, std::unique_ptr<TTF_Font, void (*)(TTF_Font*)>> open_;
   using Entry = std::pair<std::string, TextBlock>;
