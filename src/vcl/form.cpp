@@ -142,6 +142,7 @@ Control& Form::add(Kind kind, std::string_view name, std::string_view parent, Re
     at = std::find_if(kids.begin(), kids.end(), [](Control* k) { return is_windowed(k->kind); });
   kids.insert(at, &c);
   by_name_.emplace(key, &c);
+  if (kind == Kind::Label || kind == Kind::ListBox) laid_out_.push_back(&c);
   controls_.push_back(std::move(owned));
   return c;
 }
@@ -325,8 +326,8 @@ void Form::focus_by_keys(Control* c) {
 
 void Form::apply_layout() {
   bool changed = false;  // a size or a scroll moved: the quiet timers must look again
-  for (auto& owned : controls_) {
-    Control& c = *owned;
+  for (Control* each : laid_out_) {
+    Control& c = *each;
     if (c.kind == Kind::Label && c.auto_size && c.visible) {
       // Measuring means looking the text up in the font cache: an unchanged
       // label that still has the size it was given is left alone.

@@ -171,6 +171,9 @@ class Form {
   std::unique_ptr<Control> root_holder_;
   Control* root_;
   std::vector<std::unique_ptr<Control>> controls_;
+  // The labels and list boxes, in the order added: the ones apply_layout
+  // looks at, without walking every control each repaint.
+  std::vector<Control*> laid_out_;
   std::unordered_map<std::string, Control*> by_name_;
   std::vector<Timer> timers_;
   Control* focus_ = nullptr;
