@@ -480,6 +480,34 @@ std::array<int, 2> png_size(const fs::path& file) {
   return {be(16), be(20)};
 }
 
+// A handler's wait sleeps until its end and input made meanwhile stays
+// queued for the loop: with a key waiting in the queue the wait must not
+// spin on it.
+TEST_F(SdlWindow, AHandlersWaitKeepsInputQueuedAndSleeps) {
+  for (const DrawPath path : draw_paths) {
+    SCOPED_TRACE(path.name);
+    open_on(path);
+    pump(*p, 50);
+    push_key(SDLK_RETURN);
+    auto cpu_ms = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const double cpu_before = cpu_ms();
+    const std::uint64_t before = p->now_ms();
+    p->delay_ms(300);
+    const std::uint64_t waited = p->now_ms() - before;
+    EXPECT_GE(waited, 300u);
+    EXPECT_LT(waited, 400u);
+    EXPECT_LT(cpu_ms() - cpu_before, 100.0);  // asleep, not looking round and round
+    auto ev = p->wait_event(0);
+    ASSERT_TRUE(ev.has_value());
+    EXPECT_EQ(ev->type, base::InputEvent::Type::KeyDown);
+    p.reset();
+  }
+}
+
 TEST_F(SdlWindow, F12SavesTheScreenUnscaledAndTwiceAsLarge) {
   const fs::path dir = fs::temp_directory_path() / ("seirei_shots_" + std::to_string(getpid()));
   fs::remove_all(dir);

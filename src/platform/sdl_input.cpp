@@ -182,11 +182,11 @@ SdlInput::~SdlInput() {
 // instead and pumps only when one has something to read, or once
 // pump_every_ms has passed (SDL turns SIGTERM into a quit event only while
 // pumping). False: the wait timed out quietly.
-bool SdlInput::quiet_wait(int timeout_ms) {
+bool SdlInput::quiet_wait(int timeout_ms, bool queued_counts) {
   if (!video_.x_display() || text_input_) return true;  // the input method talks over D-Bus
   const std::uint64_t since_pump = SDL_GetTicks64() - last_pump_;
   if (since_pump >= pump_every_ms) return true;
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (queued_counts && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   auto* display = static_cast<Display*>(video_.x_display());
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
   // Never longer than the pump's due time, however far off the next timer is.
@@ -235,6 +235,16 @@ std::optional<SDL_Event> SdlInput::wait(std::uint64_t end) {
 
 void SdlInput::pump() {
   SDL_PumpEvents();
+  last_pump_ = SDL_GetTicks64();
+}
+
+bool SdlInput::doze(int ms) {
+  if (ms <= 0) return true;
+  if (!video_.x_display() || text_input_) {
+    SDL_Delay(static_cast<Uint32>(std::min(ms, 10)));  // and pump again
+    return true;
+  }
+  return quiet_wait(ms, false);
 }
 
 bool SdlInput::next_own(SDL_Event& e) {

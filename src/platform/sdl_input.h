@@ -49,6 +49,9 @@ class SdlInput {
   // waits that dispatch no input.
   void pump();
   bool next_own(SDL_Event& e);
+  // Sleeps up to ms for such a wait, on the X connection as the loop's wait
+  // does: true when a pump is due (something came to read, or it is time).
+  bool doze(int ms);
   bool is_wake(const SDL_Event& e) const { return e.type == wake_event_; }
 
   // The game's event for an SDL one; nullopt for what the game does not see.
@@ -64,7 +67,9 @@ class SdlInput {
   void place_text_input();
 
  private:
-  bool quiet_wait(int timeout_ms);
+  // queued_counts: events already in SDL's queue end the wait (input held
+  // during a doze stays queued, so there they do not).
+  bool quiet_wait(int timeout_ms, bool queued_counts = true);
   void mouse_at(int wx, int wy, base::InputEvent& ev);  // window pixels to design pixels
   std::optional<base::InputEvent> pad_event(const SDL_Event& e);
 

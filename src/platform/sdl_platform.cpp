@@ -78,14 +78,15 @@ std::uint32_t SdlPlatform::clock_seed() {
 void SdlPlatform::delay_ms(int ms) {
   const std::uint64_t end = now_ms() + static_cast<std::uint64_t>(std::max(ms, 0));
   while (true) {
-    // Keep the window alive and the sounds flowing; input stays queued.
-    input_.pump();
-    SDL_Event e;
-    while (input_.next_own(e)) handle_own(e);
     expire_note();
     const std::uint64_t now = now_ms();
     if (now >= end) break;
-    SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(end - now, 10)));
+    // Asleep until the end unless something comes; then the window is kept
+    // alive and the sounds flowing, while input stays queued.
+    if (!input_.doze(static_cast<int>(std::min<std::uint64_t>(end - now, 1000)))) continue;
+    input_.pump();
+    SDL_Event e;
+    while (input_.next_own(e)) handle_own(e);
   }
 }
 
