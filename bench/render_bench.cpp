@@ -174,6 +174,9 @@ void BM_OpeningScrollStep(benchmark::State& state) {
     step();
     if (shown) benchmark::DoNotOptimize(pic.surface());
   }
+  int text_rows = 0;
+  for (int y = 0; y < 360; ++y) text_rows += pic.row_end(y) > 0;
+  state.counters["text_rows"] = text_rows;
 }
 BENCHMARK(BM_OpeningScrollStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
