@@ -149,4 +149,37 @@ BENCHMARK(BM_FindDamage)->Arg(12)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+// The opening's scroll, one 10 ms tick: its picture of white lines on black
+// stretched up onto itself, and a new line at the bottom every 30 ticks, as
+// the game draws them. With the argument 1 the picture's pixels are also
+// handed out in order every tick, as a repaint that blits them would ask.
+void BM_OpeningScrollStep(benchmark::State& state) {
+  const bool shown = state.range(0) != 0;
+  const vcl::Font font{vcl::Face::Gothic, 27, true, vcl::colors::white};
+  const std::string lines[] = {sj("遠い昔、精霊たちの住む島があった。"),
+                               sj("その島に、ひとりの若者が流れ着いた。"),
+                               sj("若者は、まだ何も知らなかった。")};
+  vcl::Bitmap pic(690, 360);
+  pic.fill_rect({0, 0, 690, 360}, vcl::colors::black);
+  int tick = 0, line = 0;
+  auto step = [&] {
+    pic.copy_rect({0, -2, 690, 361}, pic, {0, 1, 690, 359});
+    if (++tick < 30) return;
+    tick = 0;
+    const std::string& text = lines[line++ % 3];
+    const vcl::Rect box = vcl::measure_text(text, font);
+    pic.fill_rect({30, 330, box.w, box.h}, vcl::colors::black);
+    vcl::text_out(pic, 30, 330, text, font);
+  };
+  for (int i = 0; i < 600; ++i) step();  // the picture full of lines
+  for (auto _ : state) {
+    step();
+    if (shown) benchmark::DoNotOptimize(pic.surface());
+  }
+  int text_rows = 0;
+  for (int y = 0; y < 360; ++y) text_rows += pic.row_end(y) > 0;
+  state.counters["text_rows"] = text_rows;
+}
+BENCHMARK(BM_OpeningScrollStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

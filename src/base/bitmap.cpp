@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "base/file_read.h"
@@ -60,6 +61,13 @@ Uint32* row(SDL_Surface* s, int y) {
   return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
 }
 
+// The source row or column nearest to the centre of destination pixel i of a
+// stretch from [s0, s0 + sn) onto [d0, d0 + dn).
+int nearest(int i, int d0, int dn, int s0, int sn, bool flip) {
+  const long long u = ((2LL * (i - d0) + 1) * sn) / (2LL * dn);
+  return s0 + static_cast<int>(flip ? sn - 1 - u : u);
+}
+
 // A rectangle with a negative width or height turned around: the flag says
 // that the copy mirrors along that axis.
 void normalize(Rect& r, bool& flip_x, bool& flip_y) {
@@ -84,7 +92,7 @@ Bitmap Bitmap::over(std::uint32_t* pixels, int w, int h) {
 }
 
 Bitmap::Bitmap(const Bitmap& other)
-    : surface_(duplicate(other.surface_.get(), other.surface_.get_deleter().counted),
+    : surface_(duplicate(other.surface(), other.surface_.get_deleter().counted),
                other.surface_.get_deleter()) {
   touch();
   if (surface_) rows_ = other.rows_, ends_ = other.ends_;  // the same pixels
@@ -93,7 +101,8 @@ Bitmap::Bitmap(const Bitmap& other)
 Bitmap& Bitmap::operator=(const Bitmap& other) {
   if (this != &other) {
     const bool picture = other.surface_.get_deleter().counted;
-    surface_ = {duplicate(other.surface_.get(), picture), FreeSurface{picture}};
+    surface_ = {duplicate(other.surface(), picture), FreeSurface{picture}};
+    drop_map();
     touch();
     if (surface_) rows_ = other.rows_, ends_ = other.ends_;
     drawn_.clear();
@@ -143,14 +152,14 @@ bool Bitmap::changed_columns(int y, std::uint64_t seen, int& x0, int& x1) const 
 }
 
 std::uint32_t Bitmap::row_tail(int y) const {
-  return row(surface_.get(), y)[surface_->w - 1];
+  return line(y)[surface_->w - 1];
 }
 
 void Bitmap::touch_rows_settled(int y0, int y1) {
   touch_rows(y0, y1);
   y0 = std::max(y0, 0), y1 = std::min(y1, static_cast<int>(rows_.size()));
   for (int y = y0; y < y1; ++y) {
-    const Uint32* r = row(surface_.get(), y);
+    const Uint32* r = line(y);
     int end = surface_->w - 1;
     while (end > 0 && r[end - 1] == r[surface_->w - 1]) --end;
     if (end == 0) {
@@ -239,6 +248,7 @@ bool Bitmap::load_bmp_bytes(std::string_view bytes) {
   if (!converted) return false;
   SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
   surface_ = std::move(converted);
+  drop_map();
   touch();
   return true;
 }
@@ -270,7 +280,7 @@ bool Bitmap::save_png(const std::filesystem::path& path) const {
     return 0;
   };
   rw->hidden.unknown.data1 = &png;
-  if (IMG_SavePNG_RW(surface_.get(), rw, 1) != 0 || png.empty()) return false;
+  if (IMG_SavePNG_RW(surface(), rw, 1) != 0 || png.empty()) return false;
   return write_file_atomically(path, png).ok;
 }
 
@@ -287,19 +297,24 @@ std::size_t Bitmap::bytes() const {
 void Bitmap::resize(int w, int h) {
   std::unique_ptr<SDL_Surface, FreeSurface> next(create_surface(w, h));
   if (!next) return;
-  if (surface_) SDL_BlitSurface(surface_.get(), nullptr, next.get(), nullptr);
+  if (surface_) SDL_BlitSurface(surface(), nullptr, next.get(), nullptr);
   surface_ = std::move(next);
+  drop_map();
   touch();
 }
 
 void Bitmap::fill_rect(Rect r, Color c) {
   if (!surface_ || r.w <= 0 || r.h <= 0) return;
   const Uint32 pixel = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
-  fill_pixels(surface_.get(), {r.x, r.y, r.w, r.h}, pixel);
   const SDL_Rect& clip = surface_->clip_rect;
   const Rect in = intersect(r, {clip.x, clip.y, clip.w, clip.h});
+  const bool whole = in.x == 0 && in.w == surface_->w;
+  for (int y = in.y; in.w > 0 && y < in.y + in.h; ++y) {
+    own_row(y, !whole);
+    fill_row(line(y) + in.x, in.w, pixel);
+  }
   generation_ = ++generations;
-  if (in.x == 0 && in.w == surface_->w) {
+  if (whole) {
     solid_rows(in.y, in.y + in.h, pixel);
   } else {
     fresh_rows(in.y, in.y + in.h);
@@ -328,6 +343,11 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   // holds what would be copied into it is left alone.
   const bool whole_rows = sw == surface_->w && dst_rect.x == src_rect.x && dst_rect.x <= 0 &&
                           dst_rect.x + dst_rect.w >= sw && dst_rect.w == src_rect.w && !flip_x;
+  // Within a bitmap of its own, such a copy only moves rows in the row map.
+  if (self && whole_rows && !(surface_->flags & SDL_PREALLOC)) {
+    generation_ = ++generations;
+    return map_rows(dst_rect, src_rect, flip_y);
+  }
   const std::vector<std::uint64_t> src_rows =
       self && whole_rows ? rows_ : std::vector<std::uint64_t>{};
   const std::vector<std::uint64_t>& from_rows = self ? src_rows : src.rows_;
@@ -337,7 +357,8 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   // A whole row copied over one whose plain tail has the same colour: only
   // the columns before the later of the two tails can change.
   auto whole_row = [&](int y, int sy, const Uint32* in) {
-    Uint32* out = row(surface_.get(), y);
+    own_row(y, true);
+    Uint32* out = line(y);
     const int w = surface_->w;
     const int end = from_ends[static_cast<std::size_t>(sy)];
     const int n = out[w - 1] == in[w - 1] ? std::max(end, ends_[static_cast<std::size_t>(y)]) : w;
@@ -365,12 +386,11 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
       if (whole_rows) {
         const std::uint64_t id = from_rows[static_cast<std::size_t>(sy + r)];
         if (rows_[static_cast<std::size_t>(dy + r)] == id) continue;
-        whole_row(dy + r, sy + r, row(const_cast<SDL_Surface*>(from), sy + r));
+        whole_row(dy + r, sy + r, src.line(sy + r));
         continue;
       }
-      std::memmove(row(surface_.get(), dy + r) + dx,
-                   row(const_cast<SDL_Surface*>(from), sy + r) + sx,
-                   static_cast<std::size_t>(w) * 4);
+      own_row(dy + r, true);
+      std::memmove(line(dy + r) + dx, src.line(sy + r) + sx, static_cast<std::size_t>(w) * 4);
     }
     if (!whole_rows) fresh_rows(dy, dy + h);
     return;
@@ -383,13 +403,11 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
   bool same_columns = true;
   for (int x = x0; x < x1; ++x) {
-    long long u = ((2LL * (x - dst_rect.x) + 1) * src_rect.w) / (2LL * dst_rect.w);
-    columns[x - x0] = src_rect.x + static_cast<int>(flip_x ? src_rect.w - 1 - u : u);
+    columns[x - x0] = nearest(x, dst_rect.x, dst_rect.w, src_rect.x, src_rect.w, flip_x);
     same_columns = same_columns && columns[x - x0] == x;
   }
   auto source_row = [&](int y) {
-    long long v = ((2LL * (y - dst_rect.y) + 1) * src_rect.h) / (2LL * dst_rect.h);
-    return src_rect.y + static_cast<int>(flip_y ? src_rect.h - 1 - v : v);
+    return nearest(y, dst_rect.y, dst_rect.h, src_rect.y, src_rect.h, flip_y);
   };
   // Within one bitmap the rows go in an order that reads each source row
   // before it is written (the scroll reads every row from below itself);
@@ -402,10 +420,10 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   std::vector<Uint32> snapshot;
   if (self && !(same_columns && (down || up))) {
     snapshot.resize(static_cast<std::size_t>(sw) * sh);
-    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[y * sw], row(surface_.get(), y), sw * 4);
+    for (int y = 0; y < sh; ++y) std::memcpy(&snapshot[y * sw], line(y), sw * 4);
   }
   auto src_row = [&](int y) -> const Uint32* {
-    return snapshot.empty() ? row(const_cast<SDL_Surface*>(from), y) : &snapshot[y * sw];
+    return snapshot.empty() ? src.line(y) : &snapshot[y * sw];
   };
   const bool bottom_up = self && snapshot.empty() && !down;
   for (int i = 0; i < y1 - y0; ++i) {
@@ -426,7 +444,8 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
     } else {
       fresh_rows(y, y + 1);
     }
-    Uint32* out = row(surface_.get(), y);
+    own_row(y, true);
+    Uint32* out = line(y);
     if (same_columns) {
       if (out != in) std::memmove(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
       continue;
@@ -441,14 +460,145 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
 Color Bitmap::pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {};
   Uint8 r, g, b;
-  SDL_GetRGB(row(surface_.get(), y)[x], surface_->format, &r, &g, &b);
+  SDL_GetRGB(line(y)[x], surface_->format, &r, &g, &b);
   return {r, g, b};
 }
 
 void Bitmap::set_pixel(int x, int y, Color c) {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return;
-  row(surface_.get(), y)[x] = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
+  own_row(y, true);
+  line(y)[x] = SDL_MapRGB(surface_->format, c.r, c.g, c.b);
   touch_rows(y, y + 1);
+}
+
+// ---------------------------------------------------------------- row map
+
+Uint32* Bitmap::line(int y) const {
+  return row(surface_.get(), map_.at.empty() ? y : map_.at[static_cast<std::size_t>(y)]);
+}
+
+void Bitmap::own_row(int y, bool keep) {
+  if (map_.at.empty()) return;
+  int& at = map_.at[static_cast<std::size_t>(y)];
+  if (map_.users[static_cast<std::size_t>(at)] == 1) return;
+  // Rows that share a surface row leave another one unused.
+  const int mine = map_.unused.back();
+  map_.unused.pop_back();
+  if (keep) {
+    map_.ends[static_cast<std::size_t>(at)] = row_end(y);
+    move_row(at, mine);
+  }
+  --map_.users[static_cast<std::size_t>(at)];
+  map_.users[static_cast<std::size_t>(mine)] = 1;
+  at = mine;
+  map_.ordered = false;
+}
+
+// A whole-row copy within the bitmap: each row copied takes the surface row
+// that its source row had before the copy, with its number and tail.
+void Bitmap::map_rows(Rect dst, Rect src, bool flip_y) {
+  const int h = surface_->h;
+  RowMap& m = map_;
+  if (m.at.empty()) {
+    m.at.resize(static_cast<std::size_t>(h));
+    std::iota(m.at.begin(), m.at.end(), 0);
+    m.users.assign(static_cast<std::size_t>(h), 1);
+    m.unused.clear();
+    m.unused.reserve(static_cast<std::size_t>(h));
+    m.ends.assign(static_cast<std::size_t>(h) + 1, surface_->w);
+    m.spare.assign(static_cast<std::size_t>(surface_->w), 0);
+    m.pending.reserve(static_cast<std::size_t>(h));
+    m.todo.reserve(static_cast<std::size_t>(h));
+  }
+  const int y0 = std::max(dst.y, 0), y1 = std::min(dst.y + dst.h, h);
+  if (y0 >= y1) return;
+  m.before.assign(m.at.begin(), m.at.end());
+  m.before_ids.assign(rows_.begin(), rows_.end());
+  m.before_ends.assign(ends_.begin(), ends_.end());
+  for (int y = y0; y < y1; ++y) {
+    const int sy = nearest(y, dst.y, dst.h, src.y, src.h, flip_y);
+    if (sy < 0 || sy >= h) continue;
+    const auto from = static_cast<std::size_t>(sy), to = static_cast<std::size_t>(y);
+    if (rows_[to] == m.before_ids[from]) continue;  // already holds those pixels
+    rows_[to] = m.before_ids[from];
+    ends_[to] = m.before_ends[from];
+    if (m.at[to] == m.before[from]) continue;
+    m.at[to] = m.before[from];
+    ++m.users[static_cast<std::size_t>(m.at[to])];
+    m.ordered = false;
+  }
+  // Only once every row has its new place: a surface row left by one row may
+  // be taken by another in the same copy.
+  for (int y = y0; y < y1; ++y) {
+    const auto i = static_cast<std::size_t>(y);
+    const int left = m.before[i];
+    if (m.at[i] == left || --m.users[static_cast<std::size_t>(left)] > 0) continue;
+    m.unused.push_back(left);
+    m.ends[static_cast<std::size_t>(left)] = m.before_ends[i];
+  }
+}
+
+// Held row `from` copied onto held row `to` (surface rows, or the spare at
+// the height): up to the later of the two tails when they end in one colour.
+void Bitmap::move_row(int from, int to) const {
+  const int h = surface_->h, w = surface_->w;
+  Uint32* out = to < h ? row(surface_.get(), to) : map_.spare.data();
+  const Uint32* in = from < h ? row(surface_.get(), from) : map_.spare.data();
+  const int end = map_.ends[static_cast<std::size_t>(from)];
+  const int n =
+      out[w - 1] == in[w - 1] ? std::max(end, map_.ends[static_cast<std::size_t>(to)]) : w;
+  std::memcpy(out, in, static_cast<std::size_t>(n) * 4);
+  map_.ends[static_cast<std::size_t>(to)] = end;
+}
+
+// Each row's pixels moved into its own surface row, once each, leaving the
+// rows already there alone. A surface row is written once no other row still
+// has to read it; what is left after that turns in cycles, and each cycle
+// starts by setting one row aside in the spare.
+void Bitmap::put_in_order() const {
+  RowMap& m = map_;
+  m.ordered = true;
+  if (!surface_ || m.at.empty()) return;
+  const int h = surface_->h;
+  auto at = [&](int y) -> int& { return m.at[static_cast<std::size_t>(y)]; };
+  for (int y = 0; y < h; ++y) m.ends[static_cast<std::size_t>(at(y))] = row_end(y);
+  // How many other rows still read each surface row.
+  m.pending.assign(static_cast<std::size_t>(h), 0);
+  for (int y = 0; y < h; ++y)
+    if (at(y) != y) ++m.pending[static_cast<std::size_t>(at(y))];
+  m.todo.clear();
+  for (int y = h - 1; y >= 0; --y)
+    if (at(y) != y && m.pending[static_cast<std::size_t>(y)] == 0) m.todo.push_back(y);
+  while (!m.todo.empty()) {
+    const int y = m.todo.back();
+    m.todo.pop_back();
+    const int from = at(y);
+    move_row(from, y);
+    at(y) = y;
+    if (--m.pending[static_cast<std::size_t>(from)] == 0 && at(from) != from)
+      m.todo.push_back(from);
+  }
+  for (int y = 0; y < h; ++y) {
+    if (at(y) == y) continue;
+    move_row(y, h);
+    for (int to = y;;) {
+      const int from = at(to);
+      at(to) = to;
+      if (from == y) {
+        move_row(h, to);
+        break;
+      }
+      move_row(from, to);
+      to = from;
+    }
+  }
+  m.users.assign(static_cast<std::size_t>(h), 1);
+  m.unused.clear();
+}
+
+void Bitmap::drop_map() {
+  map_.at.clear();
+  map_.ordered = true;
 }
 
 }  // namespace base

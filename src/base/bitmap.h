@@ -112,7 +112,9 @@ class Bitmap {
   bool empty() const { return surface_ == nullptr; }
   int width() const;
   int height() const;
-  std::size_t bytes() const;  // of its pixels
+  // Of its pixels: width × height × 4, the picture's own (the row map's spare
+  // row and its numbers are not a picture's bytes).
+  std::size_t bytes() const;
   // What it adds to pictures_bytes(): its bytes when it holds a picture.
   std::size_t picture_bytes() const { return surface_.get_deleter().counted ? bytes() : 0; }
   void resize(int w, int h);  // keeps the top-left content, new area white
@@ -125,7 +127,14 @@ class Bitmap {
   Color pixel(int x, int y) const;
   void set_pixel(int x, int y, Color c);
 
-  SDL_Surface* surface() const { return surface_.get(); }
+  // The pixels with their rows in order: a bitmap whose rows a copy within
+  // itself only moved in its row map (below) puts them in place first, so the
+  // pointer is good for reading and writing until the next copy_rect of this
+  // bitmap onto itself. Not to be called from two threads at once.
+  SDL_Surface* surface() const {
+    if (!map_.ordered) put_in_order();
+    return surface_.get();
+  }
 
   // Changes whenever the pixels may have changed (every drawing call, load,
   // resize, assignment): the window's repaint test reads it. Code that writes
@@ -169,6 +178,12 @@ class Bitmap {
  private:
   void fresh_rows(int y0, int y1);  // rows y0 .. y1 - 1 (clipped) drawn on
   void solid_rows(int y0, int y1, std::uint32_t pixel);
+  std::uint32_t* line(int y) const;  // where row y's pixels are held
+  void own_row(int y, bool keep);    // row y about to be drawn on
+  void map_rows(Rect dst, Rect src, bool flip_y);
+  void move_row(int from, int to) const;
+  void put_in_order() const;
+  void drop_map();
 
   // Frees the surface; one that holds a picture is counted off the total.
   struct FreeSurface {
@@ -189,6 +204,26 @@ class Bitmap {
     int x0 = 0, x1 = 0;
   };
   std::vector<Drawn> drawn_;
+  // A whole-row copy within the bitmap moves no pixels: it changes which
+  // surface row holds each row of the picture, and rows of the same pixels
+  // share one until one of them is drawn on. Empty until the first such copy
+  // (never for a bitmap over memory not its own); surface() puts the rows
+  // back in place. Kept once made, so the scroll's ticks allocate nothing.
+  struct RowMap {
+    std::vector<int> at;      // the surface row holding each row
+    std::vector<int> users;   // how many rows each surface row holds
+    std::vector<int> unused;  // the surface rows that hold none
+    // Where the plain tail of each surface row's pixels starts, the spare's
+    // last: good for a row no row uses, and while rows are put in place.
+    std::vector<int> ends;
+    std::vector<std::uint32_t> spare;  // one row, to turn a cycle of rows around
+    // What a copy reads (the rows before it) and what putting in place works with.
+    std::vector<int> before, pending, todo;
+    std::vector<std::uint64_t> before_ids;
+    std::vector<int> before_ends;
+    bool ordered = true;  // every row in its own place
+  };
+  mutable RowMap map_;
 };
 
 }  // namespace base
