@@ -221,8 +221,9 @@ TEST(Repaints, DamageGivesTheFramesOfFullRepaints) {
     ASSERT_EQ(moves.log(), full.log()) << s.name;
     ASSERT_EQ(damage.frames().size(), full.frames().size()) << s.name;
     ASSERT_EQ(moves.frames().size(), full.frames().size()) << s.name;
-    if (std::string_view(s.name).find("opening") != std::string_view::npos)
+    if (std::string_view(s.name).find("opening") != std::string_view::npos) {
       EXPECT_GT(moves.h().sys.moves, 20) << s.name;
+    }
     for (std::size_t i = 0; i < damage.frames().size(); ++i) {
       ASSERT_TRUE(same_pixels(damage.frames()[i], full.frames()[i])) << s.name << ", step " << i;
       ASSERT_TRUE(same_pixels(moves.frames()[i], full.frames()[i]))

@@ -354,7 +354,9 @@ TEST_F(SdlWindow, TheLoopsScrollIsMovedOnTheServer) {
       }
       EXPECT_EQ(p->moves_rows(), !path.sdl_surface);
       // Drawn: the first frame and the ticks with a new line; the rest moved.
-      if (p->moves_rows()) EXPECT_LE(loop.renders(), 5u);
+      if (p->moves_rows()) {
+        EXPECT_LE(loop.renders(), 5u);
+      }
       {
         // What a screenshot takes is what shows, not the frame left behind.
         vcl::Bitmap full;

@@ -95,7 +95,7 @@ Bitmap::Bitmap(const Bitmap& other)
     : surface_(duplicate(other.surface(), other.surface_.get_deleter().counted),
                other.surface_.get_deleter()) {
   touch();
-  if (surface_) rows_ = other.rows_, ends_ = other.ends_;  // the same pixels
+  if (surface_) rows_ = other.rows_, ends_ = other.ends_, tails_ = other.tails_;  // the same pixels
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {
@@ -104,7 +104,7 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
     surface_ = {duplicate(other.surface(), picture), FreeSurface{picture}};
     drop_map();
     touch();
-    if (surface_) rows_ = other.rows_, ends_ = other.ends_;
+    if (surface_) rows_ = other.rows_, ends_ = other.ends_, tails_ = other.tails_;
     drawn_.clear();
   }
   return *this;
@@ -123,6 +123,7 @@ void Bitmap::touch() {
   generation_ = ++generations;
   rows_.resize(static_cast<std::size_t>(height()));
   ends_.resize(static_cast<std::size_t>(height()));
+  tails_.resize(static_cast<std::size_t>(height()));
   fresh_rows(0, height());
 }
 
@@ -152,7 +153,9 @@ bool Bitmap::changed_columns(int y, std::uint64_t seen, int& x0, int& x1) const 
 }
 
 std::uint32_t Bitmap::row_tail(int y) const {
-  return line(y)[surface_->w - 1];
+  std::int64_t& tail = tails_[static_cast<std::size_t>(y)];
+  if (tail < 0) tail = line(y)[surface_->w - 1];
+  return static_cast<std::uint32_t>(tail);
 }
 
 void Bitmap::touch_rows_settled(int y0, int y1) {
@@ -166,6 +169,7 @@ void Bitmap::touch_rows_settled(int y0, int y1) {
       solid_rows(y, y + 1, r[0]);
     } else {
       ends_[static_cast<std::size_t>(y)] = end;
+      tails_[static_cast<std::size_t>(y)] = r[surface_->w - 1];
     }
   }
 }
@@ -179,6 +183,7 @@ void Bitmap::fresh_rows(int y0, int y1) {
   for (int y = y0; y < y1; ++y) {
     rows_[static_cast<std::size_t>(y)] = first + (y - y0);
     ends_[static_cast<std::size_t>(y)] = width();
+    tails_[static_cast<std::size_t>(y)] = -1;
   }
 }
 
@@ -188,6 +193,7 @@ void Bitmap::solid_rows(int y0, int y1, std::uint32_t pixel) {
   for (int y = y0; y < y1; ++y) {
     rows_[static_cast<std::size_t>(y)] = id;
     ends_[static_cast<std::size_t>(y)] = 0;
+    tails_[static_cast<std::size_t>(y)] = pixel;
   }
 }
 
@@ -353,6 +359,9 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
   const std::vector<std::uint64_t>& from_rows = self ? src_rows : src.rows_;
   const std::vector<int> src_ends = self && whole_rows ? ends_ : std::vector<int>{};
   const std::vector<int>& from_ends = self ? src_ends : src.ends_;
+  const std::vector<std::int64_t> src_tails =
+      self && whole_rows ? tails_ : std::vector<std::int64_t>{};
+  const std::vector<std::int64_t>& from_tails = self ? src_tails : src.tails_;
   generation_ = ++generations;
   // A whole row copied over one whose plain tail has the same colour: only
   // the columns before the later of the two tails can change.
@@ -364,6 +373,7 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
     const int n = out[w - 1] == in[w - 1] ? std::max(end, ends_[static_cast<std::size_t>(y)]) : w;
     rows_[static_cast<std::size_t>(y)] = from_rows[static_cast<std::size_t>(sy)];
     ends_[static_cast<std::size_t>(y)] = end;
+    tails_[static_cast<std::size_t>(y)] = from_tails[static_cast<std::size_t>(sy)];
     if (out != in) std::memmove(out, in, static_cast<std::size_t>(n) * 4);
   };
 
@@ -441,6 +451,7 @@ void Bitmap::copy_rect(Rect dst_rect, const Bitmap& src, Rect src_rect) {
       if (rows_[static_cast<std::size_t>(y)] == id) continue;
       rows_[static_cast<std::size_t>(y)] = id;
       ends_[static_cast<std::size_t>(y)] = width();
+      tails_[static_cast<std::size_t>(y)] = from_tails[static_cast<std::size_t>(sy)];
     } else {
       fresh_rows(y, y + 1);
     }
@@ -515,6 +526,7 @@ void Bitmap::map_rows(Rect dst, Rect src, bool flip_y) {
   m.before.assign(m.at.begin(), m.at.end());
   m.before_ids.assign(rows_.begin(), rows_.end());
   m.before_ends.assign(ends_.begin(), ends_.end());
+  m.before_tails.assign(tails_.begin(), tails_.end());
   for (int y = y0; y < y1; ++y) {
     const int sy = nearest(y, dst.y, dst.h, src.y, src.h, flip_y);
     if (sy < 0 || sy >= h) continue;
@@ -522,6 +534,7 @@ void Bitmap::map_rows(Rect dst, Rect src, bool flip_y) {
     if (rows_[to] == m.before_ids[from]) continue;  // already holds those pixels
     rows_[to] = m.before_ids[from];
     ends_[to] = m.before_ends[from];
+    tails_[to] = m.before_tails[from];
     if (m.at[to] == m.before[from]) continue;
     m.at[to] = m.before[from];
     ++m.users[static_cast<std::size_t>(m.at[to])];

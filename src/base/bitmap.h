@@ -196,6 +196,9 @@ class Bitmap {
   std::uint64_t generation_ = 0;
   std::vector<std::uint64_t> rows_;  // row_id of each row
   std::vector<int> ends_;            // row_end of each row
+  // row_tail of each row once known (-1: not yet looked at): the repaint
+  // asks for every row of a picture each time it changed.
+  mutable std::vector<std::int64_t> tails_;
   // The last touch_rect of each row: the number it gave the row, the number
   // the row had before, and the columns drawn. Only good while the row still
   // has that number.
@@ -221,6 +224,7 @@ class Bitmap {
     std::vector<int> before, pending, todo;
     std::vector<std::uint64_t> before_ids;
     std::vector<int> before_ends;
+    std::vector<std::int64_t> before_tails;
     bool ordered = true;  // every row in its own place
   };
   mutable RowMap map_;
