@@ -469,6 +469,7 @@ TEST(Repainter, DrawsWhatAFullRenderDraws) {
   struct Step {
     const char* what;
     std::function<void()> change;
+    bool shows = true;  // the change shows in the window
   };
   const Step steps[] = {
       {"caption", [&] { over.caption = sj("したへ"); }},
@@ -486,6 +487,7 @@ TEST(Repainter, DrawsWhatAFullRenderDraws) {
       {"gauge", [&] { g.progress = 40; }},
       {"hidden", [&] { over.visible = false; }},
       {"another screen over it", [&] { other.visible = true; }},
+      {"changed under it", [&] { b1.caption = sj("もどる"); }, false},
       {"and gone", [&] { other.visible = false; }},
       {"box hidden", [&] { box.visible = false; }},
       {"box back", [&] { box.visible = true; }},
@@ -501,7 +503,7 @@ TEST(Repainter, DrawsWhatAFullRenderDraws) {
   for (const Step& s : steps) {
     s.change();
     f.apply_layout();
-    ASSERT_TRUE(r.repaint(f, frame)) << s.what;
+    ASSERT_EQ(r.repaint(f, frame), s.shows) << s.what;
     vcl::Bitmap full;
     vcl::render(f, full);
     EXPECT_TRUE(same_pixels(frame, full)) << s.what;

@@ -552,9 +552,26 @@ void Repainter::walk(const Form& form, const Control& c, int x, int y, Rect clip
   const bool typed = typed_label(c);
   now_.push_back({&c, form.look(c, at, !rows, !typed), at, shown, rows ? c.picture.generation() : 0,
                   typed ? std::hash<std::string_view>{}(c.caption) : 0});
-  for (const Control* child : c.children) {
-    if (!child->visible || child == form.modal_root) continue;
-    walk(form, *child, x + child->left, y + child->top, shown);
+  // A child wholly under the topmost opaque one cannot show: it is left out,
+  // as if hidden (the screen over the window's others during the opening).
+  Rect cover{};
+  std::size_t covering = 0;  // the children before it may be under it
+  for (std::size_t i = c.children.size(); i-- > 0;) {
+    const Control& k = *c.children[i];
+    if (!k.visible || &k == form.modal_root) continue;
+    const Rect k_at{x + k.left, y + k.top, k.width, k.height};
+    const Rect k_shown = intersect(k_at, shown);
+    if (k_shown.w > 0 && k_shown.h > 0 && paints_all(k, k_at, k_shown)) {
+      cover = k_shown, covering = i;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < c.children.size(); ++i) {
+    const Control& child = *c.children[i];
+    if (!child.visible || &child == form.modal_root) continue;
+    const Rect child_at{x + child.left, y + child.top, child.width, child.height};
+    if (i < covering && inside(cover, intersect(child_at, shown))) continue;
+    walk(form, child, child_at.x, child_at.y, shown);
   }
 }
 
