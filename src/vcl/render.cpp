@@ -552,11 +552,13 @@ void Repainter::walk(const Form& form, const Control& c, int x, int y, Rect clip
   const bool typed = typed_label(c);
   now_.push_back({&c, form.look(c, at, !rows, !typed), at, shown, rows ? c.picture.generation() : 0,
                   typed ? std::hash<std::string_view>{}(c.caption) : 0});
-  // A child wholly under the topmost opaque one cannot show: it is left out,
-  // as if hidden (the screen over the window's others during the opening).
+  // A screen wholly under the topmost opaque one cannot show: it is left
+  // out, as if hidden (the opening's screen over the window's others). The
+  // screens are the window's own children; deeper down it would cost more
+  // looking than it saves.
   Rect cover{};
   std::size_t covering = 0;  // the children before it may be under it
-  for (std::size_t i = c.children.size(); i-- > 0;) {
+  for (std::size_t i = &c == &form.root() ? c.children.size() : 0; i-- > 0;) {
     const Control& k = *c.children[i];
     if (!k.visible || &k == form.modal_root) continue;
     const Rect k_at{x + k.left, y + k.top, k.width, k.height};
