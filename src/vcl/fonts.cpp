@@ -562,10 +562,21 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   if (max_height > 0)
     shown = std::min(n, static_cast<std::size_t>((max_height + lh - 1) / std::max(lh, 1)));
   for (std::size_t i = keep; i < n; ++i) {
-    next.widths.push_back(text_width(f, next.lines[i]));
+    const std::string& text = next.lines[i];
     SDL_Surface* line = nullptr;
-    if (i < shown && next.widths[i] > 0)
-      line = render_line(f, dot_font, next.lines[i], next.widths[i], color);
+    int width = -1;
+    // A line of plain glyphs is drawn without being measured first: the
+    // engine's picture of it is as wide as its measure, and its glyphs are
+    // gone through once, not twice.
+    if (i < shown && !text.empty() && !has_units(text)) {
+      line = render_piece(f, text, color);
+      if (line) width = line->w;
+    }
+    if (width < 0) {
+      width = text_width(f, text);
+      if (i < shown && width > 0) line = render_line(f, dot_font, text, width, color);
+    }
+    next.widths.push_back(width);
     next.drawn.emplace_back(line, free_surface);
   }
   for (int w : next.widths) b.w = std::max(b.w, w);

@@ -348,8 +348,10 @@ void Form::apply_layout() {
       m = {k, w, h};
       changed = true;
     } else if (c.kind == Kind::ListBox) {
-      const int n = static_cast<int>(c.items.size()), rows = list_row_count(c);
+      const int n = static_cast<int>(c.items.size());
       const int index = c.item_index, top = c.top_index;
+      if (n == 0 && index < 0 && top == 0) continue;  // empty: nothing to keep in view
+      const int rows = list_row_count(c);
       if (c.item_index >= n) c.item_index = n - 1;
       if (c.item_index >= 0) {
         if (c.item_index < c.top_index) c.top_index = c.item_index;
