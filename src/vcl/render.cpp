@@ -593,7 +593,7 @@ void Repainter::mark(Rect r) {
   damage_.push_back(r);
 }
 
-void Repainter::compare(const Seen& was, Seen& is, bool movable) {
+void Repainter::compare(const Seen& was, Seen& is, std::size_t at) {
   if (was.look != is.look || was.shown != is.shown) {
     mark(was.shown);
     mark(is.shown);
@@ -627,7 +627,7 @@ void Repainter::compare(const Seen& was, Seen& is, bool movable) {
     return;
   }
   const Kept& k = kept->second;
-  if (movable && move_rows(k, is)) return;
+  if (at != nowhere && may_move_ && movable(at) && move_rows(k, is)) return;
   const int first = std::max(is.shown.y - is.at.y, 0);
   const int last = std::min(is.shown.y + is.shown.h - is.at.y, static_cast<int>(now.size()));
   int band = -1, band_w = 0;  // the changed band being gathered: its first row, its width
@@ -726,8 +726,7 @@ bool Repainter::repaint(const Form& form, Bitmap& frame, bool everything, bool m
                             std::equal(drawn_.begin(), drawn_.end(), now_.begin(),
                                        [](const Seen& a, const Seen& b) { return a.c == b.c; });
     if (same_order) {
-      for (std::size_t i = 0; i < now_.size(); ++i)
-        compare(drawn_[i], now_[i], may_move_ && movable(i));
+      for (std::size_t i = 0; i < now_.size(); ++i) compare(drawn_[i], now_[i], i);
     } else {
       // Controls shown or hidden: each one that came or went marks where it is or was.
       std::unordered_map<const Control*, const Seen*> was;

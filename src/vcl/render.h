@@ -91,8 +91,10 @@ class Repainter {
   };
   struct Kept;
   void walk(const Form& form, const Control& c, int x, int y, Rect clip);
-  // movable: is may have its rows moved rather than drawn.
-  void compare(const Seen& was, Seen& is, bool movable = false);
+  // at: where is stands in now_, when its rows may be moved rather than
+  // drawn (an image whose picture changed is then looked at, see movable).
+  static constexpr std::size_t nowhere = static_cast<std::size_t>(-1);
+  void compare(const Seen& was, Seen& is, std::size_t at = nowhere);
   // The moves that bring the rows of is's picture from k to now into the
   // window, added to moves_; the rows that must be drawn are marked. False,
   // adding nothing, when moves cannot do it.
