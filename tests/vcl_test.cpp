@@ -420,6 +420,26 @@ TEST(Repainter, TypingRedrawsTheLineBeingTyped) {
     narrow += rows <= 2 * vcl::fonts().line_height(moji.font);
   }
   EXPECT_GT(narrow, static_cast<int>(text.size()) * 3 / 4);
+
+  // Short messages, one after another as the game types them from an empty
+  // line: every step redraws only the rows of the line, never the label's
+  // bare rest, and a new message wipes only the rows of the last one.
+  moji.set_bounds(20, 20, 120, 160);
+  moji.caption.clear();
+  r.repaint(f, frame);
+  const std::string shorts[] = {sj("スライムがあらわれた"), sj("こうげき！"),
+                                sj("まものは「ぷるぷる」"), "abc"};
+  for (const std::string& m : shorts) {
+    for (std::size_t k = 0; k <= m.size(); ++k) {
+      SCOPED_TRACE(std::to_string(k) + " bytes of " + m);
+      moji.caption = m.substr(0, k);
+      f.apply_layout();
+      r.repaint(f, frame);
+      vcl::render(f, full);
+      ASSERT_TRUE(same_pixels(frame, full));
+      for (vcl::Rect d : r.damage()) EXPECT_LE(d.h, 2 * vcl::fonts().line_height(moji.font));
+    }
+  }
 }
 
 TEST(EventLoop, WhatCannotBeSeenNeedsNoRepaint) {

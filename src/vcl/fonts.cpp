@@ -529,6 +529,7 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   next.utf8.assign(utf8);
   next.font = font, next.wrap = wrap_width, next.align = align, next.max_height = max_height;
   std::size_t keep = 0;
+  bool goes_on = false;  // from the last text typed
   Typing& was = typing_;
   TextBlock was_block;
   if (wrap_width > 0) {
@@ -538,10 +539,11 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
   if (wrap_width > 0 && was.wrap == wrap_width && was.font == font && was.align == align &&
       was.max_height == max_height && !was.lines.empty() && utf8.size() >= was.utf8.size() &&
       utf8.compare(0, was.utf8.size(), was.utf8) == 0) {
+    goes_on = true;
     keep = was.lines.size() - 1;
     while (keep > 0 && was.utf8[was.starts[keep] - 1] == '\r') --keep;
   }
-  if (continued) *continued = keep > 0;
+  if (continued) *continued = goes_on;
   if (keep > 0) {
     next.lines.assign(
         std::make_move_iterator(was.lines.begin()),
@@ -624,7 +626,10 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
       }
     }
   }
-  if (again) b.went_on_from = was_block.id, b.same_rows = from_row;
+  // The kept lines stand where they stood when the text starts at the left
+  // or its width stays, on a new picture too.
+  if (keep > 0 && was_block.id != 0 && (align == Align::Left || b.w == was_block.w))
+    b.went_on_from = was_block.id, b.same_rows = lh * static_cast<int>(keep);
   b.surface = again ? std::move(last) : std::shared_ptr<SDL_Surface>(s, free_surface);
   return b;
 }

@@ -30,9 +30,9 @@ struct TextBlock {
   // Columns at the right edge with no ink: the Windows faces keep at least
   // one, the stand-in faces often none (a right-aligned label makes up for it).
   int right_bearing = 0;
-  // Which block this is, and, for a text typed on from the last one (drawn
-  // on the same picture), that block and how many rows at the top stayed
-  // as they were: a repaint redraws only the rows below.
+  // Which block this is, and, for a text typed on from the last one, that
+  // block and how many rows at the top stayed as they were: a repaint
+  // redraws only the rows below.
   std::uint64_t id = 0, went_on_from = 0;
   int same_rows = 0;
 };

@@ -594,19 +594,26 @@ void Repainter::mark(Rect r) {
 }
 
 void Repainter::compare(const Seen& was, Seen& is, std::size_t at) {
+  // A typed label's text block, for the rows its next step changes.
+  auto note_text = [&is] {
+    TextBlock b = label_block(*is.c, is.at);
+    is.text = b.id;
+    is.text_bottom = b.surface ? b.surface->h : 0;
+    return b;
+  };
   if (was.look != is.look || was.shown != is.shown) {
     mark(was.shown);
     mark(is.shown);
+    if (typed_label(*is.c)) note_text();  // drawn next, from the cache
     return;
   }
   if (was.caption != is.caption) {
-    // A text typed on from the one drawn: only the rows below those that
-    // stayed, down to the lower end of either text.
-    const TextBlock b = label_block(*is.c, is.at);
-    is.text = b.id;
-    is.text_bottom = b.surface ? b.surface->h : 0;  // the label is bare below its ink
-    if (was.text != 0 && b.went_on_from == was.text) {
-      const int y0 = is.at.y + b.same_rows;
+    // Only the rows down to the lower end of either text (the label is bare
+    // below its ink), and of a text typed on from the one drawn, only those
+    // below the rows that stayed.
+    const TextBlock b = note_text();
+    if (was.text != 0) {
+      const int y0 = is.at.y + (b.went_on_from == was.text ? b.same_rows : 0);
       const int y1 = is.at.y + std::max(was.text_bottom, is.text_bottom);
       mark(intersect(is.shown, {is.shown.x, y0, is.shown.w, y1 - y0}));
     } else {
