@@ -551,11 +551,25 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
     next.starts.assign(was.starts.begin(), was.starts.begin() + static_cast<std::ptrdiff_t>(keep));
     next.widths.assign(was.widths.begin(), was.widths.begin() + static_cast<std::ptrdiff_t>(keep));
     next.drawn.assign(was.drawn.begin(), was.drawn.begin() + static_cast<std::ptrdiff_t>(keep));
-    const std::size_t from = was.starts[keep];
-    layout_lines(f, utf8.substr(from), wrap_width, next.lines, next.starts, from);
-  } else {
-    layout_lines(f, utf8, wrap_width, next.lines, next.starts);
   }
+  const std::size_t from = keep > 0 ? was.starts[keep] : 0;
+  const std::string_view rest = std::string_view(utf8).substr(from);
+  // The line being typed, when it is plain glyphs in one paragraph, is drawn
+  // first: drawn narrower than the wrap width it is the whole of the rest
+  // (the engine's measure counts every glyph of a line narrower than its
+  // width), and needs no measuring.
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> typed(nullptr, free_surface);
+  if (goes_on && !rest.empty() && rest.find_first_of("\r\n") == std::string_view::npos &&
+      !has_units(rest)) {
+    typed.reset(render_piece(f, std::string(rest), color));
+    if (typed && typed->w < wrap_width) {
+      next.starts.push_back(from);
+      next.lines.emplace_back(rest);
+    } else {
+      typed.reset();
+    }
+  }
+  if (!typed) layout_lines(f, rest, wrap_width, next.lines, next.starts, from);
   const std::size_t n = next.lines.size();
   b.w = 0;
   b.h = lh * static_cast<int>(n);
@@ -570,7 +584,11 @@ TextBlock Fonts::make_block(std::string_view utf8, const Font& font, int wrap_wi
     // A line of plain glyphs is drawn without being measured first: the
     // engine's picture of it is as wide as its measure, and its glyphs are
     // gone through once, not twice.
-    if (i < shown && !text.empty() && !has_units(text)) {
+    if (typed && i + 1 == n) {
+      line = typed.release();
+      width = line->w;
+      if (i >= shown) SDL_FreeSurface(line), line = nullptr;
+    } else if (i < shown && !text.empty() && !has_units(text)) {
       line = render_piece(f, text, color);
       if (line) width = line->w;
     }
