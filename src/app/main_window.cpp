@@ -175,8 +175,8 @@ void build_window(Game& g) {
   g.form.add_timer("Timer7", 10, true).on_quiet_timer = [&g] { return Timer7Timer(g); };
   vcl::Timer& t1 = g.form.add_timer("Timer1", 75, true);
   t1.on_drawing_timer = [&g] { return Timer1Timer(g); };
-  t1.unseen = [&g] {
-    const vcl::Control* m = g.form.find("mark");
+  t1.unseen = [&g, m = static_cast<const vcl::Control*>(nullptr)]() mutable {
+    if (!m) m = g.form.find("mark");  // asked at every turn: looked up once
     return !m || g.form.out_of_view(*m);
   };
   g.form.add_timer("Timer3", 50, true);   // the pet clock

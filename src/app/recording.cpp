@@ -468,13 +468,16 @@ std::optional<InputEvent> InputTap::wait_event(int timeout_ms) {
 void QuietSave::after_turn(Game& g, std::ostream* err) {
   if (g.loop.quitting() || g.form.handlers_running() > 0 || g.form.modal_root) return;
   const std::uint64_t now = g.sys.now_ms();
+  UiState& ui = g.ui;
+  if (!ui.start_box) ui.start_box = &g.c("start_box"), ui.open_box = &g.c("open_box");
+  if (!ui.map_box) ui.map_box = &g.c("map_box");
   // Closing saves nothing from these: neither does a quiet point.
-  if (g.c("start_box").visible || g.c("open_box").visible) {
+  if (ui.start_box->visible || ui.open_box->visible) {
     on_map_ = false;
     last_ms_.reset();
     return;
   }
-  const bool map = g.c("map_box").visible;
+  const bool map = ui.map_box->visible;
   const bool reached = map && !on_map_;
   on_map_ = map;
   if (!last_ms_) last_ms_ = now;

@@ -81,8 +81,11 @@ struct PanelControls {
 struct UiState {
   vcl::Control* moji_l = nullptr;       // the message line, looked up once
   vcl::Control* point_add_l = nullptr;  // the points label
-  bool refreshing = false;              // state_refresh is running (it can type messages)
-  bool refresh_changed = false;         // its run changed something (what it tells the loop)
+  vcl::Control* open_cg = nullptr;      // the opening's picture, drawn on every tick
+  // The screens the quiet saves look at after every turn.
+  vcl::Control *start_box = nullptr, *open_box = nullptr, *map_box = nullptr;
+  bool refreshing = false;       // state_refresh is running (it can type messages)
+  bool refresh_changed = false;  // its run changed something (what it tells the loop)
   PanelControls panel;
 
   // Last inputs of each caption the refresh writes.

@@ -55,7 +55,8 @@ void BitBtn7Click(Game& g) {
 }
 
 bool Timer6Timer(Game& g) {
-  vcl::Bitmap& pic = g.c("open_cg").canvas();
+  if (!g.ui.open_cg) g.ui.open_cg = &g.c("open_cg");
+  vcl::Bitmap& pic = g.ui.open_cg->canvas();
   // Rows 1..359 stretched onto -2..358: the picture rises three rows a tick at
   // the top and one at the bottom, so the lines grow a little as they climb.
   pic.copy_rect({0, -2, 690, 361}, pic, {0, 1, 690, 359});
