@@ -3,6 +3,7 @@
 // manager, and the dummy audio driver.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -508,6 +509,34 @@ TEST_F(SdlWindow, AHandlersWaitKeepsInputQueuedAndSleeps) {
     EXPECT_EQ(ev->type, base::InputEvent::Type::KeyDown);
     p.reset();
   }
+}
+
+// Typing a name with a controller plugged in: the wait still sleeps between
+// events. SDL's own wait wakes every millisecond to read a controller, and
+// the input method's answers come only with a pump.
+TEST_F(SdlWindow, TypingANameBesideAControllerSleepsBetweenEvents) {
+  open_on(draw_paths[0]);
+  const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+  ASSERT_GE(pad, 0) << SDL_GetError();
+  p->start_text_input({10, 10, 100, 20});
+  pump(*p, 100);
+  auto switches = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
+  };
+  const long before = switches();
+  const std::uint64_t start = p->now_ms();
+  while (p->now_ms() - start < 300) p->wait_event(static_cast<int>(300 - (p->now_ms() - start)));
+  const long woke = switches() - before;
+  EXPECT_LT(woke, 80);  // a sleep of up to 10 ms at a time; SDL's wait wakes ~300 times
+  push_key(SDLK_a);     // and what is typed still comes at once
+  const auto got = pump(*p, 30);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, base::InputEvent::Type::KeyDown);
+  p->stop_text_input();
+  SDL_JoystickDetachVirtual(pad);
+  p.reset();
 }
 
 TEST_F(SdlWindow, F12SavesTheScreenUnscaledAndTwiceAsLarge) {

@@ -18,6 +18,9 @@ namespace {
 // SDL pumps its events, and so turns SIGTERM into a quit, at least this often.
 constexpr std::uint64_t pump_every_ms = 100;
 constexpr std::size_t max_pad_fds = 8;
+// While text is typed beside a controller: how long the wait sleeps before
+// it pumps for the input method's answers, which come over D-Bus.
+constexpr int typing_pump_ms = 10;
 
 // Other threads only queue an event and wake the main loop, which does the
 // rest. The eventfd wakes the loop when it sleeps on the X connection
@@ -191,14 +194,21 @@ bool SdlInput::quiet_wait(int timeout_ms, bool queued_counts) {
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
   // Never longer than the pump's due time, however far off the next timer is.
   // A timer already due only looks (timers of 10 ms often fall due together).
-  const int wait = std::max(0, std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump)));
+  return sleep_on_x(
+      std::max(0, std::min(timeout_ms, static_cast<int>(pump_every_ms - since_pump))));
+}
+
+// Sleeps on the X connection, the wake-up's eventfd and the controllers'
+// devices for at most ms. False: nothing came.
+bool SdlInput::sleep_on_x(int ms) {
+  auto* display = static_cast<Display*>(video_.x_display());
   const int wake = wake_fd;
   pollfd fds[2 + max_pad_fds] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
   nfds_t n = 2;
   for (int fd : pad_fds_)
     if (n < std::size(fds)) fds[n++] = {fd, POLLIN, 0};
   if (wake < 0) fds[1].fd = -1;  // poll passes over a negative descriptor
-  const int ready = ::poll(fds, n, wait);
+  const int ready = ::poll(fds, n, ms);
   if (wake >= 0 && (fds[1].revents & POLLIN)) {
     // The wake-up's event was queued before the write: the pump that follows finds it.
     std::uint64_t count;
@@ -224,7 +234,14 @@ std::optional<SDL_Event> SdlInput::wait(std::uint64_t end) {
     // it: the quiet wait, which polls the controllers' devices too, waits
     // in its place and SDL only looks.
     int sdl_wait = std::min(left, static_cast<int>(pump_every_ms));
-    if (video_.x_display() && !text_input_ && SDL_NumJoysticks() > 0) sdl_wait = 0;
+    if (video_.x_display() && SDL_NumJoysticks() > 0) {
+      // Typing (the input method is pumped for, not waited on): a short
+      // sleep, then a look.
+      if (text_input_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+          XEventsQueued(static_cast<Display*>(video_.x_display()), QueuedAlready) == 0)
+        sleep_on_x(std::min(left, typing_pump_ms));
+      sdl_wait = 0;
+    }
     if (!(sdl_wait > 0 ? SDL_WaitEventTimeout(&e, sdl_wait) : SDL_PollEvent(&e))) {
       if (SDL_GetTicks64() >= end) return std::nullopt;
       continue;

@@ -70,6 +70,7 @@ class SdlInput {
   // queued_counts: events already in SDL's queue end the wait (input held
   // during a doze stays queued, so there they do not).
   bool quiet_wait(int timeout_ms, bool queued_counts = true);
+  bool sleep_on_x(int ms);
   void mouse_at(int wx, int wy, base::InputEvent& ev);  // window pixels to design pixels
   std::optional<base::InputEvent> pad_event(const SDL_Event& e);
 
