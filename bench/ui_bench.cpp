@@ -109,25 +109,39 @@ void BM_StateRefreshAllChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_StateRefreshAllChanged);
 
-// One message of 40, 400 or 4000 bytes with the window drawn at each of its
-// steps (the headless clock makes the 10 ms waits free): time per step,
-// which should not grow with the length.
+// One message of 16 (one line), 40, 400 or 4000 bytes with the window drawn
+// at each of its steps (the headless clock makes the 10 ms waits free): time
+// per step, which should not grow with the length, and the frame rows each
+// step sends to a window that keeps its own copy (the rows of the line
+// being typed; none once the text runs on below the message line).
 void BM_MessageStepRendered(benchmark::State& state) {
   HeadlessGame h;
   h.sys.set_wants_frames(true);
+  h.sys.set_moves_rows(true);
   h.g.c("start_box").visible = false;
   h.g.my.speed = 0;
   const std::string text = sj("ダンジョンの中では時々白く光る事がある");  // 38 bytes
   std::string message;
   while (message.size() < static_cast<std::size_t>(state.range(0))) message += text + "!!";
+  message.resize(static_cast<std::size_t>(state.range(0)));
   const auto steps = static_cast<long long>(message.size() / 2 + 1);
+  msg(h.g, message);  // the first message wipes the line's greeting
+  const long rows_before = h.sys.rows_sent;
   for (auto _ : state) msg(h.g, message);
   state.SetItemsProcessed(state.iterations() * steps);
+  state.counters["rows_per_step"] =
+      static_cast<double>(h.sys.rows_sent - rows_before) /
+      (static_cast<double>(state.iterations()) * static_cast<double>(steps));
   state.counters["us_per_step"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * static_cast<double>(steps),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
-BENCHMARK(BM_MessageStepRendered)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageStepRendered)
+    ->Arg(16)
+    ->Arg(40)
+    ->Arg(400)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace seirei

@@ -50,6 +50,7 @@ void HeadlessPlatform::present(const base::Bitmap& frame) {
   for (int y = 0; y < frame.height(); ++y) {
     if (frame.row_id(y) == shown_rows_[static_cast<std::size_t>(y)]) continue;
     shown_rows_[static_cast<std::size_t>(y)] = frame.row_id(y);
+    ++rows_sent;
     last_frame.copy_rect({0, y, frame.width(), 1}, frame, {0, y, frame.width(), 1});
   }
 }

@@ -62,7 +62,8 @@ class HeadlessPlatform : public Platform {
   void set_moves_rows(bool on) { moves_ = on; }
   base::Bitmap last_frame;
   int presents = 0;
-  int moves = 0;  // rectangles moved by move_rows
+  int moves = 0;       // rectangles moved by move_rows
+  long rows_sent = 0;  // rows a present brought up to date, on such a window
 
   std::uint32_t seed = 1;  // what clock_seed() gives (a replay sets the window's)
   // Called when the loop waits with nothing queued at all (a replay that has
