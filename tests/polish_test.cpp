@@ -149,7 +149,8 @@ TEST(Text, AWrappedLineNeverStartsWithAClosingMark) {
 // A text typed a few bytes a step (half a character at times) is laid out
 // going on from the step before: every step's block is the one a fresh
 // layout of that prefix gives, pixel for pixel, closing marks, ASCII words,
-// CR LF and the middle dot included, with and without a height limit.
+// CR LF, the middle dot and bytes that do not decode included, with and
+// without a height limit.
 TEST(Text, TypingStepByStepDrawsWhatAFreshLayoutDraws) {
   const char* texts[] = {
       "あいうえおかきくけこ。さしすせそたちつてと、なにぬねのはひふへほ」まみむめも",
@@ -162,8 +163,14 @@ TEST(Text, TypingStepByStepDrawsWhatAFreshLayoutDraws) {
     int max_height;
     vcl::Align align;
   };
-  for (const char* text : texts) {
-    const std::string sjis = sj(text);
+  std::vector<std::string> sjis_texts;
+  for (const char* text : texts) sjis_texts.push_back(sj(text));
+  // Bytes that do not decode: lead bytes without a partner or before a byte
+  // that cannot follow them, bytes no character starts with.
+  sjis_texts.push_back(sj("あい") + "\x82\x7F\x81" + sj("う") + "\xA0\xFD\x82" + sj("えお") +
+                       "\x81");
+  for (const std::string& sjis : sjis_texts) {
+    const std::string text = base::sjis_to_utf8(sjis);
     std::vector<std::string> steps;
     // A byte a step: every cut, the ones between CR and LF and inside a character too.
     for (std::size_t k = 0; k <= sjis.size(); ++k) steps.push_back(sjis.substr(0, k));

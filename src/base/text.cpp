@@ -103,6 +103,21 @@ std::string sjis_to_utf8(std::string_view sjis) {
   return out;
 }
 
+std::size_t sjis_read_through(std::string_view sjis, std::size_t i) {
+  // As sjis_to_utf8's slow path reads: a lead byte with no trail byte after
+  // it is one byte (dropped).
+  while (i < sjis.size()) {
+    if (!is_lead_byte(static_cast<unsigned char>(sjis[i]))) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= sjis.size()) return i;
+    const auto t = static_cast<unsigned char>(sjis[i + 1]);
+    i += t < 0x40 || t == 0x7F || t > 0xFC ? 1 : 2;
+  }
+  return i;
+}
+
 namespace {
 // Looks texts up by view, so a cached literal costs no allocation.
 struct ViewHash {

@@ -30,4 +30,10 @@ constexpr bool is_lead_byte(unsigned char b) {
 // Number of bytes of s that form whole characters within max_bytes.
 std::size_t sjis_fit(std::string_view s, std::size_t max_bytes);
 
+// Where sjis_to_utf8 has read sjis through, going on from `from` (a place it
+// has read through): the text's size, or one less when it ends in a lead
+// byte whose partner has not come. The conversion of the bytes before it
+// and the conversion of the rest, put together, are the whole's.
+std::size_t sjis_read_through(std::string_view sjis, std::size_t from = 0);
+
 }  // namespace base
