@@ -485,21 +485,20 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
   }
   if (key == typing_.key) return typing_.block;
   // A text typed on from the last one is converted from where the last one
-  // had read whole characters: a long message costs a step no more than a
-  // short one.
+  // had read whole characters: a long message's step converts no more than
+  // a short one's.
   const bool on = wrap_width > 0 && typing_.from_sjis && sjis.starts_with(typing_.sjis);
   const std::size_t read_from = on ? typing_.sjis_read : 0;
   std::string utf8 = on ? typing_.utf8 : std::string();
-  const std::size_t read = base::sjis_read_through(sjis, read_from);
   utf8 += sjis_to_utf8(sjis.substr(read_from));
   bool continued = false;
   TextBlock b = make_block(utf8, font, wrap_width, align, max_height, &continued);
   if (wrap_width > 0 && typing_.utf8 == utf8) {
-    // make_block kept utf8 with the layout; the end past `read` is only ever a
+    // make_block kept utf8 with the layout; the end not read through is only a
     // lead byte waiting for its partner, which converts to nothing.
     typing_.sjis.assign(sjis);
     typing_.from_sjis = true;
-    typing_.sjis_read = read;
+    typing_.sjis_read = base::sjis_read_through(sjis, read_from);
   }
   if (continued) {
     // A step of a text being typed is drawn once: it is kept until the
