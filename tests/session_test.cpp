@@ -85,6 +85,50 @@ TEST(OneTimeCopy, AFullDiskLeavesNoPartialSaveAndTheOldOneIsPlayed) {
   EXPECT_EQ(read_file(game / "dat" / "my.dat"), old);
 }
 
+// The tests and seirei-script play on games of their own folder: a game
+// that ends, or that cannot be made, leaves nothing in the temporary folder,
+// or a test run fills the disk.
+TEST(TemporaryGame, ItsFolderGoesWithTheGameAndAFolderItWasGivenStays) {
+  TempDir t;
+  const fs::path tmp = t.path / "tmp", given = t.path / "given";
+  fs::create_directories(tmp);
+  write_blank_tables(given);
+  const int rc = in_child([&] {
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const auto left = [&] { return std::distance(fs::directory_iterator(tmp), {}); };
+    HeadlessOptions blank, copied, in_given;
+    copied.copy_from = HeadlessGame::built_game_dir();
+    in_given.use_dir = given;
+    for (const HeadlessOptions& o : {blank, copied, in_given}) {
+      {
+        HeadlessGame h(o);
+        if (left() != (o.use_dir.empty() ? 1 : 0)) return 1;
+      }
+      if (left() != 0) return 2;
+    }
+    if (!fs::exists(given / "dat" / "item.dat")) return 3;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  // The copy of the game's files fails on a full disk: the half-made folder
+  // goes too.
+  const fs::path disk = t.path / "disk";
+  fs::create_directories(disk);
+  const int full = on_small_disk(disk, 64 * 1024, [&] {
+    ::setenv("TMPDIR", disk.c_str(), 1);
+    HeadlessOptions copied;
+    copied.copy_from = HeadlessGame::built_game_dir();
+    try {
+      HeadlessGame h(copied);
+      return 1;
+    } catch (const std::exception&) {
+    }
+    return std::distance(fs::directory_iterator(disk), {}) == 0 ? 0 : 2;
+  });
+  if (full == 77) GTEST_SKIP() << "a small tmpfs needs root";
+  EXPECT_EQ(full, 0);
+}
+
 TEST(OneTimeCopy, AnOldSaveThatDoesNotLoadIsNotCopied) {
   TempDir t;
   const fs::path game = t.path / "game", save = t.path / "data" / "my.dat";

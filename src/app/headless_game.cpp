@@ -27,13 +27,10 @@ fs::path make_temp_dir() {
   return pattern;
 }
 
-fs::path prepare(const HeadlessOptions& o, bool& own) {
-  if (!o.use_dir.empty()) {
-    own = false;
-    return o.use_dir;
-  }
-  own = true;
+fs::path prepare(const HeadlessOptions& o, fs::path& owned) {
+  if (!o.use_dir.empty()) return o.use_dir;
   fs::path dir = make_temp_dir();
+  owned = dir;
   fs::create_directories(dir / "dat");
   fs::create_directories(dir / "cg");
   if (o.copy_from.empty())
@@ -119,7 +116,7 @@ HeadlessGame::HeadlessGame(const HeadlessOptions& options)
     : sys(&trace),
       modal(&trace),
       g(front(sys, tap_, options), boxes(modal, boxes_, &trace, options),
-        prepare(options, own_dir_), &trace) {
+        prepare(options, owned_dir_.path), &trace) {
   trace.on = true;
   if (boxes_) {
     boxes_->window.attach(g.form, g.loop);
@@ -128,11 +125,12 @@ HeadlessGame::HeadlessGame(const HeadlessOptions& options)
   start_game(g, {.form_create = options.run_form_create});
 }
 
-HeadlessGame::~HeadlessGame() {
-  if (own_dir_) {
-    std::error_code ec;
-    fs::remove_all(g.dir, ec);
-  }
+HeadlessGame::~HeadlessGame() = default;
+
+HeadlessGame::OwnedDir::~OwnedDir() {
+  if (path.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path, ec);
 }
 
 void HeadlessGame::input(const vcl::InputEvent& ev) {

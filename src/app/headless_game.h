@@ -68,6 +68,12 @@ class HeadlessGame {
  private:
   std::unique_ptr<InputTap> tap_;       // in front of sys when recording
   std::unique_ptr<TracedBoxes> boxes_;  // in place of modal with window boxes
+  // The temporary game folder this game made, removed after the game is
+  // gone (declared before g, so set before g is built and outlives it).
+  struct OwnedDir {
+    std::filesystem::path path;
+    ~OwnedDir();
+  } owned_dir_;
 
  public:
   Game g;
@@ -123,7 +129,6 @@ class HeadlessGame {
   };
   Point reachable_at(vcl::Control& c, int x, int y);
   void mouse(vcl::InputEvent::Type type, std::string_view name, int x, int y);
-  bool own_dir_ = false;
 };
 
 // Copies the files of from_dir's dat/ and cg/ (never its my.dat) into
