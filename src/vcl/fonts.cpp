@@ -175,16 +175,19 @@ void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<s
 // has one colour, so a descender reaching into the next line, or a bold
 // glyph's last column into its neighbour's cell, is never cleared by it.
 void merge_ink(SDL_Surface* piece, SDL_Surface* dst, int x, int y) {
-  for (int py = 0; py < piece->h; ++py) {
-    const int dy = y + py;
-    if (dy < 0 || dy >= dst->h) continue;
+  // Clipped once, so that the loop over a row has no test but the merge's
+  // own and the compiler can do several pixels at a time.
+  const int px0 = std::max(0, -x), px1 = std::min(piece->w, dst->w - x);
+  const int py0 = std::max(0, -y), py1 = std::min(piece->h, dst->h - y);
+  for (int py = py0; py < py1; ++py) {
     const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(piece->pixels) +
-                                                      py * piece->pitch);
-    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + dy * dst->pitch);
-    for (int px = 0; px < piece->w; ++px) {
-      const int dx = x + px;
-      if (dx >= 0 && dx < dst->w && (src[px] >> 24) > (out[dx] >> 24)) out[dx] = src[px];
-    }
+                                                      py * piece->pitch) +
+                      px0;
+    auto* out =
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + py) * dst->pitch) + x +
+        px0;
+    for (int i = 0, n = px1 - px0; i < n; ++i)
+      out[i] = (src[i] >> 24) > (out[i] >> 24) ? src[i] : out[i];
   }
 }
 
@@ -492,7 +495,19 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
   std::string utf8 = on ? typing_.utf8 : std::string();
   utf8 += sjis_to_utf8(sjis.substr(read_from));
   bool continued = false;
+  // (A one-line text leaves the last typed text alone: see make_block.)
+  const bool last_cached = wrap_width > 0 && typing_.cached;
+  std::string last_key = last_cached ? typing_.key : std::string();
   TextBlock b = make_block(utf8, font, wrap_width, align, max_height, &continued);
+  if (continued && last_cached) {
+    // The text was the first step of one being typed: its steps are not
+    // kept, so that a message typed again goes on from its first step and
+    // does not leave one more of its steps in the cache each time.
+    if (auto it = index_.find(last_key); it != index_.end()) {
+      lru_.erase(it->second);
+      index_.erase(it);
+    }
+  }
   if (wrap_width > 0 && typing_.utf8 == utf8) {
     // make_block kept utf8 with the layout; the end not read through is only a
     // lead byte waiting for its partner, which converts to nothing.
@@ -507,8 +522,14 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
     typing_.block = b;
     return b;
   }
-  lru_.emplace_front(std::move(key), b);
+  lru_.emplace_front(key, b);
   index_.emplace(lru_.front().first, lru_.begin());
+  if (wrap_width > 0) {
+    // The last text laid out, should the next step go on from it.
+    typing_.key = std::move(key);
+    typing_.block = b;
+    typing_.cached = true;
+  }
   if (lru_.size() > cache_capacity) {
     index_.erase(lru_.back().first);
     lru_.pop_back();

@@ -100,6 +100,7 @@ class Fonts {
     std::vector<std::shared_ptr<SDL_Surface>> drawn;  // null: blank or not drawn
     std::string key;  // the cache key of the last step, and its block
     TextBlock block;
+    bool cached = false;  // the last step is in the cache too
     // The Shift-JIS it came from (when it did), and how far its conversion
     // had read whole characters: a text typed on converts only its new end.
     std::string sjis;
