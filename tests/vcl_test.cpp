@@ -456,6 +456,19 @@ TEST(Repainter, TypingRedrawsTheLineBeingTyped) {
   }
   vcl::render(f, full);
   EXPECT_TRUE(same_pixels(frame, full));
+
+  // A one-line message typed again is found whole in the cache.
+  const std::string& attack = shorts[1];
+  for (int time = 0; time < 2; ++time) {
+    const std::size_t renders = vcl::fonts().renders();
+    for (std::size_t k = 2; k <= attack.size(); k += 2) {
+      moji.caption = attack.substr(0, k);
+      r.repaint(f, frame);
+    }
+    if (time == 1) {
+      EXPECT_EQ(vcl::fonts().renders(), renders);
+    }
+  }
 }
 
 TEST(EventLoop, WhatCannotBeSeenNeedsNoRepaint) {

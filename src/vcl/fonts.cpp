@@ -484,9 +484,14 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
   key.append(reinterpret_cast<const char*>(params), sizeof params);
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
+    if (wrap_width > 0) last_hit_.assign(sjis);
     return it->second->second;
   }
   if (key == typing_.key) return typing_.block;
+  // A text that goes on from one found in the cache: a message typed again,
+  // past the steps that were kept.
+  const bool resumed = wrap_width > 0 && !last_hit_.empty() && sjis.starts_with(last_hit_);
+  if (wrap_width > 0) last_hit_.clear();
   // A text typed on from the last one is converted from where the last one
   // had read whole characters: a long message's step converts no more than
   // a short one's.
@@ -495,19 +500,7 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
   std::string utf8 = on ? typing_.utf8 : std::string();
   utf8 += sjis_to_utf8(sjis.substr(read_from));
   bool continued = false;
-  // (A one-line text leaves the last typed text alone: see make_block.)
-  const bool last_cached = wrap_width > 0 && typing_.cached;
-  std::string last_key = last_cached ? typing_.key : std::string();
   TextBlock b = make_block(utf8, font, wrap_width, align, max_height, &continued);
-  if (continued && last_cached) {
-    // The text was the first step of one being typed: its steps are not
-    // kept, so that a message typed again goes on from its first step and
-    // does not leave one more of its steps in the cache each time.
-    if (auto it = index_.find(last_key); it != index_.end()) {
-      lru_.erase(it->second);
-      index_.erase(it);
-    }
-  }
   if (wrap_width > 0 && typing_.utf8 == utf8) {
     // make_block kept utf8 with the layout; the end not read through is only a
     // lead byte waiting for its partner, which converts to nothing.
@@ -515,21 +508,19 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
     typing_.from_sjis = true;
     typing_.sjis_read = base::sjis_read_through(sjis, read_from);
   }
-  if (continued) {
-    // A step of a text being typed is drawn once: it is kept until the
-    // next step, not cached (a long message would fill the cache).
-    typing_.key = std::move(key);
-    typing_.block = b;
-    return b;
-  }
-  lru_.emplace_front(key, b);
-  index_.emplace(lru_.front().first, lru_.begin());
+  // The steps of a text being typed are cached while it is one line: a
+  // short message typed again (a battle's "attack!") is then found whole.
+  // Past its first line a step is drawn once and kept only until the next
+  // one, and so is the step that takes up typing after the cached ones: a
+  // long message would fill the cache, one more step each time it is typed.
+  const bool cache = continued ? typing_.lines.size() <= 1 : !resumed;
   if (wrap_width > 0) {
-    // The last text laid out, should the next step go on from it.
-    typing_.key = std::move(key);
+    typing_.key = key;
     typing_.block = b;
-    typing_.cached = true;
   }
+  if (!cache) return b;
+  lru_.emplace_front(std::move(key), b);
+  index_.emplace(lru_.front().first, lru_.begin());
   if (lru_.size() > cache_capacity) {
     index_.erase(lru_.back().first);
     lru_.pop_back();

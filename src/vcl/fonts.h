@@ -100,13 +100,13 @@ class Fonts {
     std::vector<std::shared_ptr<SDL_Surface>> drawn;  // null: blank or not drawn
     std::string key;  // the cache key of the last step, and its block
     TextBlock block;
-    bool cached = false;  // the last step is in the cache too
     // The Shift-JIS it came from (when it did), and how far its conversion
     // had read whole characters: a text typed on converts only its new end.
     std::string sjis;
     bool from_sjis = false;
     std::size_t sjis_read = 0;
   } typing_;
+  std::string last_hit_;  // the last wrapped text found in the cache
 };
 
 // What the game says when no face can draw its Japanese text.
