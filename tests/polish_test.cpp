@@ -178,7 +178,10 @@ TEST(Text, TypingStepByStepDrawsWhatAFreshLayoutDraws) {
          {Shape{0, vcl::Align::Left}, Shape{30, vcl::Align::Left}, Shape{0, vcl::Align::Center}}) {
       SCOPED_TRACE(std::string(text) + " / " + std::to_string(shape.max_height));
       vcl::Fonts typed, fresh;
-      for (std::size_t i = 0; i < steps.size(); ++i) {
+      // Typed twice: the second time the cache has the first steps, and
+      // typing goes on from the last of those.
+      for (std::size_t j = 0; j < 2 * steps.size(); ++j) {
+        const std::size_t i = j % steps.size();
         const vcl::TextBlock b = typed.block(steps[i], f, 90, shape.align, shape.max_height);
         // Another text in between (never the same: a cached one would not
         // count): the fresh layout never goes on from a step.
@@ -200,6 +203,25 @@ TEST(Text, TypingStepByStepDrawsWhatAFreshLayoutDraws) {
       }
     }
   }
+}
+
+// Long texts shown one after another (a save's long name, the help) keep
+// no more pictures in the cache than its bound, and the last ones are found.
+TEST(Text, TheCacheKeepsABoundedSizeOfPictures) {
+  vcl::Fonts fonts;
+  const vcl::Font f{vcl::Face::Gothic, 13, true, vcl::colors::white};
+  std::string text;
+  while (text.size() < 4000) text += sj("あいうえお、かきくけこ。");
+  std::size_t most = 0;
+  for (int i = 0; i < 200; ++i) {
+    fonts.block(std::to_string(i) + text, f, 400);
+    most = std::max(most, fonts.cached_bytes());
+  }
+  EXPECT_GT(most, vcl::Fonts::cache_bytes / 2);
+  EXPECT_LE(most, vcl::Fonts::cache_bytes);
+  const std::size_t renders = fonts.renders();
+  fonts.block("199" + text, f, 400);
+  EXPECT_EQ(fonts.renders(), renders);
 }
 
 TEST(Text, WrappingALongTextTakesTimeInProportionToIt) {

@@ -441,21 +441,23 @@ TEST(Repainter, TypingRedrawsTheLineBeingTyped) {
     }
   }
 
-  // A message of three lines typed again and again (a battle's "attack!"):
-  // each time, every step but the first goes on from the one before, and
-  // none of its steps is left in the text cache to be found the next time.
+  // A message of three lines typed again and again: each time, every step
+  // but the first redraws no more than the line being typed, whether the
+  // cache has it (the steps of the first two lines) or it goes on from the
+  // step before, the last one the cache kept among them. (A step laid out
+  // afresh each time after the cached ones would redraw every line.)
   const std::string again = sj("スライムのこうげき！ゆうしゃは３ポイントのダメージをうけた");
   for (int time = 0; time < static_cast<int>(again.size()) / 2 + 2; ++time) {
     for (std::size_t k = 2; k <= again.size(); k += 2) {
       SCOPED_TRACE("time " + std::to_string(time) + ", " + std::to_string(k) + " bytes");
       moji.caption = again.substr(0, k);
       r.repaint(f, frame);
+      vcl::render(f, full);
+      ASSERT_TRUE(same_pixels(frame, full));
       if (k == 2) continue;  // wipes the whole message before it
       for (vcl::Rect d : r.damage()) ASSERT_LE(d.h, 2 * vcl::fonts().line_height(moji.font));
     }
   }
-  vcl::render(f, full);
-  EXPECT_TRUE(same_pixels(frame, full));
 
   // A one-line message typed again is found whole in the cache.
   const std::string& attack = shorts[1];

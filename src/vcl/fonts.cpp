@@ -464,6 +464,25 @@ int Fonts::line_height(const Font& font) {
   return f ? TTF_FontHeight(f) : font.size;
 }
 
+std::size_t Fonts::surface_bytes(const TextBlock& b) {
+  return b.surface
+             ? static_cast<std::size_t>(b.surface->h) * static_cast<std::size_t>(b.surface->pitch)
+             : 0;
+}
+
+const Fonts::Entry* Fonts::cached_step(const std::string& key, std::size_t text_size) const {
+  // The key is 'S', the text, a zero and the layout's parameters; a step
+  // adds one or two bytes to the text.
+  const std::size_t text_end = 1 + text_size;
+  for (std::size_t shorter : {1, 2}) {
+    if (text_size <= shorter) break;
+    std::string step = key.substr(0, text_end - shorter);
+    step.append(key, text_end);
+    if (auto it = index_.find(step); it != index_.end()) return &*it->second;
+  }
+  return nullptr;
+}
+
 TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, Align align,
                        int max_height) {
   // Keyed by the CP932 bytes: converting only on a miss keeps hits cheap.
@@ -484,14 +503,24 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
   key.append(reinterpret_cast<const char*>(params), sizeof params);
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
-    if (wrap_width > 0) last_hit_.assign(sjis);
     return it->second->second;
   }
   if (key == typing_.key) return typing_.block;
-  // A text that goes on from one found in the cache: a message typed again,
-  // past the steps that were kept.
-  const bool resumed = wrap_width > 0 && !last_hit_.empty() && sjis.starts_with(last_hit_);
-  if (wrap_width > 0) last_hit_.clear();
+  if (wrap_width > 0 && !(typing_.from_sjis && sjis.starts_with(typing_.sjis))) {
+    // A message typed again, past the steps the cache kept: the last of
+    // them is laid out again, as the same picture under the same name, so
+    // that typing goes on from it and the repaint redraws only its last line.
+    if (const Entry* last = cached_step(key, sjis.size())) {
+      const std::string_view shorter =
+          sjis.substr(0, last->first.size() - (key.size() - sjis.size()));
+      make_block(sjis_to_utf8(shorter), font, wrap_width, align, max_height, nullptr);
+      typing_.key = last->first;
+      typing_.block = last->second;
+      typing_.sjis.assign(shorter);
+      typing_.from_sjis = true;
+      typing_.sjis_read = base::sjis_read_through(shorter, 0);
+    }
+  }
   // A text typed on from the last one is converted from where the last one
   // had read whole characters: a long message's step converts no more than
   // a short one's.
@@ -508,12 +537,11 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
     typing_.from_sjis = true;
     typing_.sjis_read = base::sjis_read_through(sjis, read_from);
   }
-  // The steps of a text being typed are cached while it is one line: a
-  // short message typed again (a battle's "attack!") is then found whole.
-  // Past its first line a step is drawn once and kept only until the next
-  // one, and so is the step that takes up typing after the cached ones: a
-  // long message would fill the cache, one more step each time it is typed.
-  const bool cache = continued ? typing_.lines.size() <= 1 : !resumed;
+  // The steps of a text being typed are cached while it has two lines at
+  // most: a short message typed again (a battle's "attack!") is then found
+  // whole. Past that a step is drawn once and kept only until the next one:
+  // a long message would fill the cache.
+  const bool cache = !continued || typing_.lines.size() <= 2;
   if (wrap_width > 0) {
     typing_.key = key;
     typing_.block = b;
@@ -521,7 +549,9 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
   if (!cache) return b;
   lru_.emplace_front(std::move(key), b);
   index_.emplace(lru_.front().first, lru_.begin());
-  if (lru_.size() > cache_capacity) {
+  cached_bytes_ += surface_bytes(b);
+  while (lru_.size() > cache_capacity || (cached_bytes_ > cache_bytes && lru_.size() > 1)) {
+    cached_bytes_ -= surface_bytes(lru_.back().second);
     index_.erase(lru_.back().first);
     lru_.pop_back();
   }

@@ -63,13 +63,20 @@ class Fonts {
   // How many blocks were rendered through the font engine so far (a repaint
   // of unchanged texts adds none).
   std::size_t renders() const { return renders_; }
+  std::size_t cached_bytes() const { return cached_bytes_; }
   static constexpr std::size_t cache_capacity = 4096;
+  // And the pictures it keeps, in bytes: a few screens of long texts.
+  static constexpr std::size_t cache_bytes = std::size_t{32} << 20;
 
  private:
   // continued (when given) says whether the text went on from the last one.
   TextBlock make_block(std::string_view utf8, const Font& font, int wrap_width, Align align,
                        int max_height, bool* continued);
   std::string face_path(Face face);
+  // The cached text a step (one or two bytes) shorter than the text of a
+  // key, with the same layout; null when there is none.
+  using Entry = std::pair<std::string, TextBlock>;
+  const Entry* cached_step(const std::string& key, std::size_t text_size) const;
 
   // The face files, mapped into memory once: the font engine reads glyphs
   // there rather than seeking and reading the file for each one.
@@ -82,9 +89,10 @@ class Fonts {
 
   std::map<Face, std::string> paths_;  // face -> file ("" when none)
   std::map<long, std::unique_ptr<TTF_Font, void (*)(TTF_Font*)>> open_;
-  using Entry = std::pair<std::string, TextBlock>;
   std::list<Entry> lru_;  // most recent first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+  std::size_t cached_bytes_ = 0;  // of the pictures in lru_
+  static std::size_t surface_bytes(const TextBlock& b);
   std::size_t renders_ = 0;
   std::uint64_t blocks_ = 0;  // ids given
   // The last text laid out, with its lines as drawn, so that a text typed
@@ -106,7 +114,6 @@ class Fonts {
     bool from_sjis = false;
     std::size_t sjis_read = 0;
   } typing_;
-  std::string last_hit_;  // the last wrapped text found in the cache
 };
 
 // What the game says when no face can draw its Japanese text.
