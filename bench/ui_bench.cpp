@@ -114,7 +114,11 @@ BENCHMARK(BM_StateRefreshAllChanged);
 // at each of its steps (the headless clock makes the 10 ms waits free): time
 // per step, which should not grow with the length, and the frame rows each
 // step sends to a window that keeps its own copy (the rows of the line
-// being typed; none once the text runs on below the message line).
+// being typed; none once the text runs on below the message line). The
+// second argument: 0, the same message typed again and again, as a battle's
+// are; 1, a message not typed before each time (its first characters
+// differ), so that the text cache serves none of its steps: what typing
+// costs a step by itself.
 void BM_MessageStepRendered(benchmark::State& state) {
   HeadlessGame h;
   h.sys.set_wants_frames(true);
@@ -125,10 +129,22 @@ void BM_MessageStepRendered(benchmark::State& state) {
   std::string message;
   while (message.size() < static_cast<std::size_t>(state.range(0))) message += text + "!!";
   message.resize(static_cast<std::size_t>(state.range(0)));
+  const bool each_new = state.range(1) != 0;
   const auto steps = static_cast<long long>(message.size() / 2 + 1);
   msg(h.g, message);  // the first message wipes the line's greeting
   const long rows_before = h.sys.rows_sent;
-  for (auto _ : state) msg(h.g, message);
+  unsigned n = 0;
+  for (auto _ : state) {
+    if (!each_new) {
+      msg(h.g, message);
+      continue;
+    }
+    // Four digits for its first two steps: 10 000 messages before one comes
+    // again, far more than the cache keeps steps of.
+    char head[5];
+    std::snprintf(head, sizeof head, "%04u", (n++ * 7919u) % 10000u);
+    msg(h.g, head + message.substr(4));
+  }
   state.SetItemsProcessed(state.iterations() * steps);
   state.counters["rows_per_step"] =
       static_cast<double>(h.sys.rows_sent - rows_before) /
@@ -138,41 +154,8 @@ void BM_MessageStepRendered(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
 BENCHMARK(BM_MessageStepRendered)
-    ->Arg(16)
-    ->Arg(40)
-    ->Arg(400)
-    ->Arg(4000)
+    ->ArgsProduct({{16, 40, 400, 4000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-
-// The same with a message the game has not typed before at each time (its
-// first characters differ), so that the text cache serves none of its
-// steps: what typing costs a step by itself.
-void BM_MessageStepNew(benchmark::State& state) {
-  HeadlessGame h;
-  h.sys.set_wants_frames(true);
-  h.sys.set_moves_rows(true);
-  h.g.c("start_box").visible = false;
-  h.g.my.speed = 0;
-  const std::string text = sj("ダンジョンの中では時々白く光る事がある");  // 38 bytes
-  std::string message;
-  while (message.size() < static_cast<std::size_t>(state.range(0))) message += text + "!!";
-  message.resize(static_cast<std::size_t>(state.range(0)));
-  const auto steps = static_cast<long long>(message.size() / 2 + 1);
-  msg(h.g, message);
-  unsigned n = 0;
-  for (auto _ : state) {
-    // Four digits for its first two steps: 10 000 messages before one comes
-    // again, far more than the cache keeps steps of.
-    char head[5];
-    std::snprintf(head, sizeof head, "%04u", (n++ * 7919u) % 10000u);
-    msg(h.g, head + message.substr(4));
-  }
-  state.SetItemsProcessed(state.iterations() * steps);
-  state.counters["us_per_step"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(steps),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
-}
-BENCHMARK(BM_MessageStepNew)->Arg(16)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace seirei
