@@ -175,8 +175,7 @@ void wrap_paragraph(TTF_Font* f, std::string_view para, int width, std::vector<s
 // has one colour, so a descender reaching into the next line, or a bold
 // glyph's last column into its neighbour's cell, is never cleared by it.
 void merge_ink(SDL_Surface* piece, SDL_Surface* dst, int x, int y) {
-  // Clipped once, so that the loop over a row has no test but the merge's
-  // own and the compiler can do several pixels at a time.
+  // Clipped once for the piece, not tested at every pixel.
   const int px0 = std::max(0, -x), px1 = std::min(piece->w, dst->w - x);
   const int py0 = std::max(0, -y), py1 = std::min(piece->h, dst->h - y);
   for (int py = py0; py < py1; ++py) {
@@ -513,12 +512,15 @@ TextBlock Fonts::block(std::string_view sjis, const Font& font, int wrap_width, 
     if (const Entry* last = cached_step(key, sjis.size())) {
       const std::string_view shorter =
           sjis.substr(0, last->first.size() - (key.size() - sjis.size()));
-      make_block(sjis_to_utf8(shorter), font, wrap_width, align, max_height, nullptr);
-      typing_.key = last->first;
-      typing_.block = last->second;
-      typing_.sjis.assign(shorter);
-      typing_.from_sjis = true;
-      typing_.sjis_read = base::sjis_read_through(shorter, 0);
+      const std::string utf8 = sjis_to_utf8(shorter);
+      make_block(utf8, font, wrap_width, align, max_height, nullptr);
+      if (typing_.utf8 == utf8) {  // laid out (a face was found)
+        typing_.key = last->first;
+        typing_.block = last->second;
+        typing_.sjis.assign(shorter);
+        typing_.from_sjis = true;
+        typing_.sjis_read = base::sjis_read_through(shorter, 0);
+      }
     }
   }
   // A text typed on from the last one is converted from where the last one
