@@ -91,7 +91,7 @@ std::string sjis_to_utf8(std::string_view sjis) {
     if (is_lead_byte(b)) {
       if (i + 1 >= sjis.size()) break;  // lone lead byte at the end
       auto t = static_cast<unsigned char>(sjis[i + 1]);
-      if (t < 0x40 || t == 0x7F || t > 0xFC) {
+      if (!is_trail_byte(t)) {
         ++i;
         continue;
       }
@@ -113,7 +113,7 @@ std::size_t sjis_read_through(std::string_view sjis, std::size_t i) {
     }
     if (i + 1 >= sjis.size()) return i;
     const auto t = static_cast<unsigned char>(sjis[i + 1]);
-    i += t < 0x40 || t == 0x7F || t > 0xFC ? 1 : 2;
+    i += is_trail_byte(t) ? 2 : 1;
   }
   return i;
 }

@@ -27,6 +27,11 @@ constexpr bool is_lead_byte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// True when byte b may follow a lead byte as the second of a character.
+constexpr bool is_trail_byte(unsigned char b) {
+  return b >= 0x40 && b != 0x7F && b <= 0xFC;
+}
+
 // Number of bytes of s that form whole characters within max_bytes.
 std::size_t sjis_fit(std::string_view s, std::size_t max_bytes);
 

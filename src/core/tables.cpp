@@ -34,8 +34,7 @@ std::string quote_word(std::string_view word) {
     const std::string_view ch = word.substr(i, len);
     // A character shows as itself when it decodes; anything else one byte at
     // a time, so the byte after a lone lead byte is read on its own.
-    const auto trail = len == 2 ? static_cast<unsigned char>(word[i + 1]) : 0x40;
-    const bool pair_ok = trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+    const bool pair_ok = len == 1 || base::is_trail_byte(static_cast<unsigned char>(word[i + 1]));
     if (!is_control(word[i]) && pair_ok && !base::sjis_to_utf8(ch).empty()) {
       out += ch;
       i += len;
