@@ -29,6 +29,7 @@ class NullPlatform : public platform::Platform {
   std::uint32_t* frame_memory() override { return nullptr; }
   void before_drawing() override {}
   bool moves_rows() const override { return false; }
+  int frame_pace_ms() const override { return 0; }
   void move_rows(std::span<const platform::RowMove>) override {}
   void set_caption(std::string_view) override {}
   void set_client_height(int) override {}

@@ -33,13 +33,15 @@ class Player {
  public:
   // With frames, each note takes the window's frame too, drawn as damage or
   // (full) by drawing the whole tree at every repaint; or (moves) what a
-  // window shows that moves the rows of a scroll itself.
-  enum class Frames { none, damage, full, moves };
+  // window shows that moves the rows of a scroll itself, at every repaint
+  // or at the pace of a 60 Hz display (paced).
+  enum class Frames { none, damage, full, moves, paced };
   explicit Player(bool skip, Frames frames = Frames::none) : h_(options()), frames_(frames) {
     h_.g.loop.skip_idle_runs = skip;
     h_.g.loop.full_repaints = frames == Frames::full;
     h_.sys.set_wants_frames(frames != Frames::none);
-    h_.sys.set_moves_rows(frames == Frames::moves);
+    h_.sys.set_moves_rows(frames == Frames::moves || frames == Frames::paced);
+    h_.sys.set_frame_pace_ms(frames == Frames::paced ? 20 : 0);
     h_.g.rng.seed(2024);
   }
 
@@ -62,7 +64,8 @@ class Player {
     log_.push_back(std::move(entry));
     if (frames_ != Frames::none) {
       h_.g.repaint();
-      frames_log_.push_back(frames_ == Frames::moves ? h_.sys.last_frame : h_.g.loop.frame());
+      const bool own_copy = frames_ == Frames::moves || frames_ == Frames::paced;
+      frames_log_.push_back(own_copy ? h_.sys.last_frame : h_.g.loop.frame());
     }
   }
   const std::vector<vcl::Bitmap>& frames() const { return frames_log_; }
@@ -188,7 +191,9 @@ TEST(IdleTimers, SkippingChangesNothingAnywhere) {
 
 // Drawing only what changed leaves every frame of these scenarios as
 // drawing the whole tree does, and so does a window that makes the
-// scroll's moves itself (the opening moves its rows there).
+// scroll's moves itself (the opening moves its rows there), also when it
+// shows a frame every 20 ms at most (the frames put off change nothing in
+// the game, and it shows each step's frame once drawn).
 TEST(Repaints, DamageGivesTheFramesOfFullRepaints) {
   const Scenario scenarios[] = {
       {"start screen and the opening",
@@ -213,21 +218,27 @@ TEST(Repaints, DamageGivesTheFramesOfFullRepaints) {
   };
   for (const Scenario& s : scenarios) {
     Player damage(true, Player::Frames::damage), full(true, Player::Frames::full);
-    Player moves(true, Player::Frames::moves);
+    Player moves(true, Player::Frames::moves), paced(true, Player::Frames::paced);
     s.play(damage);
     s.play(full);
     s.play(moves);
+    s.play(paced);
     ASSERT_EQ(damage.log(), full.log()) << s.name;
     ASSERT_EQ(moves.log(), full.log()) << s.name;
+    ASSERT_EQ(paced.log(), full.log()) << s.name;
     ASSERT_EQ(damage.frames().size(), full.frames().size()) << s.name;
     ASSERT_EQ(moves.frames().size(), full.frames().size()) << s.name;
+    ASSERT_EQ(paced.frames().size(), full.frames().size()) << s.name;
     if (std::string_view(s.name).find("opening") != std::string_view::npos) {
       EXPECT_GT(moves.h().sys.moves, 20) << s.name;
+      EXPECT_GT(paced.h().sys.moves, 20) << s.name;
     }
     for (std::size_t i = 0; i < damage.frames().size(); ++i) {
       ASSERT_TRUE(same_pixels(damage.frames()[i], full.frames()[i])) << s.name << ", step " << i;
       ASSERT_TRUE(same_pixels(moves.frames()[i], full.frames()[i]))
           << s.name << ", step " << i << ", rows moved";
+      ASSERT_TRUE(same_pixels(paced.frames()[i], full.frames()[i]))
+          << s.name << ", step " << i << ", paced";
     }
   }
 }

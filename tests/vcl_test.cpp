@@ -395,6 +395,74 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
   EXPECT_EQ(w.sys.presents, static_cast<int>(w.loop.renders()));
 }
 
+// On a window that shows a frame every 20 ms at most, a message typed a
+// byte every 10 ms is drawn every other step; a frame put off is drawn once
+// the pace has passed, in the sleep it falls in or by the loop's wait, which
+// ends then; a change after a quiet spell is drawn at once.
+TEST(EventLoop, FramesKeepToTheWindowsPace) {
+  struct Paced : platform::HeadlessPlatform {
+    std::vector<std::uint64_t> at;  // when each frame was presented
+    void present(const vcl::Bitmap& frame) override {
+      at.push_back(now_ms());
+      HeadlessPlatform::present(frame);
+    }
+  } sys;
+  sys.set_wants_frames(true);
+  sys.set_frame_pace_ms(20);
+  vcl::Form form;
+  vcl::EventLoop loop{sys, form};
+  Control& l = form.add(Kind::Label, "l", "", {0, 0, 300, 20});
+  auto shows_the_form = [&] {
+    vcl::Bitmap full;
+    vcl::render(form, full);
+    return same_pixels(sys.last_frame, full);
+  };
+  loop.repaint();
+  ASSERT_EQ(sys.at, std::vector<std::uint64_t>{0});
+
+  const std::string text = "a message typed two bytes a step";
+  for (std::size_t k = 2; k <= text.size(); k += 2) {
+    l.caption = text.substr(0, k);
+    loop.sleep_ms(10);
+  }
+  // 16 steps from 0 ms on: the frames of the steps at 20, 40, … 140 ms.
+  const std::vector<std::uint64_t> every_other{0, 20, 40, 60, 80, 100, 120, 140};
+  EXPECT_EQ(sys.at, every_other);
+  EXPECT_FALSE(shows_the_form());  // the last step's frame is put off: it falls due at 160 ms
+  loop.turn(1000);                 // due now: drawn before the loop waits
+  EXPECT_EQ(sys.at.back(), 160u);
+  EXPECT_TRUE(shows_the_form());
+
+  // A change right after a frame: the loop's wait ends when the pace has passed.
+  sys.at.clear();
+  l.caption = "one";
+  loop.repaint();
+  l.caption = "two";
+  form.touch();  // as a handler's change does
+  const std::uint64_t start = sys.now_ms();
+  loop.turn(1000);
+  EXPECT_EQ(sys.now_ms(), start + 20);
+  EXPECT_FALSE(shows_the_form());
+  loop.turn(1000);
+  EXPECT_EQ(sys.at, (std::vector<std::uint64_t>{start, start + 20}));
+  EXPECT_TRUE(shows_the_form());
+
+  // A long sleep draws the frame put off when it falls due, and lasts as long.
+  const std::uint64_t later = sys.now_ms();
+  l.caption = "three";
+  loop.repaint();
+  l.caption = "four";
+  loop.sleep_ms(500);
+  EXPECT_EQ(sys.at.back(), later + 20);
+  EXPECT_EQ(sys.now_ms(), later + 500);
+  EXPECT_TRUE(shows_the_form());
+  // After a quiet spell a change is drawn at once.
+  l.caption = "five";
+  loop.sleep_ms(0);
+  EXPECT_EQ(sys.at.back(), later + 500);
+  EXPECT_TRUE(shows_the_form());
+}
+
 // A message typed into a wrapped label a byte a step redraws only the rows
 // of the line being typed, and the frame stays what a full render draws,
 // past the label's last line too.

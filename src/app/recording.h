@@ -115,6 +115,7 @@ class LoopClock : public platform::Platform {
   std::uint32_t* frame_memory() override { return real_.frame_memory(); }
   void before_drawing() override { real_.before_drawing(); }
   bool moves_rows() const override { return real_.moves_rows(); }
+  int frame_pace_ms() const override { return real_.frame_pace_ms(); }
   void move_rows(std::span<const platform::RowMove> moves) override { real_.move_rows(moves); }
   void set_caption(std::string_view utf8) override { real_.set_caption(utf8); }
   void set_client_height(int h) override { real_.set_client_height(h); }
@@ -160,6 +161,7 @@ class InputTap : public platform::Platform {
   std::uint32_t* frame_memory() override { return in_.frame_memory(); }
   void before_drawing() override { in_.before_drawing(); }
   bool moves_rows() const override { return in_.moves_rows(); }
+  int frame_pace_ms() const override { return in_.frame_pace_ms(); }
   void move_rows(std::span<const platform::RowMove> moves) override { in_.move_rows(moves); }
   void set_caption(std::string_view utf8) override { in_.set_caption(utf8); }
   void set_client_height(int h) override { in_.set_client_height(h); }

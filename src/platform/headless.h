@@ -34,6 +34,7 @@ class HeadlessPlatform : public Platform {
   std::uint32_t* frame_memory() override { return nullptr; }  // the game keeps its frame
   void before_drawing() override {}
   bool moves_rows() const override { return moves_; }
+  int frame_pace_ms() const override { return pace_ms_; }
   void move_rows(std::span<const RowMove> moves) override;
   void set_caption(std::string_view utf8) override { caption = std::string(utf8); }
   void set_client_height(int h) override { client_height = h; }
@@ -60,6 +61,8 @@ class HeadlessPlatform : public Platform {
   // it: last_frame is that copy, which a present brings up to date only in
   // the rows whose number changed since, and move_rows moves rectangles of.
   void set_moves_rows(bool on) { moves_ = on; }
+  // As a window whose display shows a frame every ms at most.
+  void set_frame_pace_ms(int ms) { pace_ms_ = ms; }
   base::Bitmap last_frame;
   int presents = 0;
   int moves = 0;       // rectangles moved by move_rows
@@ -81,6 +84,7 @@ class HeadlessPlatform : public Platform {
   std::optional<std::uint64_t> empty_at_;
   bool frames_ = false;
   bool moves_ = false;
+  int pace_ms_ = 0;
   std::vector<std::uint64_t> shown_rows_;  // the frame's row numbers last_frame holds
   std::deque<std::pair<std::uint64_t, base::InputEvent>> input_;
 };

@@ -59,6 +59,11 @@ class Platform {
   // only moved as moves, not as pixels; its frame keeps the pixels that were
   // there until it next draws, when it draws those rows again first.
   virtual bool moves_rows() const = 0;
+  // The least time between two frames worth drawing while the game works
+  // (a message typing, a scroll): a window shows no more frames than its
+  // display's refresh, so the ones between are never seen. 0: every repaint
+  // draws (the headless backend, whose tests look at every frame).
+  virtual int frame_pace_ms() const = 0;
   // Moves rectangles of what the window shows, one after another, ahead of
   // the next present (which shows them).
   virtual void move_rows(std::span<const RowMove> moves) = 0;

@@ -133,6 +133,7 @@ bool SdlPlatform::handle_own(const SDL_Event& e) {
         input_.place_text_input();  // the letterbox may have moved
         video_.redraw();
       }
+      if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) video_.display_changed();
       return true;
     case SDL_KEYDOWN: {
       const auto k = e.key.keysym.sym;

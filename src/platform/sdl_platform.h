@@ -59,6 +59,7 @@ class SdlPlatform : public Platform {
   void before_drawing() override { video_.before_drawing(); }
   bool moves_rows() const override { return video_.moves_rows(); }
   void move_rows(std::span<const RowMove> moves) override { video_.move_rows(moves); }
+  int frame_pace_ms() const override { return video_.frame_pace_ms(); }
   const SdlVideo& video() const { return video_; }
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;

@@ -164,6 +164,20 @@ SdlVideo::SdlVideo(const SdlInit& sdl, std::string_view caption_utf8, int scale,
   if (!shown_surface_) throw DisplayError(std::string("cannot draw the game: ") + SDL_GetError());
   fix_title_property();
   apply_size();
+  display_changed();
+}
+
+// A frame as often as the display refreshes, in whole 10 ms ticks of the
+// game's timers (a pace between two ticks would wake the game for itself):
+// 20 ms at 60 Hz, every tick from 100 Hz on.
+void SdlVideo::display_changed() {
+  SDL_DisplayMode mode;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_.get()), 0);
+  const int hz = SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                     ? mode.refresh_rate
+                     : 60;
+  const int period = (1000 + hz - 1) / hz;
+  pace_ms_ = (period + 9) / 10 * 10;
 }
 
 SDL_Point SdlVideo::window_size() const {

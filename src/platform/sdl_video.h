@@ -76,6 +76,10 @@ class SdlVideo {
   // the frame there is then left as it was (see Platform::moves_rows).
   bool moves_rows() const { return xp_ != nullptr; }
   void move_rows(std::span<const RowMove> moves);
+  // See Platform::frame_pace_ms: from the refresh of the window's display.
+  int frame_pace_ms() const { return pace_ms_; }
+  // The window went to another display: its refresh may differ.
+  void display_changed();
   void set_caption(std::string_view utf8);
   void set_client_height(int h);
   void set_fullscreen(bool on);
@@ -146,6 +150,7 @@ class SdlVideo {
   std::vector<Tap> cols_, rows_;
   std::string note_;
   int client_h_ = 562;
+  int pace_ms_ = 20;
   bool shown_once_ = false;
   bool fullscreen_ = false;
   SDL_Rect windowed_{};         // the window before a fullscreen made without a window manager

@@ -30,6 +30,7 @@ class WebPlatform : public Platform {
   std::uint32_t* frame_memory() override { return nullptr; }  // the game keeps its frame
   void before_drawing() override {}
   bool moves_rows() const override { return false; }
+  int frame_pace_ms() const override { return 0; }  // the browser shows frames at its own pace
   void move_rows(std::span<const RowMove>) override {}
   void set_caption(std::string_view utf8) override;
   void set_client_height(int h) override;

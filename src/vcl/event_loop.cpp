@@ -48,6 +48,7 @@ void EventLoop::arm_timers() {
 void EventLoop::repaint() {
   arm_timers();
   form_.apply_layout();
+  frame_owed_ = false;
   if (!sys_.wants_frames()) return;
   // The frame is drawn where the window shows it from, when the platform
   // lends the memory; then only after the window has let go of it.
@@ -58,6 +59,8 @@ void EventLoop::repaint() {
   // An unchanged tree is neither drawn nor shown again: the platform keeps
   // the last frame on screen (and redraws it itself when the window needs it).
   if (!repainter_.repaint(form_, frame_, full_repaints, sys_.moves_rows())) return;
+  drawn_at_ = sys_.now_ms();
+  drawn_ = true;
   if (repainter_.moves().empty()) {
     ++renders_;
   } else {
@@ -72,22 +75,48 @@ void EventLoop::repaint() {
   }
 }
 
+std::optional<std::uint64_t> EventLoop::frame_due() const {
+  const int pace = sys_.frame_pace_ms();
+  if (pace <= 0 || !drawn_) return std::nullopt;
+  return drawn_at_ + static_cast<std::uint64_t>(pace);
+}
+
+void EventLoop::paced_repaint() {
+  if (const auto due = frame_due(); due && sys_.now_ms() < *due) {
+    // What a repaint does besides drawing still happens now.
+    arm_timers();
+    form_.apply_layout();
+    frame_owed_ = true;
+    return;
+  }
+  repaint();
+}
+
 void EventLoop::idle_repaint() {
   // Between handlers the tree changes only when a handler ran or input was
   // routed; inside a handler or a box, game code may have written anything.
-  if (painted_ && depth_ == 0 && form_.handlers_running() == 0 &&
+  if (!frame_owed_ && painted_ && depth_ == 0 && form_.handlers_running() == 0 &&
       form_.touches() == painted_touches_ && form_.drawings() == painted_drawings_)
     return;
-  repaint();
+  paced_repaint();
   painted_ = true;
   painted_touches_ = form_.touches();
   painted_drawings_ = form_.drawings();
 }
 
 void EventLoop::sleep_ms(int ms) {
-  repaint();
+  paced_repaint();
   if (ms <= 0) return;
-  sys_.delay_ms(ms);
+  const std::uint64_t end = sys_.now_ms() + static_cast<std::uint64_t>(ms);
+  // A frame put off that falls due before the sleep ends is drawn then; one
+  // due at its end waits for what the handler draws next.
+  if (const auto due = frame_due(); frame_owed_ && due && *due < end) {
+    const std::uint64_t now = sys_.now_ms();
+    if (*due > now) sys_.delay_ms(static_cast<int>(*due - now));
+    repaint();
+  }
+  if (const std::uint64_t now = sys_.now_ms(); now < end)
+    sys_.delay_ms(static_cast<int>(end - now));
   // Input that came meanwhile is taken from the platform but not handled:
   // each press is remembered with the control under it on the screen shown.
   while (auto ev = sys_.wait_event(0)) {
@@ -212,7 +241,12 @@ void EventLoop::wake(std::uint64_t now) {
 }
 
 std::optional<InputEvent> EventLoop::wait(int ms, int at_least_ms) {
-  const int wait_ms = std::max(plan_wait(ms), at_least_ms);
+  int wait_ms = std::max(plan_wait(ms), at_least_ms);
+  // A frame put off ends the wait when it falls due.
+  if (const auto due = frame_due(); frame_owed_ && due) {
+    const std::uint64_t now = sys_.now_ms();
+    wait_ms = std::min(wait_ms, static_cast<int>(*due > now ? *due - now : 0));
+  }
   ++stats_.waits;
   auto ev = sys_.wait_event(wait_ms);
   wake(sys_.now_ms());

@@ -32,6 +32,11 @@ class EventLoop {
   // repaint(), then wait ms on the platform clock. No timers run and no input
   // is handled; input that comes meanwhile is held, with the control it fell
   // on, for the loop to handle after the handler.
+  //
+  // This repaint and the loop's own keep to the platform's frame pace
+  // (Platform::frame_pace_ms): one that comes sooner after the last frame
+  // drawn is put off, and drawn when the pace has passed: by the sleep it
+  // falls in, by the next repaint, or by the loop's wait, which ends then.
   void sleep_ms(int ms);
 
   // Fires every enabled timer that is due at the platform clock, once each;
@@ -93,8 +98,11 @@ class EventLoop {
   void arm_timers();           // starts the count of timers that became enabled
   void handle_quit();
   void handle(const InputEvent& ev, const Held* held);
-  bool handle_held();   // handles the oldest held input; false when none is held
-  void idle_repaint();  // repaint() unless nothing ran since the last one
+  bool handle_held();    // handles the oldest held input; false when none is held
+  void idle_repaint();   // repaint() unless nothing ran since the last one
+  void paced_repaint();  // repaint(), or puts it off (frame_owed_) until frame_due()
+  // When the next frame may be drawn, if the platform paces them.
+  std::optional<std::uint64_t> frame_due() const;
   // How the loop sleeps through a timer, if it does.
   enum class Doze { awake, skips, owes };
   Doze doze(const Timer& t) const;
@@ -116,6 +124,9 @@ class EventLoop {
   std::deque<Held> held_;
   bool owed_ = false;  // some timer has unseen ticks to run
   bool painted_ = false;
+  bool frame_owed_ = false;  // a repaint was put off until frame_due()
+  bool drawn_ = false;       // a frame was drawn, at drawn_at_
+  std::uint64_t drawn_at_ = 0;
   std::uint64_t painted_touches_ = 0;   // the form's touches() at the last idle repaint
   std::uint64_t painted_drawings_ = 0;  // and its drawings()
   Stats stats_;
