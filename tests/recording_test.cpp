@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "app/headless_game.h"
 #include "app/main_window.h"
@@ -58,8 +59,12 @@ struct WindowSession {
   std::uint64_t t = 0;  // the player's wall clock
   QuietSave quiet;
 
-  explicit WindowSession(std::uint32_t seed) {
+  // pace_ms: the window draws its frames at that pace (as on a display), which
+  // the replay, drawing none, does not.
+  explicit WindowSession(std::uint32_t seed, int pace_ms = 0) {
     real.seed = seed;
+    real.set_wants_frames(pace_ms > 0);
+    real.set_frame_pace_ms(pace_ms);
     real.on_dry_wait = [] { throw std::runtime_error("the player has nothing more to do"); };
     trace.on = true;
     clock.record_to(&recorder);
@@ -160,9 +165,10 @@ void expect_same_replay(const WindowSession& s) {
 }
 
 TEST(Recording, AWindowSessionReplaysToTheSameSaveAndTrace) {
-  for (std::uint32_t seed : {7u, 1234u, 99991u}) {
+  const std::pair<std::uint32_t, int> sessions[] = {{7u, 0}, {1234u, 20}, {99991u, 20}};
+  for (auto [seed, pace] : sessions) {
     SCOPED_TRACE(seed);
-    WindowSession s(seed);
+    WindowSession s(seed, pace);
     std::mt19937 rng(seed);
     new_game_and_walk(s, rng, 25);
     ASSERT_NO_THROW(s.play()) << joined(s.trace.lines);
