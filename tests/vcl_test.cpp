@@ -357,6 +357,28 @@ TEST(Timers, AnEnabledTimerCountsFromWhenItWasEnabled) {
   EXPECT_EQ(n, 1);
 }
 
+// Ticks slept through run before a timer due with them, and may stop it:
+// then it does not run. (The ticks are added timers here, moving the one
+// that was due in memory.)
+TEST(Timers, ATimerStoppedByTheTicksOwedBeforeItDoesNotRun) {
+  Window w;
+  int owed_runs = 0, stopped_runs = 0;
+  bool hidden = true;
+  vcl::Timer& blink = w.form.add_timer("blink", 10, true);
+  blink.unseen = [&] { return hidden; };
+  blink.on_timer = [&] {
+    if (++owed_runs > 1) return;
+    w.form.timer("stopped").enabled = false;
+    for (int i = 0; i < 64; ++i) w.form.add_timer("added" + std::to_string(i), 1000, false);
+  };
+  w.form.add_timer("stopped", 25, true).on_timer = [&] { ++stopped_runs; };
+  // The ticks at 10 and 20 are owed; at 25 "stopped" falls due and they run
+  // first; the one at 30 runs as the clock stops.
+  w.loop.advance(30);
+  EXPECT_EQ(owed_runs, 3);
+  EXPECT_EQ(stopped_runs, 0);
+}
+
 TEST(Timers, NeverFireInsideThemselvesButKeepRunningInANestedLoop) {
   Window w;
   int outer = 0, inner = 0;
@@ -461,6 +483,13 @@ TEST(EventLoop, FramesKeepToTheWindowsPace) {
   loop.sleep_ms(0);
   EXPECT_EQ(sys.at.back(), later + 500);
   EXPECT_TRUE(shows_the_form());
+
+  // The virtual clock's waits move on past a frame owed and overdue.
+  l.caption = "six";
+  loop.sleep_ms(0);
+  sys.delay_ms(30);
+  loop.advance(50);
+  EXPECT_EQ(sys.now_ms(), later + 580);
 }
 
 // A message typed into a wrapped label a byte a step redraws only the rows

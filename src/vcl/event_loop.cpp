@@ -154,11 +154,16 @@ void EventLoop::fire_due_timers() {
       ++stats_.skipped;  // nothing changed since its last run changed nothing
       continue;
     }
-    if (owed_) pay_owed();  // ticks slept through run first, in their order
-    t.firing = true;
+    if (owed_) {
+      pay_owed();  // ticks slept through run first, in their order
+      // They may have stopped this timer, or added timers and moved it.
+      if (!can_fire(timers[i]) || timers[i].firing) continue;
+    }
+    Timer& r = timers[i];
+    r.firing = true;
     ++stats_.runs;
-    if (t.on_quiet_timer) {
-      auto handler = t.on_quiet_timer;
+    if (r.on_quiet_timer) {
+      auto handler = r.on_quiet_timer;
       const std::uint64_t clock = sys_.now_ms();
       bool changed = form_.invoke_quiet(handler);
       // A run that waited (a message typed, a box) did something even if it says not.
@@ -169,15 +174,15 @@ void EventLoop::fire_due_timers() {
       Timer& after = form_.timers()[i];
       after.firing = false;
       after.quiet_since = changed ? std::nullopt : std::optional(form_.touches());
-    } else if (t.on_drawing_timer) {
-      auto handler = t.on_drawing_timer;
+    } else if (r.on_drawing_timer) {
+      auto handler = r.on_drawing_timer;
       const std::uint64_t clock = sys_.now_ms(), touches = form_.touches();
       form_.invoke_drawing(handler);
       // A run that waited may have let anything happen meanwhile.
       if (sys_.now_ms() != clock && form_.touches() == touches) form_.touch();
       form_.timers()[i].firing = false;
     } else {
-      auto handler = t.on_timer;
+      auto handler = r.on_timer;
       form_.invoke(handler);
       form_.timers()[i].firing = false;
     }
@@ -241,12 +246,14 @@ void EventLoop::wake(std::uint64_t now) {
 }
 
 std::optional<InputEvent> EventLoop::wait(int ms, int at_least_ms) {
-  int wait_ms = std::max(plan_wait(ms), at_least_ms);
-  // A frame put off ends the wait when it falls due.
+  int wait_ms = plan_wait(ms);
+  // A frame put off ends the wait when it falls due (the virtual clock's
+  // waits still move it on by at_least_ms).
   if (const auto due = frame_due(); frame_owed_ && due) {
     const std::uint64_t now = sys_.now_ms();
     wait_ms = std::min(wait_ms, static_cast<int>(*due > now ? *due - now : 0));
   }
+  wait_ms = std::max(wait_ms, at_least_ms);
   ++stats_.waits;
   auto ev = sys_.wait_event(wait_ms);
   wake(sys_.now_ms());
