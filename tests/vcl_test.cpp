@@ -424,8 +424,10 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
 TEST(EventLoop, FramesKeepToTheWindowsPace) {
   struct Paced : platform::HeadlessPlatform {
     std::vector<std::uint64_t> at;  // when each frame was presented
+    std::function<void(const vcl::Bitmap&)> on_present;
     void present(const vcl::Bitmap& frame) override {
       at.push_back(now_ms());
+      if (on_present) on_present(frame);
       HeadlessPlatform::present(frame);
     }
   } sys;
@@ -484,12 +486,30 @@ TEST(EventLoop, FramesKeepToTheWindowsPace) {
   EXPECT_EQ(sys.at.back(), later + 500);
   EXPECT_TRUE(shows_the_form());
 
+  // A flash of two colours 5 ms each (a battle's shock) still flickers,
+  // though a pace of 20 ms falls each time on the same colour: a frame equal
+  // to the last one drawn does not count as drawn, so the next change is
+  // drawn as soon as it comes.
+  std::vector<vcl::Color> shown;
+  sys.on_present = [&](const vcl::Bitmap& frame) { shown.push_back(frame.pixel(150, 10)); };
+  for (int i = 0; i < 9; ++i) {
+    l.color = vcl::colors::red;
+    loop.sleep_ms(5);
+    l.color = vcl::colors::white;
+    loop.sleep_ms(5);
+  }
+  sys.on_present = nullptr;
+  int changes = 0;
+  for (std::size_t i = 1; i < shown.size(); ++i) changes += shown[i] != shown[i - 1];
+  EXPECT_GE(changes, 2);  // red, white, red over the 90 ms, each held 25 ms
+
   // The virtual clock's waits move on past a frame owed and overdue.
   l.caption = "six";
+  const std::uint64_t six = sys.now_ms();
   loop.sleep_ms(0);
   sys.delay_ms(30);
   loop.advance(50);
-  EXPECT_EQ(sys.now_ms(), later + 580);
+  EXPECT_EQ(sys.now_ms(), six + 80);
 }
 
 // A message typed into a wrapped label a byte a step redraws only the rows
