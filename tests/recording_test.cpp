@@ -443,13 +443,16 @@ TEST(Recording, NoQuietSaveWhileABoxIsOpen) {
 }
 
 // The monkey's sessions, each written as it plays, replay to the save it left.
+// The last one plays as a window that draws its frames at a 60 Hz display's
+// pace; the replays draw none.
 TEST(Recording, TheMonkeysSessionsReplayToTheirSaves) {
   int sessions = 0;
-  for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+  for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE(seed);
     MonkeyOptions o;
     o.seed = seed;
     o.events = 4000;
+    o.frame_pace_ms = seed == 5 ? 20 : 0;
     o.game_dir = HeadlessGame::built_game_dir();
     o.on_session = [&](const std::string& rec, const std::string& start, const std::string& end) {
       ++sessions;

@@ -98,6 +98,8 @@ class Monkey {
       ho.record = recorder_.get();
     }
     game_ = std::make_unique<HeadlessGame>(ho);
+    game_->sys.set_wants_frames(o_.frame_pace_ms > 0);
+    game_->sys.set_frame_pace_ms(o_.frame_pace_ms);
     const auto seed = static_cast<std::uint32_t>(rng_());
     game_->g.rng.seed(seed);
     if (recorder_) recorder_->line("seed " + std::to_string(seed));

@@ -23,6 +23,8 @@ struct MonkeyOptions {
   // The game folder whose dat/ and cg/ are played (copied; never its my.dat).
   std::filesystem::path game_dir;
   std::ostream* log = nullptr;  // one line per event when set
+  // Above 0: the game draws its frames, at this pace, as a window does.
+  int frame_pace_ms = 0;
   // Each session that closed with a save, as a recording (a scenario for
   // seirei-script), with the save it started from ("" for none) and the
   // one it left.
