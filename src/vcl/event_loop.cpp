@@ -60,7 +60,6 @@ void EventLoop::repaint() {
   // the last frame on screen (and redraws it itself when the window needs it).
   if (!repainter_.repaint(form_, frame_, full_repaints, sys_.moves_rows())) return;
   drawn_at_ = sys_.now_ms();
-  drawn_ = true;
   if (repainter_.moves().empty()) {
     ++renders_;
   } else {
@@ -77,8 +76,8 @@ void EventLoop::repaint() {
 
 std::optional<std::uint64_t> EventLoop::frame_due() const {
   const int pace = sys_.frame_pace_ms();
-  if (pace <= 0 || !drawn_) return std::nullopt;
-  return drawn_at_ + static_cast<std::uint64_t>(pace);
+  if (pace <= 0 || !drawn_at_) return std::nullopt;
+  return *drawn_at_ + static_cast<std::uint64_t>(pace);
 }
 
 void EventLoop::paced_repaint() {

@@ -124,11 +124,10 @@ class EventLoop {
   std::deque<Held> held_;
   bool owed_ = false;  // some timer has unseen ticks to run
   bool painted_ = false;
-  bool frame_owed_ = false;  // a repaint was put off until frame_due()
-  bool drawn_ = false;       // a frame was drawn, at drawn_at_
-  std::uint64_t drawn_at_ = 0;
-  std::uint64_t painted_touches_ = 0;   // the form's touches() at the last idle repaint
-  std::uint64_t painted_drawings_ = 0;  // and its drawings()
+  bool frame_owed_ = false;                // a repaint was put off until frame_due()
+  std::optional<std::uint64_t> drawn_at_;  // when the last frame was drawn
+  std::uint64_t painted_touches_ = 0;      // the form's touches() at the last idle repaint
+  std::uint64_t painted_drawings_ = 0;     // and its drawings()
   Stats stats_;
 };
 
