@@ -2,7 +2,7 @@
 // and measures the game while the message line types (battle_typing.sh runs
 // it; read its comment for what is measured and why).
 //
-//   battle_typing SECS GIVE_UP_S TEXTHOOK PERF_CTL GAME_PID POLL_PID SLEEP_PID
+//   battle_typing SECS GIVE_UP_S TEXTHOOK PERF_CTL GAME_PID POLL_PID SLEEP_PID DRAW_PID
 //                 CONTINUE MAP STEP TECHNIQUE TARGETS LINE SCENE HERO_TURN TECHNIQUE_NAME
 //
 // CONTINUE … TECHNIQUE are points "X,Y" of the design (709 × 380):
@@ -21,6 +21,7 @@
 //   game CPU_NS SWITCHES MAIN_CPU_NS MAIN_SWITCHES
 //   poll CPU_NS SWITCHES
 //   sleep CPU_NS SWITCHES
+//   draw CPU_NS SWITCHES
 // Exits 0; 3 when no battle turn typed (the battle was never reached); 1 on
 // another failure (no window, the game gone).
 #include <X11/Xlib.h>
@@ -110,21 +111,23 @@ Sample sample(int pid) {
 }
 
 struct Samples {
-  Sample game, poll, sleep;
+  Sample game, poll, sleep, draw;
 };
 
 struct Totals {
   double ms = 0;
-  Use game, game_main, poll, sleep;
+  Use game, game_main, poll, sleep, draw;
   void add(const Samples& a, const Samples& b, double span_ms) {
     ms += span_ms;
     game += b.game.whole - a.game.whole;
     game_main += b.game.main - a.game.main;
     poll += b.poll.whole - a.poll.whole;
     sleep += b.sleep.whole - a.sleep.whole;
+    draw += b.draw.whole - a.draw.whole;
   }
   Totals& operator+=(const Totals& o) {
-    ms += o.ms, game += o.game, game_main += o.game_main, poll += o.poll, sleep += o.sleep;
+    ms += o.ms, game += o.game, game_main += o.game_main, poll += o.poll, sleep += o.sleep,
+        draw += o.draw;
     return *this;
   }
 };
@@ -132,12 +135,12 @@ struct Totals {
 struct Bench {
   Display* d = nullptr;
   bench::ShownWindow w;
-  int game = 0, poll = 0, sleep = 0;
+  int game = 0, poll = 0, sleep = 0, draw = 0;
   Rect line, scene;
   int perf = -1;
 
   int scale() const { return bench::window_scale(w); }
-  Samples now() const { return {sample(game), sample(poll), sample(sleep)}; }
+  Samples now() const { return {sample(game), sample(poll), sample(sleep), sample(draw)}; }
 
   void click(Point p) { bench::click_design(d, w, p.x, p.y); }
   void key(const char* name) { bench::press_key(d, name); }
@@ -251,32 +254,33 @@ bool start_screen_shown(Display* d, const bench::ShownWindow& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 17) {
-    std::fprintf(
-        stderr,
-        "usage: battle_typing SECS GIVE_UP_S TEXTHOOK PERF_CTL GAME_PID POLL_PID SLEEP_PID "
-        "CONTINUE MAP STEP TECHNIQUE TARGETS LINE SCENE HERO_TURN TECHNIQUE_NAME\n");
+  if (argc != 18) {
+    std::fprintf(stderr,
+                 "usage: battle_typing SECS GIVE_UP_S TEXTHOOK PERF_CTL GAME_PID POLL_PID "
+                 "SLEEP_PID DRAW_PID "
+                 "CONTINUE MAP STEP TECHNIQUE TARGETS LINE SCENE HERO_TURN TECHNIQUE_NAME\n");
     return 2;
   }
   const double want_ms = std::atof(argv[1]) * 1000, give_up_ms = std::atof(argv[2]) * 1000;
   const char* texthook = argv[3];
   Bench b;
-  b.game = std::atoi(argv[5]), b.poll = std::atoi(argv[6]), b.sleep = std::atoi(argv[7]);
+  b.game = std::atoi(argv[5]), b.poll = std::atoi(argv[6]), b.sleep = std::atoi(argv[7]),
+  b.draw = std::atoi(argv[8]);
   Point resume, dungeon, step, technique;
   std::vector<Point> targets;
-  std::istringstream target_words(argv[12]);
+  std::istringstream target_words(argv[13]);
   for (std::string word; target_words >> word;)
     if (!parse_point(word.c_str(), targets.emplace_back())) {
       targets.clear();
       break;
     }
-  if (!parse_point(argv[8], resume) || !parse_point(argv[9], dungeon) ||
-      !parse_point(argv[10], step) || !parse_point(argv[11], technique) || targets.empty() ||
-      !parse_rect(argv[13], b.line) || !parse_rect(argv[14], b.scene)) {
+  if (!parse_point(argv[9], resume) || !parse_point(argv[10], dungeon) ||
+      !parse_point(argv[11], step) || !parse_point(argv[12], technique) || targets.empty() ||
+      !parse_rect(argv[14], b.line) || !parse_rect(argv[15], b.scene)) {
     std::fprintf(stderr, "battle_typing: a point is not X,Y (or a rectangle X,Y,W,H)\n");
     return 2;
   }
-  const std::string hero_turn = argv[15], technique_name = argv[16];
+  const std::string hero_turn = argv[16], technique_name = argv[17];
   b.d = XOpenDisplay(nullptr);
   if (!b.d) {
     std::fprintf(stderr, "battle_typing: no X display\n");
@@ -374,5 +378,6 @@ int main(int argc, char** argv) {
               all.game_main.switches);
   std::printf("poll %lld %lld\n", all.poll.ns, all.poll.switches);
   std::printf("sleep %lld %lld\n", all.sleep.ns, all.sleep.switches);
+  std::printf("draw %lld %lld\n", all.draw.ns, all.draw.switches);
   return 0;
 }
