@@ -3,7 +3,8 @@
 // it; read its comment for what is measured and why).
 //
 //   battle_typing SECS GIVE_UP_S TEXTHOOK PERF_CTL GAME_PID POLL_PID SLEEP_PID DRAW_PID
-//                 CONTINUE MAP STEP TECHNIQUE TARGETS LINE SCENE HERO_TURN TECHNIQUE_NAME
+//                 DRAW_ONLY_PID CONTINUE MAP STEP TECHNIQUE TARGETS LINE SCENE HERO_TURN
+//                 TECHNIQUE_NAME
 //
 // CONTINUE … TECHNIQUE are points "X,Y" of the design (709 × 380):
 // コンティニュー, the dungeon on the map, a point on both すすむ and こうげき,
@@ -22,6 +23,7 @@
 //   poll CPU_NS SWITCHES
 //   sleep CPU_NS SWITCHES
 //   draw CPU_NS SWITCHES
+//   draw_only CPU_NS SWITCHES
 // Exits 0; 3 when no battle turn typed (the battle was never reached); 1 on
 // another failure (no window, the game gone).
 #include <X11/Xlib.h>
@@ -111,12 +113,12 @@ Sample sample(int pid) {
 }
 
 struct Samples {
-  Sample game, poll, sleep, draw;
+  Sample game, poll, sleep, draw, draw_only;
 };
 
 struct Totals {
   double ms = 0;
-  Use game, game_main, poll, sleep, draw;
+  Use game, game_main, poll, sleep, draw, draw_only;
   void add(const Samples& a, const Samples& b, double span_ms) {
     ms += span_ms;
     game += b.game.whole - a.game.whole;
@@ -124,10 +126,11 @@ struct Totals {
     poll += b.poll.whole - a.poll.whole;
     sleep += b.sleep.whole - a.sleep.whole;
     draw += b.draw.whole - a.draw.whole;
+    draw_only += b.draw_only.whole - a.draw_only.whole;
   }
   Totals& operator+=(const Totals& o) {
     ms += o.ms, game += o.game, game_main += o.game_main, poll += o.poll, sleep += o.sleep,
-        draw += o.draw;
+        draw += o.draw, draw_only += o.draw_only;
     return *this;
   }
 };
@@ -135,12 +138,14 @@ struct Totals {
 struct Bench {
   Display* d = nullptr;
   bench::ShownWindow w;
-  int game = 0, poll = 0, sleep = 0, draw = 0;
+  int game = 0, poll = 0, sleep = 0, draw = 0, draw_only = 0;
   Rect line, scene;
   int perf = -1;
 
   int scale() const { return bench::window_scale(w); }
-  Samples now() const { return {sample(game), sample(poll), sample(sleep), sample(draw)}; }
+  Samples now() const {
+    return {sample(game), sample(poll), sample(sleep), sample(draw), sample(draw_only)};
+  }
 
   void click(Point p) { bench::click_design(d, w, p.x, p.y); }
   void key(const char* name) { bench::press_key(d, name); }
@@ -254,10 +259,10 @@ bool start_screen_shown(Display* d, const bench::ShownWindow& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 18) {
+  if (argc != 19) {
     std::fprintf(stderr,
                  "usage: battle_typing SECS GIVE_UP_S TEXTHOOK PERF_CTL GAME_PID POLL_PID "
-                 "SLEEP_PID DRAW_PID "
+                 "SLEEP_PID DRAW_PID DRAW_ONLY_PID "
                  "CONTINUE MAP STEP TECHNIQUE TARGETS LINE SCENE HERO_TURN TECHNIQUE_NAME\n");
     return 2;
   }
@@ -265,22 +270,22 @@ int main(int argc, char** argv) {
   const char* texthook = argv[3];
   Bench b;
   b.game = std::atoi(argv[5]), b.poll = std::atoi(argv[6]), b.sleep = std::atoi(argv[7]),
-  b.draw = std::atoi(argv[8]);
+  b.draw = std::atoi(argv[8]), b.draw_only = std::atoi(argv[9]);
   Point resume, dungeon, step, technique;
   std::vector<Point> targets;
-  std::istringstream target_words(argv[13]);
+  std::istringstream target_words(argv[14]);
   for (std::string word; target_words >> word;)
     if (!parse_point(word.c_str(), targets.emplace_back())) {
       targets.clear();
       break;
     }
-  if (!parse_point(argv[9], resume) || !parse_point(argv[10], dungeon) ||
-      !parse_point(argv[11], step) || !parse_point(argv[12], technique) || targets.empty() ||
-      !parse_rect(argv[14], b.line) || !parse_rect(argv[15], b.scene)) {
+  if (!parse_point(argv[10], resume) || !parse_point(argv[11], dungeon) ||
+      !parse_point(argv[12], step) || !parse_point(argv[13], technique) || targets.empty() ||
+      !parse_rect(argv[15], b.line) || !parse_rect(argv[16], b.scene)) {
     std::fprintf(stderr, "battle_typing: a point is not X,Y (or a rectangle X,Y,W,H)\n");
     return 2;
   }
-  const std::string hero_turn = argv[16], technique_name = argv[17];
+  const std::string hero_turn = argv[17], technique_name = argv[18];
   b.d = XOpenDisplay(nullptr);
   if (!b.d) {
     std::fprintf(stderr, "battle_typing: no X display\n");
@@ -379,5 +384,6 @@ int main(int argc, char** argv) {
   std::printf("poll %lld %lld\n", all.poll.ns, all.poll.switches);
   std::printf("sleep %lld %lld\n", all.sleep.ns, all.sleep.switches);
   std::printf("draw %lld %lld\n", all.draw.ns, all.draw.switches);
+  std::printf("draw_only %lld %lld\n", all.draw_only.ns, all.draw_only.switches);
   return 0;
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # CPU and wake-ups of the real game while a battle's messages type, beside the
 # two floors of idle_cpu.sh (a program that polls the X connection every
-# 10 ms, one that sleeps 10 ms at a time) and a third, a program that polls
-# as the first does and sends a message line's pixels, one character more,
-# every 20 ms (bench/floor/draw_x.c: what any window pays to show typing at
-# a 60 Hz display's pace), all measured over the same moments under the same
-# virtual X server.
+# 10 ms, one that sleeps 10 ms at a time) and two more that send a message
+# line's pixels, one character more, every 20 ms (bench/floor/draw_x.c: what
+# any window pays to show typing at a 60 Hz display's pace): one polls as the
+# first does, one wakes only for its frames. All are measured over the same
+# moments under the same virtual X server.
 #
 # The way to a battle: seirei-script makes a hero and saves it (with 9999 Hp,
 # so it outlives a long run; with no reading time after a message, my.speed
@@ -111,9 +111,12 @@ pids+=("$sleep_pid")
 # The line as the game's window shows it: at the largest whole scale that
 # fits the server's 1920 × 1080 with room for a frame, as the game chooses.
 scale=$(( 1920 / 709 < 1040 / 380 ? 1920 / 709 : 1040 / 380 ))
-"$tmp/floor_draw_x" $((lw * scale)) $((lh * scale)) &
+"$tmp/floor_draw_x" $((lw * scale)) $((lh * scale)) 10 &
 draw_pid=$!
 pids+=("$draw_pid")
+"$tmp/floor_draw_x" $((lw * scale)) $((lh * scale)) 20 &
+draw_only_pid=$!
+pids+=("$draw_only_pid")
 # The game last, so its window lies on top.
 XDG_CONFIG_HOME=$tmp/config SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$game" --data-dir "$tmp/game" \
   --save-dir "$tmp/save" --texthook >"$tmp/typed.txt" 2>"$tmp/game.err" &
@@ -133,7 +136,7 @@ fi
 # In the background, so that a signal to the script is heard at once (the
 # cleanup ends the driver too).
 "$tmp/battle_typing" "$secs" $((60 + 12 * secs)) "$tmp/typed.txt" "$ctl" "$game_pid" "$poll_pid" \
-  "$sleep_pid" "$draw_pid" "$(centre Button39)" "$(centre map2)" "$step" "$(centre w1)" "$targets" \
+  "$sleep_pid" "$draw_pid" "$draw_only_pid" "$(centre Button39)" "$(centre map2)" "$step" "$(centre w1)" "$targets" \
   "$lx,$ly,$lw,$lh" "$(rect cg | tr ' ' ,)" "${hero}の攻撃" "$technique" >"$tmp/figures.txt" 2>"$tmp/rounds.txt" &
 driver_pid=$!
 pids+=("$driver_pid")
@@ -157,19 +160,21 @@ read -r _ g_ns g_sw gm_ns gm_sw < <(grep '^game ' "$tmp/figures.txt")
 read -r _ p_ns p_sw < <(grep '^poll ' "$tmp/figures.txt")
 read -r _ s_ns s_sw < <(grep '^sleep ' "$tmp/figures.txt")
 read -r _ d_ns d_sw < <(grep '^draw ' "$tmp/figures.txt")
+read -r _ o_ns o_sw < <(grep '^draw_only ' "$tmp/figures.txt")
 cpu() { awk -v ns="$1" -v s="$typed" 'BEGIN { printf "%.3f", 100 * ns / 1e9 / s }'; }
 rate() { awk -v n="$1" -v s="$typed" 'BEGIN { printf "%.1f", n / s }'; }
 g_cpu=$(cpu "$g_ns") g_wake=$(rate "$g_sw") g_mcpu=$(cpu "$gm_ns") g_mwake=$(rate "$gm_sw")
 p_cpu=$(cpu "$p_ns") p_wake=$(rate "$p_sw") s_cpu=$(cpu "$s_ns") s_wake=$(rate "$s_sw")
-d_cpu=$(cpu "$d_ns") d_wake=$(rate "$d_sw")
+d_cpu=$(cpu "$d_ns") d_wake=$(rate "$d_sw") o_cpu=$(cpu "$o_ns") o_wake=$(rate "$o_sw")
 echo "battle messages typing, ${typed} s over $turns turns ($rounds rounds) under Xvfb (audio: ${SDL_AUDIODRIVER:-dummy})"
 if awk -v t="$typed" -v s="$secs" 'BEGIN { exit !(t < s) }'; then
   echo "  (fewer typing seconds than the $secs asked: the time allowed ran out)"
 fi
 figure_table "$g_cpu" "$g_wake" "$g_mcpu" "$g_mwake" "$p_cpu" "$p_wake" "$s_cpu" "$s_wake"
 printf '  %-28s %9s %11s\n' "floor: poll, a line per 20 ms" "$d_cpu" "$d_wake"
-echo "  that floor / poll floor: CPU $(ratio "$d_cpu" "$p_cpu")"
-echo "  main thread / that floor: CPU $(ratio "$g_mcpu" "$d_cpu"), wake-ups $(ratio "$g_mwake" "$d_wake")"
+printf '  %-28s %9s %11s\n' "floor: only a line per 20 ms" "$o_cpu" "$o_wake"
+echo "  line floors / poll floor: CPU $(ratio "$d_cpu" "$p_cpu"), $(ratio "$o_cpu" "$p_cpu")"
+echo "  main thread / line floors: CPU $(ratio "$g_mcpu" "$d_cpu"), $(ratio "$g_mcpu" "$o_cpu")"
 echo "  game: $(find "/proc/$game_pid/task" -mindepth 1 -maxdepth 1 | wc -l) threads, peak RSS $(($(awk '/VmHWM/ {print $2}' "/proc/$game_pid/status") / 1024)) MB"
 if [ -n "${SEIREI_PERF:-}" ]; then echo "  (measured under perf: its sampling adds to the game's figures)"; fi
 

@@ -1,11 +1,13 @@
-/* The floor of a window that types a message: the poll floor's loop (wait on
-   the X connection with a 10 ms timeout), and on every second wake-up, as a
-   60 Hz display's pace gives, one character more drawn into a message line
-   and that line's rows sent to the window through shared memory. It lays
-   out no text and draws nothing else: what any client pays to show a line
-   typing at that pace. battle_typing.sh measures the game against it.
+/* The floor of a window that types a message: every 20 ms, as a 60 Hz
+   display's pace gives, one character more drawn into a message line and
+   that line's rows sent to the window through shared memory, between waits
+   on the X connection of WAKE_MS (10: the poll floor's loop, drawing at every
+   second wake-up, as a message's 10 ms steps wake the game; 20: waking only
+   for the frames). It lays out no text and draws nothing else: what any
+   client pays to show a line typing at that pace. battle_typing.sh measures
+   the game against it.
 
-     floor_draw_x WIDTH HEIGHT   the line in window pixels */
+     floor_draw_x WIDTH HEIGHT WAKE_MS   the line in window pixels; WAKE_MS 10 or 20 */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -23,9 +25,11 @@ static void on_term(int sig) {
 }
 
 int main(int argc, char **argv) {
-  const int line_w = argc > 2 ? atoi(argv[1]) : 0, line_h = argc > 2 ? atoi(argv[2]) : 0;
-  if (line_w <= 0 || line_h <= 0 || line_w > 4096 || line_h > 1024 || line_w < line_h) {
-    fprintf(stderr, "usage: floor_draw_x WIDTH HEIGHT\n");
+  const int line_w = argc > 3 ? atoi(argv[1]) : 0, line_h = argc > 3 ? atoi(argv[2]) : 0;
+  const int wake_ms = argc > 3 ? atoi(argv[3]) : 0;
+  if (line_w <= 0 || line_h <= 0 || line_w > 4096 || line_h > 1024 || line_w < line_h ||
+      (wake_ms != 10 && wake_ms != 20)) {
+    fprintf(stderr, "usage: floor_draw_x WIDTH HEIGHT 10|20\n");
     return 2;
   }
   Display *d = XOpenDisplay(NULL);
@@ -34,7 +38,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   const int screen = DefaultScreen(d);
-  Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, (unsigned)line_w + 16,
+  // The two floors side by side, not over each other.
+  const int x = wake_ms == 10 ? 0 : line_w + 24;
+  Window w = XCreateSimpleWindow(d, RootWindow(d, screen), x, 0, (unsigned)line_w + 16,
                                  (unsigned)line_h + 16, 0, 0, 0xC0C0C0);
   XSelectInput(d, w, ExposureMask | ButtonPressMask | KeyPressMask);
   XMapWindow(d, w);
@@ -65,7 +71,7 @@ int main(int argc, char **argv) {
       XEvent e;
       XNextEvent(d, &e);
     }
-    if (++wakes % 2 == 0) {
+    if (++wakes % (unsigned)(20 / wake_ms) == 0) {
       // The next character's cell inked, in another ink each time along the line.
       const unsigned cells = (unsigned)(line_w / glyph), pass = typed / cells;
       const int at = (int)(typed++ % cells) * glyph;
@@ -77,7 +83,7 @@ int main(int argc, char **argv) {
       XShmPutImage(d, w, gc, line, 0, 0, 8, 8, (unsigned)line_w, (unsigned)line_h, False);
       XFlush(d);
     }
-    poll(&fd, 1, 10);
+    poll(&fd, 1, wake_ms);
   }
   XShmDetach(d, &shm);
   XCloseDisplay(d);
