@@ -136,8 +136,8 @@ fi
 # In the background, so that a signal to the script is heard at once (the
 # cleanup ends the driver too).
 "$tmp/battle_typing" "$secs" $((60 + 12 * secs)) "$tmp/typed.txt" "$ctl" "$game_pid" "$poll_pid" \
-  "$sleep_pid" "$draw_pid" "$draw_only_pid" "$(centre Button39)" "$(centre map2)" "$step" "$(centre w1)" "$targets" \
-  "$lx,$ly,$lw,$lh" "$(rect cg | tr ' ' ,)" "${hero}の攻撃" "$technique" >"$tmp/figures.txt" 2>"$tmp/rounds.txt" &
+  "$sleep_pid" "$draw_pid" "$draw_only_pid" "$(centre Button39)" "$(centre map2)" "$step" \
+  "$(centre w1)" "$targets" "$lx,$ly,$lw,$lh" "$(rect cg | tr ' ' ,)" "${hero}の攻撃" "$technique" >"$tmp/figures.txt" 2>"$tmp/rounds.txt" &
 driver_pid=$!
 pids+=("$driver_pid")
 status=0
