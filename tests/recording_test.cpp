@@ -227,6 +227,36 @@ TEST(Script, DebugShowsThePanelAndShotWritesTheWindowsPicture) {
   EXPECT_EQ(be32(20), 380u);
 }
 
+// Loop time passed without a wait is made up by the next wait, not by the
+// looks at the queue between: loop time moves as the loop asks, and the
+// real clock catches up at the next delay or timed wait.
+TEST(LoopClock, TimePassedUnwaitedIsMadeUpByTheNextWait) {
+  platform::HeadlessPlatform real;
+  LoopClock clock{real};
+  clock.pass_ms(10);
+  EXPECT_EQ(clock.now_ms(), 10u);
+  EXPECT_EQ(real.now_ms(), 0u);
+  vcl::InputEvent click;
+  click.type = Type::MouseDown;
+  real.queue_input(4, click);
+  EXPECT_FALSE(clock.wait_event(0));  // nothing has come yet: no real wait for it
+  EXPECT_EQ(real.now_ms(), 0u);
+  clock.delay_ms(10);  // the step's wait and the one passed before it
+  EXPECT_EQ(clock.now_ms(), 20u);
+  EXPECT_EQ(real.now_ms(), 20u);
+  const auto taken = clock.wait_event(0);  // came meanwhile: taken at the look
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->type, Type::MouseDown);
+  EXPECT_EQ(clock.now_ms(), 20u);
+
+  clock.pass_ms(10);
+  EXPECT_FALSE(clock.wait_event(50));  // a timed wait makes the passed time up too
+  EXPECT_EQ(clock.now_ms(), 80u);
+  EXPECT_EQ(real.now_ms(), 80u);
+  clock.delay_ms(10);
+  EXPECT_EQ(real.now_ms(), 90u);
+}
+
 TEST(Recording, EveryInputReadsBackAsItWasWritten) {
   std::vector<vcl::InputEvent> events(9);
   events[0].type = Type::MouseMove, events[0].x = 3, events[0].y = -4;

@@ -423,12 +423,17 @@ TEST(EventLoop, RepaintsOnlyWhatChanged) {
 // ends then; a change after a quiet spell is drawn at once.
 TEST(EventLoop, FramesKeepToTheWindowsPace) {
   struct Paced : platform::HeadlessPlatform {
-    std::vector<std::uint64_t> at;  // when each frame was presented
+    std::vector<std::uint64_t> at;      // when each frame was presented
+    std::vector<std::uint64_t> passed;  // when a sleep let its time pass unwaited
     std::function<void(const vcl::Bitmap&)> on_present;
     void present(const vcl::Bitmap& frame) override {
       at.push_back(now_ms());
       if (on_present) on_present(frame);
       HeadlessPlatform::present(frame);
+    }
+    void pass_ms(int ms) override {
+      passed.push_back(now_ms());
+      HeadlessPlatform::pass_ms(ms);
     }
   } sys;
   sys.set_wants_frames(true);
@@ -452,6 +457,10 @@ TEST(EventLoop, FramesKeepToTheWindowsPace) {
   // 16 steps from 0 ms on: the frames of the steps at 20, 40, … 140 ms.
   const std::vector<std::uint64_t> every_other{0, 20, 40, 60, 80, 100, 120, 140};
   EXPECT_EQ(sys.at, every_other);
+  // The steps between two frames show nothing: the window need not wake for
+  // them. The first two fall before the frame due at 20 ms, then one in two.
+  const std::vector<std::uint64_t> unwaited{0, 10, 30, 50, 70, 90, 110, 130, 150};
+  EXPECT_EQ(sys.passed, unwaited);
   EXPECT_FALSE(shows_the_form());  // the last step's frame is put off: it falls due at 160 ms
   loop.turn(1000);                 // due now: drawn before the loop waits
   EXPECT_EQ(sys.at.back(), 160u);

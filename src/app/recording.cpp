@@ -385,9 +385,16 @@ void LoopClock::delay_ms(int ms) {
   clock_ += static_cast<std::uint64_t>(std::max(ms, 0));
   const std::uint64_t r = real_now();
   const auto speed = static_cast<std::uint64_t>(speed_);
-  // The real wait absorbs what drawing and the handler took before it.
+  // The real wait absorbs what drawing and the handler took before it, and
+  // the time passed without a wait.
   real_.delay_ms(r < clock_ ? static_cast<int>((clock_ - r + speed - 1) / speed) : 0);
+  lent_ = 0;
   catch_up();
+}
+
+void LoopClock::pass_ms(int ms) {
+  clock_ += static_cast<std::uint64_t>(std::max(ms, 0));
+  lent_ += static_cast<std::uint64_t>(std::max(ms, 0));
 }
 
 std::uint32_t LoopClock::clock_seed() {
@@ -441,9 +448,12 @@ std::optional<InputEvent> LoopClock::wait_event(int timeout_ms) {
     early_.reset();
     return deliver(std::move(ev), earliest());
   }
+  // A look (no timeout) right after time passed without a wait takes what
+  // has come and leaves that time to the next wait; a timed wait makes it up.
+  const std::uint64_t aim = timeout_ms > 0 ? until : until - std::min(lent_, until);
   while (true) {
     const std::uint64_t r = real_now();
-    const int left = r < until ? static_cast<int>(until - r) : 0;
+    const int left = r < aim ? static_cast<int>(aim - r) : 0;
     if (auto ev = real_.wait_event(left)) {
       if (earliest() > until) {
         early_ = std::move(*ev);  // taken by the next look that may take it
@@ -451,7 +461,10 @@ std::optional<InputEvent> LoopClock::wait_event(int timeout_ms) {
       }
       return deliver(std::move(*ev), std::clamp(real_now(), earliest(), until));
     }
-    if (left == 0 || real_now() >= until) return nothing();
+    if (left == 0 || real_now() >= aim) {
+      if (timeout_ms > 0) lent_ = 0;
+      return nothing();
+    }
   }
 }
 

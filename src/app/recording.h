@@ -107,6 +107,7 @@ class LoopClock : public platform::Platform {
 
   std::uint64_t now_ms() override { return clock_; }
   void delay_ms(int ms) override;
+  void pass_ms(int ms) override;
   std::optional<base::InputEvent> wait_event(int timeout_ms) override;
   std::uint32_t clock_seed() override;
 
@@ -137,6 +138,7 @@ class LoopClock : public platform::Platform {
   Recorder* recorder_ = nullptr;
   std::uint64_t base_ = 0;   // real time at loop time 0
   std::uint64_t clock_ = 0;  // loop time
+  std::uint64_t lent_ = 0;   // loop time passed that no real wait has made up yet
   // The end of the last look at the queue that came back empty: input taken
   // later carries a later time.
   std::optional<std::uint64_t> empty_at_;

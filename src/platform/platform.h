@@ -33,6 +33,11 @@ class Platform {
   // events made meanwhile stay queued for later (the loop then takes them
   // with wait_event(0), to note what each press fell on).
   virtual void delay_ms(int ms) = 0;
+  // Lets ms of loop time pass when nothing would show meanwhile (a frame put
+  // off past them): a clock that stands for real time may leave them to the
+  // next wait, which makes them up, so the window wakes once for both. The
+  // loop's clock moves exactly as with delay_ms.
+  virtual void pass_ms(int ms) { delay_ms(ms); }
   // Next input event, waiting at most timeout_ms (0 = poll); nullopt on timeout.
   // The loop asks for long waits when nothing on screen moves (up to a
   // second): the wait should sleep in the OS the whole time, waking only for

@@ -114,8 +114,16 @@ void EventLoop::sleep_ms(int ms) {
     if (*due > now) sys_.delay_ms(static_cast<int>(*due - now));
     repaint();
   }
-  if (const std::uint64_t now = sys_.now_ms(); now < end)
-    sys_.delay_ms(static_cast<int>(end - now));
+  // A frame put off past the end shows nothing new meanwhile: the window
+  // need not wake for this sleep (a message's steps between two frames).
+  if (const std::uint64_t now = sys_.now_ms(); now < end) {
+    const auto due = frame_due();
+    if (frame_owed_ && due && *due >= end) {
+      sys_.pass_ms(static_cast<int>(end - now));
+    } else {
+      sys_.delay_ms(static_cast<int>(end - now));
+    }
+  }
   // Input that came meanwhile is taken from the platform but not handled:
   // each press is remembered with the control under it on the screen shown.
   while (auto ev = sys_.wait_event(0)) {
